@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QObject>
+#include <QCoroSignal>
+#include <QCoroTask>
+
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <optional>
+
+namespace kovalta {
+
+namespace detail {
+class CompletionSignal : public QObject {
+    Q_OBJECT
+Q_SIGNALS:
+    void completed();
+};
+
+template <typename T>
+struct RaceState {
+    bool done = false;
+    std::optional<T> value;
+    std::exception_ptr error;
+    CompletionSignal signal;
+};
+}  // namespace detail
+
+// Awaits `task` for at most `limit`: nothing when the limit passes first (the
+// task goes on, its late result is dropped); its error is rethrown.
+template <typename T>
+QCoro::Task<std::optional<T>> withTimeout(QCoro::Task<T> task, std::chrono::milliseconds limit) {
+    auto state = std::make_shared<detail::RaceState<T>>();
+    auto run = [](QCoro::Task<T> inner, std::shared_ptr<detail::RaceState<T>> s) -> QCoro::Task<> {
+        try {
+            s->value.emplace(co_await std::move(inner));
+        } catch (...) {
+            s->error = std::current_exception();
+        }
+        s->done = true;
+        Q_EMIT s->signal.completed();
+    };
+    run(std::move(task), state);
+    if (!state->done) co_await qCoro(&state->signal, &detail::CompletionSignal::completed, limit);
+    if (!state->done) co_return std::nullopt;
+    if (state->error) std::rethrow_exception(state->error);
+    co_return std::move(state->value);
+}
+
+}  // namespace kovalta

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+namespace kovalta {
+
+// ISO 8601 as the server and the caches write it: date only, 'T' or space
+// between date and time, optional fractions, 'Z' or an offset. A value with
+// 'Z' or an offset stays UTC; one without is local time. Returns nothing when
+// the text is not such a date.
+std::optional<QDateTime> tryParseIso8601(const QString& text);
+
+// Same, but a text that is not ISO 8601 throws FormatError.
+QDateTime parseIso8601(const QString& text);
+
+// Full ISO 8601 for caches: local values without zone, UTC values with 'Z'.
+QString toIso8601(const QDateTime& value);
+
+// "yyyy-MM-dd", how dates are shown and how they go to the server.
+QString formatDate(const QDate& date);
+QString formatDate(const QDateTime& value);
+
+}  // namespace kovalta

@@ -1,0 +1,31 @@
+#include "core/common/money.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace kovalta {
+
+std::int64_t toCents(double amount) {
+    // Nudge past the binary representation error so 1.005 rounds as written
+    // (1.005 * 100 is 100.49999999999999 in doubles).
+    const double scaled = amount * 100.0;
+    const double nudged = scaled + std::copysign(1e-9 + std::fabs(scaled) * 1e-12, scaled);
+    return static_cast<std::int64_t>(std::llround(nudged));
+}
+
+double fromCents(std::int64_t cents) { return static_cast<double>(cents) / 100.0; }
+
+QString formatCents(std::int64_t cents) {
+    const bool negative = cents < 0;
+    const std::uint64_t magnitude = negative ? static_cast<std::uint64_t>(-(cents + 1)) + 1 : static_cast<std::uint64_t>(cents);
+    QString whole = QString::number(magnitude / 100);
+    for (int i = whole.size() - 3; i > 0; i -= 3) whole.insert(i, u',');
+    const QString fraction = QStringLiteral("%1").arg(magnitude % 100, 2, 10, QLatin1Char('0'));
+    return (negative ? QStringLiteral("-$") : QStringLiteral("$")) + whole + u'.' + fraction;
+}
+
+QString formatMoney(double amount) { return formatCents(toCents(amount)); }
+
+QString formatMoneyMxn(double amount) { return formatMoney(amount) + QStringLiteral(" MXN"); }
+
+}  // namespace kovalta

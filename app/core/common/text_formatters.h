@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QValidator>
+
+namespace kovalta {
+
+// Input filters for line edits: the typed text is replaced by its upper- or
+// lower-case form while the cursor and selection stay where they were.
+class UpperCaseTextFormatter : public QValidator {
+    Q_OBJECT
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override;
+};
+
+class LowerCaseTextFormatter : public QValidator {
+    Q_OBJECT
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override;
+};
+
+}  // namespace kovalta

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "core/platform/platform.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace kovalta::platform {
+
+class QtFileDialogs : public FileDialogs {
+public:
+    QCoro::Task<std::optional<PickedFile>> pickFile(QString title, FileFilter filter, bool withContent) override;
+    QCoro::Task<std::optional<QString>> saveFile(QString title, QString suggestedName, FileFilter filter) override;
+    QCoro::Task<std::optional<QString>> pickFolder(QString title, QString startFolder) override;
+};
+
+class QtImagePicker : public ImagePicker {
+public:
+    QCoro::Task<std::optional<PickedFile>> pickImage(FileFilter filter) override;
+};
+
+class QtStandardFolders : public StandardFolders {
+public:
+    QString documentsFolder() override;
+};
+
+// A SQLite key-value file in the per-user data folder; every write is
+// committed before it returns, so the outbox survives a crash.
+class SqlitePreferencesProvider : public PreferencesProvider {
+public:
+    // Empty path: "preferences.sqlite" in the per-user data folder.
+    explicit SqlitePreferencesProvider(QString filePath = {});
+    QCoro::Task<std::shared_ptr<PreferencesStore>> obtain() override;
+
+private:
+    QString _filePath;
+    std::shared_ptr<PreferencesStore> _store;
+};
+
+class QtUrlLauncher : public UrlLauncher {
+public:
+    bool canLaunch(const QUrl& url) override;
+    bool launch(const QUrl& url) override;
+};
+
+class QtFileManager : public FileManager {
+public:
+    bool revealFile(const QString& path) override;
+};
+
+class QtClipboard : public Clipboard {
+public:
+    void setText(const QString& text) override;
+};
+
+// libsodium secretbox with a per-user key kept in the system keyring when one
+// answers, else in a key file only the user can read.
+class SodiumTokenProtector : public TokenProtector {
+public:
+    // Empty path: "token.key" in the per-user data folder. useKeyring=false
+    // skips the keyring (tests).
+    explicit SodiumTokenProtector(QString keyFilePath = {}, bool useKeyring = true);
+    QString seal(const QString& plain) override;
+    std::optional<QString> unseal(const QString& sealed) override;
+
+private:
+    const QByteArray& key();
+    QString _keyFilePath;
+    bool _useKeyring;
+    QByteArray _key;
+};
+
+class SystemClock : public Clock {
+public:
+    QDateTime now() override { return QDateTime::currentDateTime(); }
+};
+
+// The per-user data folder (created when missing); KOVALTA_DATA_DIR overrides it.
+QString userDataFolder();
+
+}  // namespace kovalta::platform
