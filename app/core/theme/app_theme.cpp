@@ -1,0 +1,161 @@
+#include "core/theme/app_theme.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QStyleHints>
+
+namespace kovalta {
+
+namespace {
+// A tone of a hue: 0 is black, 100 is white, chroma kept as the hue allows.
+QColor tone(QColor base, int toneValue, double chromaScale = 1.0) {
+    float h, s, l, a;
+    base.getHslF(&h, &s, &l, &a);
+    return QColor::fromHslF(h, std::min(1.0, s * chromaScale), toneValue / 100.0);
+}
+
+QColor rotate(QColor base, int degrees) {
+    float h, s, l, a;
+    base.getHslF(&h, &s, &l, &a);
+    float hue = std::fmod(h * 360.0f + static_cast<float>(degrees) + 360.0f, 360.0f) / 360.0f;
+    return QColor::fromHslF(hue, s, l);
+}
+
+QString rgba(const QColor& c) {
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF(), 0, 'f', 2);
+}
+}  // namespace
+
+ColorScheme ColorScheme::fromSeed(QColor seed, bool dark) {
+    const QColor secondarySeed = tone(seed, 45, 0.35);
+    const QColor tertiarySeed = rotate(seed, 60);
+    const QColor neutral = tone(seed, 50, 0.08);
+    const QColor neutralVariant = tone(seed, 50, 0.16);
+    const QColor errorSeed(0xB3, 0x26, 0x1E);
+    auto roles = [&](QColor s, QColor& main, QColor& on, QColor& container, QColor& onContainer, double chroma) {
+        main = tone(s, dark ? 80 : 40, chroma);
+        on = tone(s, dark ? 20 : 100, chroma);
+        container = tone(s, dark ? 30 : 90, chroma);
+        onContainer = tone(s, dark ? 90 : 10, chroma);
+    };
+    ColorScheme c;
+    roles(seed, c.primary, c.onPrimary, c.primaryContainer, c.onPrimaryContainer, 1.0);
+    roles(secondarySeed, c.secondary, c.onSecondary, c.secondaryContainer, c.onSecondaryContainer, 1.0);
+    roles(tertiarySeed, c.tertiary, c.onTertiary, c.tertiaryContainer, c.onTertiaryContainer, 0.6);
+    roles(errorSeed, c.error, c.onError, c.errorContainer, c.onErrorContainer, 1.0);
+    c.surface = tone(neutral, dark ? 6 : 98);
+    c.onSurface = tone(neutral, dark ? 90 : 10);
+    c.surfaceVariant = tone(neutralVariant, dark ? 30 : 90);
+    c.onSurfaceVariant = tone(neutralVariant, dark ? 80 : 30);
+    c.surfaceContainer = tone(neutral, dark ? 12 : 94);
+    c.surfaceContainerHigh = tone(neutral, dark ? 17 : 92);
+    c.outline = tone(neutralVariant, dark ? 60 : 50);
+    c.outlineVariant = tone(neutralVariant, dark ? 30 : 80);
+    c.inverseSurface = tone(neutral, dark ? 90 : 20);
+    c.onInverseSurface = tone(neutral, dark ? 20 : 95);
+    return c;
+}
+
+AppTheme::AppTheme(bool dark)
+    : _dark(dark), _scheme(ColorScheme::fromSeed(QColor::fromRgba(kSeed), dark)),
+      _windowBackground(QColor::fromRgba(dark ? 0xFF111418 : 0xFFF7F9FC)) {}
+
+AppTheme AppTheme::lightTheme() { return AppTheme(false); }
+AppTheme AppTheme::darkTheme() { return AppTheme(true); }
+
+QColor AppTheme::cardBorder() const {
+    QColor border = _scheme.outlineVariant;
+    border.setAlphaF(_dark ? 0.30f : 0.50f);
+    return border;
+}
+
+QPalette AppTheme::palette() const {
+    const auto& c = _scheme;
+    QPalette p;
+    p.setColor(QPalette::Window, _windowBackground);
+    p.setColor(QPalette::WindowText, c.onSurface);
+    p.setColor(QPalette::Base, _dark ? c.surfaceContainer : QColor(Qt::white));
+    p.setColor(QPalette::AlternateBase, c.surfaceContainerHigh);
+    p.setColor(QPalette::Text, c.onSurface);
+    p.setColor(QPalette::PlaceholderText, c.onSurfaceVariant);
+    p.setColor(QPalette::Button, c.surfaceContainerHigh);
+    p.setColor(QPalette::ButtonText, c.onSurface);
+    p.setColor(QPalette::Highlight, c.primary);
+    p.setColor(QPalette::HighlightedText, c.onPrimary);
+    p.setColor(QPalette::ToolTipBase, c.inverseSurface);
+    p.setColor(QPalette::ToolTipText, c.onInverseSurface);
+    p.setColor(QPalette::Link, c.primary);
+    p.setColor(QPalette::BrightText, c.error);
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        QColor disabled = c.onSurface;
+        disabled.setAlphaF(0.38f);
+        p.setColor(QPalette::Disabled, role, disabled);
+    }
+    return p;
+}
+
+QString AppTheme::styleSheet() const {
+    const auto& c = _scheme;
+    QColor disabledBg = c.onSurface;
+    disabledBg.setAlphaF(0.12f);
+    QColor disabledFg = c.onSurface;
+    disabledFg.setAlphaF(0.38f);
+    return QStringLiteral(R"(
+QWidget#app_root { background: %1; }
+QFrame[role="card"] { background: %2; border: 1px solid %3; border-radius: %4px; }
+QWidget[role="titleBar"] { background: %5; color: %6; }
+QLabel[role="title"] { font-size: %7pt; font-weight: %8; color: %6; }
+QLabel[role="muted"] { color: %9; }
+QPushButton { border-radius: 20px; padding: 8px 20px; min-height: 24px; }
+QPushButton[variant="filled"] { background: %10; color: %11; border: none; font-weight: 600; }
+QPushButton[variant="filled"]:hover { background: %12; }
+QPushButton[variant="filled"]:disabled { background: %13; color: %14; }
+QPushButton[variant="outlined"] { background: transparent; color: %10; border: 1px solid %15; }
+QPushButton[variant="text"] { background: transparent; color: %10; border: none; }
+QToolButton { border: none; border-radius: 20px; padding: 6px; background: transparent; }
+QToolButton:hover { background: %16; }
+QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QDateEdit, QSpinBox, QDoubleSpinBox {
+  border: 1px solid %15; border-radius: 8px; padding: 8px 10px; background: %17; color: %6; }
+QLineEdit:focus, QPlainTextEdit:focus, QComboBox:focus, QDateEdit:focus { border: 2px solid %10; }
+QLineEdit:disabled { color: %14; }
+QFrame[role="errorBanner"] { background: %18; border-radius: 8px; }
+QFrame[role="errorBanner"] QLabel { color: %19; }
+)")
+        .arg(_windowBackground.name(), _dark ? c.surfaceContainer.name() : QStringLiteral("#ffffff"), rgba(cardBorder()))
+        .arg(kCardRadius)
+        .arg(c.surface.name(), c.onSurface.name())
+        .arg(kTitleFontPoints)
+        .arg(kTitleFontWeight)
+        .arg(c.onSurfaceVariant.name(), c.primary.name(), c.onPrimary.name(), c.primary.lighter(115).name(),
+             rgba(disabledBg), rgba(disabledFg), c.outline.name(), rgba([&] {
+                 QColor h = c.onSurface;
+                 h.setAlphaF(0.08f);
+                 return h;
+             }()))
+        .arg(_dark ? c.surfaceContainerHigh.name() : QStringLiteral("#ffffff"), c.errorContainer.name(),
+             c.onErrorContainer.name());
+}
+
+bool systemPrefersDark() {
+    const QByteArray forced = qgetenv("KOVALTA_THEME").toLower();
+    if (forced == "dark") return true;
+    if (forced == "light") return false;
+#ifdef Q_OS_LINUX
+    // The desktop portal's colour-scheme preference: 1 means dark.
+    auto call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.portal.Desktop"),
+                                               QStringLiteral("/org/freedesktop/portal/desktop"),
+                                               QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("Read"));
+    call << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme");
+    const auto reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 300);
+    if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+        QVariant value = reply.arguments().first().value<QDBusVariant>().variant();
+        if (value.canConvert<QDBusVariant>()) value = value.value<QDBusVariant>().variant();
+        return value.toUInt() == 1;
+    }
+#endif
+    return QApplication::style() && QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+}
+
+}  // namespace kovalta

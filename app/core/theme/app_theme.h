@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QColor>
+#include <QPalette>
+#include <QString>
+
+namespace kovalta {
+
+// Tonal colours generated from one seed, in the roles the screens use.
+struct ColorScheme {
+    QColor primary, onPrimary, primaryContainer, onPrimaryContainer;
+    QColor secondary, onSecondary, secondaryContainer, onSecondaryContainer;
+    QColor tertiary, onTertiary, tertiaryContainer, onTertiaryContainer;
+    QColor error, onError, errorContainer, onErrorContainer;
+    QColor surface, onSurface, surfaceVariant, onSurfaceVariant, surfaceContainer, surfaceContainerHigh;
+    QColor outline, outlineVariant, inverseSurface, onInverseSurface;
+
+    static ColorScheme fromSeed(QColor seed, bool dark);
+};
+
+class AppTheme {
+public:
+    static constexpr QRgb kSeed = 0xFF0F4C81;
+    static constexpr int kCardRadius = 12;
+    static constexpr int kTitleFontPoints = 20;
+    static constexpr int kTitleFontWeight = 600;
+    static constexpr int kThemeChangeMs = 200;
+
+    static AppTheme lightTheme();
+    static AppTheme darkTheme();
+
+    bool isDark() const { return _dark; }
+    const ColorScheme& scheme() const { return _scheme; }
+    QColor windowBackground() const { return _windowBackground; }
+    QColor titleBarBackground() const { return _scheme.surface; }
+    QColor titleBarForeground() const { return _scheme.onSurface; }
+    // Outline-variant at 50 % (light) or 30 % (dark) opacity.
+    QColor cardBorder() const;
+
+    QPalette palette() const;
+    QString styleSheet() const;
+
+private:
+    AppTheme(bool dark);
+    bool _dark;
+    ColorScheme _scheme;
+    QColor _windowBackground;
+};
+
+// Which theme the application follows: KOVALTA_THEME=light|dark forces one,
+// otherwise the desktop's preference.
+bool systemPrefersDark();
+
+}  // namespace kovalta

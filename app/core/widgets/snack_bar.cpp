@@ -1,0 +1,88 @@
+#include "core/widgets/snack_bar.h"
+
+#include "core/theme/app_theme.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+namespace kovalta {
+
+SnackBar::SnackBar(QWidget* window) : QFrame(window) {
+    setObjectName(QStringLiteral("snack_bar"));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(16, 10, 8, 10);
+    _text = new QLabel(this);
+    _text->setObjectName(QStringLiteral("snack_bar_text"));
+    _text->setWordWrap(true);
+    _action = new QPushButton(this);
+    _action->setObjectName(QStringLiteral("snack_bar_action"));
+    _action->setFlat(true);
+    _action->setCursor(Qt::PointingHandCursor);
+    layout->addWidget(_text, 1);
+    layout->addWidget(_action);
+    _timer = new QTimer(this);
+    _timer->setSingleShot(true);
+    connect(_timer, &QTimer::timeout, this, &SnackBar::hideCurrent);
+    connect(_action, &QPushButton::clicked, this, [this] {
+        auto callback = _onAction;
+        hideCurrent();
+        if (callback) callback();
+    });
+    window->installEventFilter(this);
+    QFrame::hide();
+}
+
+SnackBar* SnackBar::of(QWidget* anyWidgetInWindow) {
+    QWidget* window = anyWidgetInWindow->window();
+    if (auto* existing = window->findChild<SnackBar*>(QStringLiteral("snack_bar"), Qt::FindDirectChildrenOnly))
+        return existing;
+    return new SnackBar(window);
+}
+
+void SnackBar::show(QWidget* anyWidgetInWindow, const QString& text, SnackBarOptions options) {
+    of(anyWidgetInWindow)->showMessage(text, std::move(options));
+}
+
+void SnackBar::showMessage(const QString& text, SnackBarOptions options) {
+    const auto theme = systemPrefersDark() ? AppTheme::darkTheme() : AppTheme::lightTheme();
+    const QColor bg = options.background.value_or(theme.scheme().inverseSurface);
+    const QColor fg = options.foreground.value_or(theme.scheme().onInverseSurface);
+    setStyleSheet(QStringLiteral("QFrame#snack_bar { background: %1; border-radius: 8px; }"
+                                 "QLabel { color: %2; background: transparent; }"
+                                 "QPushButton { color: %3; background: transparent; border: none; font-weight: 600; }")
+                      .arg(bg.name(), fg.name(), theme.scheme().primaryContainer.name()));
+    _text->setText(text);
+    _onAction = options.action ? options.action->onPressed : nullptr;
+    _action->setVisible(options.action.has_value());
+    if (options.action) _action->setText(options.action->label);
+    reposition();
+    QFrame::show();
+    raise();
+    _timer->start(options.durationMs);
+}
+
+void SnackBar::hideCurrent() {
+    _timer->stop();
+    _onAction = nullptr;
+    QFrame::hide();
+}
+
+QString SnackBar::currentText() const { return isVisible() ? _text->text() : QString(); }
+
+bool SnackBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) reposition();
+    return QFrame::eventFilter(watched, event);
+}
+
+void SnackBar::reposition() {
+    QWidget* window = parentWidget();
+    const int width = std::min(560, window->width() - 32);
+    setFixedWidth(width);
+    adjustSize();
+    move((window->width() - width) / 2, window->height() - height() - 16);
+}
+
+}  // namespace kovalta

@@ -1,0 +1,23 @@
+#include "windows/win_console.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <io.h>
+#include <iostream>
+
+namespace kovalta::host {
+
+void attachConsole() {
+    if (AttachConsole(ATTACH_PARENT_PROCESS) || !IsDebuggerPresent()) return;
+    if (!AllocConsole()) return;
+    FILE* unused = nullptr;
+    if (freopen_s(&unused, "CONOUT$", "w", stdout) != 0) _dup2(_fileno(stdout), 1);
+    if (freopen_s(&unused, "CONOUT$", "w", stderr) != 0) _dup2(_fileno(stdout), 2);
+    std::ios::sync_with_stdio();
+}
+
+ComApartment::ComApartment() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+ComApartment::~ComApartment() { CoUninitialize(); }
+
+}  // namespace kovalta::host
