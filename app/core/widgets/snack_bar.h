@@ -18,9 +18,9 @@ struct SnackBarAction {
 
 struct SnackBarOptions {
     int durationMs = 4000;
-    std::optional<SnackBarAction> action;
-    std::optional<QColor> background;  // default: the theme's inverse surface
-    std::optional<QColor> foreground;
+    std::optional<SnackBarAction> action = std::nullopt;
+    std::optional<QColor> background = std::nullopt;  // default: the theme's inverse surface
+    std::optional<QColor> foreground = std::nullopt;
 };
 
 // Short messages at the bottom centre of a window; one per window, a new

@@ -1,0 +1,88 @@
+#include "app.h"
+#include "core/common/change_notifier.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/snack_bar.h"
+#include "features/auth/presentation/screens/login_screen.h"
+#include "features/trips/presentation/screens/trips_screen.h"
+#include "support/widget_driver.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <gtest/gtest.h>
+
+using namespace kovalta;
+using namespace kovalta::testing;
+
+TEST(AppThemeColours, FollowTheFixedValues) {
+    const auto light = AppTheme::lightTheme();
+    const auto dark = AppTheme::darkTheme();
+    EXPECT_EQ(light.windowBackground(), QColor(0xF7, 0xF9, 0xFC));
+    EXPECT_EQ(dark.windowBackground(), QColor(0x11, 0x14, 0x18));
+    EXPECT_FALSE(light.isDark());
+    EXPECT_TRUE(dark.isDark());
+    EXPECT_NEAR(light.cardBorder().alphaF(), 0.50, 0.01);
+    EXPECT_NEAR(dark.cardBorder().alphaF(), 0.30, 0.01);
+    EXPECT_EQ(light.cardBorder().rgb(), light.scheme().outlineVariant.rgb());
+    EXPECT_EQ(light.titleBarBackground(), light.scheme().surface);
+    EXPECT_EQ(light.titleBarForeground(), light.scheme().onSurface);
+    // Tonal roles: light primary is dark enough for white text, dark primary is light.
+    EXPECT_LT(light.scheme().primary.lightness(), 128);
+    EXPECT_GT(dark.scheme().primary.lightness(), 128);
+    EXPECT_GT(light.scheme().surface.lightness(), dark.scheme().surface.lightness());
+    // The seed's hue carries into the primary colour.
+    EXPECT_NEAR(light.scheme().primary.hslHue(), QColor::fromRgba(AppTheme::kSeed).hslHue(), 3);
+    EXPECT_EQ(light.palette().color(QPalette::Window), light.windowBackground());
+    EXPECT_TRUE(light.styleSheet().contains("border-radius: 12px"));
+}
+
+TEST(AppThemeColours, EnvironmentForcesTheTheme) {
+    qputenv("KOVALTA_THEME", "dark");
+    EXPECT_TRUE(systemPrefersDark());
+    qputenv("KOVALTA_THEME", "light");
+    EXPECT_FALSE(systemPrefersDark());
+    qunsetenv("KOVALTA_THEME");
+}
+
+TEST(KovaltaShell, SwitchesScreensOnEverySessionNotification) {
+    KovaltaApp app;
+    EXPECT_EQ(app.windowTitle(), "Kovalta - Gestor de Viáticos y Facturación");
+    EXPECT_NE(qobject_cast<LoginScreen*>(app.currentScreen()), nullptr) << "nobody signed in at start";
+
+    ChangeNotifier session;
+    bool signedIn = false;
+    app.listenTo(&session, [&] { return signedIn; });
+    QPointer<QWidget> firstLogin = app.currentScreen();
+
+    signedIn = true;
+    session.notifyListeners();
+    auto* main1 = qobject_cast<TripsScreen*>(app.currentScreen());
+    ASSERT_NE(main1, nullptr);
+    QPointer<QWidget> firstMain = main1;
+    EXPECT_TRUE(waitFor([&] { return firstLogin.isNull(); })) << "the old screen is released";
+
+    session.notifyListeners();  // a refresh still builds a fresh main screen
+    EXPECT_NE(app.currentScreen(), firstMain.data());
+
+    signedIn = false;
+    session.notifyListeners();
+    EXPECT_NE(qobject_cast<LoginScreen*>(app.currentScreen()), nullptr);
+}
+
+TEST(SnackBarWidget, OneMessageAtATimeWithAction) {
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    bool undone = false;
+    SnackBar::show(&window, "Primero");
+    SnackBar::show(&window, "Viaje eliminado", {.durationMs = 4000, .action = SnackBarAction{"DESHACER", [&] { undone = true; }}});
+    EXPECT_EQ(window.findChildren<SnackBar*>().size(), 1);
+    auto* bar = SnackBar::of(&window);
+    EXPECT_EQ(bar->currentText(), "Viaje eliminado");
+    EXPECT_GT(bar->y(), 500) << "bottom of the window";
+    click(&window, "snack_bar_action");
+    EXPECT_TRUE(undone);
+    EXPECT_FALSE(bar->isShowing());
+
+    SnackBar::show(&window, "Breve", {.durationMs = 50});
+    EXPECT_TRUE(waitFor([&] { return !bar->isShowing(); }, std::chrono::seconds(2)));
+}
