@@ -67,4 +67,9 @@ QCoro::Task<std::shared_ptr<PreferencesStore>> obtainPreferences(std::chrono::mi
     }
 }
 
+QCoro::Task<std::shared_ptr<PreferencesStore>> PreferencesHandle::get() {
+    if (!_store) _store = co_await obtainPreferences();
+    co_return _store;
+}
+
 }  // namespace kovalta::platform

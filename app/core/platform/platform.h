@@ -144,4 +144,14 @@ QDateTime now();
 QCoro::Task<std::shared_ptr<PreferencesStore>> obtainPreferences(
     std::chrono::milliseconds limit = std::chrono::milliseconds(150));
 
+// A holder's handle on the store: kept once obtained; until then each call
+// asks again within the time limit.
+class PreferencesHandle {
+public:
+    QCoro::Task<std::shared_ptr<PreferencesStore>> get();
+
+private:
+    std::shared_ptr<PreferencesStore> _store;
+};
+
 }  // namespace kovalta::platform
