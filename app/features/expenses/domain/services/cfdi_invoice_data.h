@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace kovalta {
+
+// One line item of an invoice, kept only while parsing.
+struct CfdiConcept {
+    QString descripcion;                   // empty when the invoice leaves it out
+    std::optional<QString> claveProdServ;  // SAT product/service key
+};
+
+struct CfdiInvoiceFields {
+    std::optional<QString> uuid;
+    std::optional<QDateTime> fecha;
+    std::optional<double> total;
+    std::optional<QString> rfcEmisor;
+    std::optional<QString> nombreEmisor;
+    std::optional<QString> version;
+    // Absent without concepts; empty when every concept lacks a description.
+    std::optional<QString> descripcion;
+    QString categoriaSugerida;
+    QString subcategoriaSugerida;
+    QString rutaArchivo;
+    QStringList datosEncontrados;
+    QStringList datosFaltantes;
+};
+
+// What an imported CFDI offers for a new expense. Immutable.
+class CfdiInvoiceData {
+public:
+    explicit CfdiInvoiceData(CfdiInvoiceFields fields) : _f(std::move(fields)) {}
+
+    const std::optional<QString>& uuid() const { return _f.uuid; }
+    const std::optional<QDateTime>& fecha() const { return _f.fecha; }
+    const std::optional<double>& total() const { return _f.total; }
+    const std::optional<QString>& rfcEmisor() const { return _f.rfcEmisor; }
+    const std::optional<QString>& nombreEmisor() const { return _f.nombreEmisor; }
+    const std::optional<QString>& version() const { return _f.version; }
+    const std::optional<QString>& descripcion() const { return _f.descripcion; }
+    const QString& categoriaSugerida() const { return _f.categoriaSugerida; }
+    const QString& subcategoriaSugerida() const { return _f.subcategoriaSugerida; }
+    const QString& rutaArchivo() const { return _f.rutaArchivo; }
+    const QStringList& datosEncontrados() const { return _f.datosEncontrados; }
+    const QStringList& datosFaltantes() const { return _f.datosFaltantes; }
+    const CfdiInvoiceFields& fields() const { return _f; }
+
+    // The supplier proposed for the expense: the issuer's name, else its RFC,
+    // else "Proveedor no especificado".
+    QString proveedorDisplay() const;
+
+private:
+    CfdiInvoiceFields _f;
+};
+
+}  // namespace kovalta

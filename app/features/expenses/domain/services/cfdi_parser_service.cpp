@@ -1,0 +1,291 @@
+#include "features/expenses/domain/services/cfdi_parser_service.h"
+
+#include "core/common/dates.h"
+#include "features/expenses/domain/services/cfdi_text.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QFuture>
+#include <QPromise>
+#include <QThreadPool>
+#include <QCoroFuture>
+
+#include <pugixml.hpp>
+
+#include <exception>
+#include <memory>
+
+namespace kovalta {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kReadFailure = u"No se pudo leer el archivo XML (error de acceso o codificación)."_s;
+const QString kSyntaxError = u"El archivo XML contiene errores de sintaxis o está mal formado."_s;
+const QString kParserFailure = u"Error al interpretar el contenido XML."_s;
+
+bool isSyntaxError(pugi::xml_parse_status status) {
+    switch (status) {
+    case pugi::status_ok:
+    case pugi::status_file_not_found:
+    case pugi::status_io_error:
+    case pugi::status_out_of_memory:
+    case pugi::status_internal_error:
+        return false;
+    default:
+        return true;
+    }
+}
+
+// "Error parsing start element tag at line 3, column 14": where an accountant
+// can look in the file.
+QString describeSyntaxError(const char* description, const QByteArray& utf8, std::ptrdiff_t offset) {
+    const QString text = QString::fromUtf8(description);
+    if (offset < 0 || offset > utf8.size()) return text;
+    const auto [line, column] = cfdi_text::lineAndColumn(std::string_view(utf8.constData(), std::size_t(offset)));
+    return u"%1 at line %2, column %3"_s.arg(text).arg(line).arg(column);
+}
+
+QString utf8ToQString(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+
+std::optional<QString> toQString(const std::optional<std::string_view>& text) {
+    if (!text) return std::nullopt;
+    return utf8ToQString(*text);
+}
+
+QByteArray readFileBytes(const QString& path) {
+    QFile file(path);
+    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) {
+        const QString reason = QFileInfo(path).isDir() ? u"Is a directory"_s : file.errorString();
+        throw CfdiParserException(CfdiErrorCode::malformedXml, kReadFailure, FileSystemError(reason, path).toString());
+    }
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw CfdiParserException(CfdiErrorCode::malformedXml, kReadFailure,
+                                  FileSystemError(file.errorString(), path).toString());
+    return bytes;
+}
+
+struct ReadOutcome {
+    QString text;
+    std::exception_ptr error;
+};
+
+ReadOutcome readPickedFile(const platform::PickedFile& file) {
+    try {
+        const bool onDisk = !file.path.isEmpty() && QFileInfo::exists(file.path);
+        return {CfdiParserService::decodeXmlBytes(onDisk ? readFileBytes(file.path) : file.bytes), nullptr};
+    } catch (const CfdiParserException&) {
+        return {QString(), std::current_exception()};
+    } catch (const std::exception& e) {
+        return {QString(), std::make_exception_ptr(CfdiParserException(CfdiErrorCode::malformedXml, kReadFailure,
+                                                                       QString::fromUtf8(e.what())))};
+    }
+}
+
+}  // namespace
+
+QString cfdiErrorCodeName(CfdiErrorCode code) {
+    switch (code) {
+    case CfdiErrorCode::emptyFile:
+        return u"emptyFile"_s;
+    case CfdiErrorCode::malformedXml:
+        return u"malformedXml"_s;
+    case CfdiErrorCode::notCfdi:
+        return u"notCfdi"_s;
+    }
+    return {};
+}
+
+QString CfdiParserException::toString() const {
+    if (_details && !_details->isEmpty()) return u"%1 (%2)"_s.arg(message(), *_details);
+    return message();
+}
+
+const CfdiParserService& CfdiParserService::instance() {
+    static const CfdiParserService service;
+    return service;
+}
+
+QString CfdiParserService::decodeXmlBytes(const QByteArray& bytes) {
+    std::string_view view(bytes.constData(), std::size_t(bytes.size()));
+    const std::size_t bom = cfdi_text::utf8BomLength(view);
+    view.remove_prefix(bom);
+    if (const auto bad = cfdi_text::firstInvalidUtf8Byte(view))
+        throw CfdiParserException(
+            CfdiErrorCode::malformedXml, kReadFailure,
+            FormatError(u"Invalid UTF-8 byte (at offset %1)"_s.arg(qsizetype(*bad + bom))).toString());
+    return utf8ToQString(view);
+}
+
+QCoro::Task<CfdiInvoiceData> CfdiParserService::parsePickedFile(platform::PickedFile file) const {
+    const QString sourcePath = file.path.isEmpty() ? file.name : file.path;
+    // Files may sit on slow or network drives: read them off the UI thread.
+    auto promise = std::make_shared<QPromise<ReadOutcome>>();
+    QFuture<ReadOutcome> reading = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, file = std::move(file)] {
+        promise->addResult(readPickedFile(file));
+        promise->finish();
+    });
+    const ReadOutcome outcome = co_await reading;
+    if (outcome.error) std::rethrow_exception(outcome.error);
+    co_return parseXmlString(outcome.text, sourcePath);
+}
+
+CfdiInvoiceData CfdiParserService::parseLocalFile(const QString& path) const {
+    return parseXmlString(decodeXmlBytes(readFileBytes(path)), path);
+}
+
+CfdiInvoiceData CfdiParserService::parseXmlString(const QString& xml, const QString& sourcePath) const {
+    if (cfdi_text::isBlank(xml))
+        throw CfdiParserException(CfdiErrorCode::emptyFile, u"El archivo XML está completamente vacío."_s);
+
+    // pugixml parses in place, so it gets a copy of its own; it never reads
+    // DTDs, fetches external entities or expands custom ones.
+    QByteArray buffer = xml.toUtf8();
+    const std::size_t bom = cfdi_text::utf8BomLength(std::string_view(buffer.constData(), std::size_t(buffer.size())));
+    pugi::xml_document document;
+    pugi::xml_parse_result result;
+    try {
+        result = document.load_buffer_inplace(buffer.data() + bom, std::size_t(buffer.size()) - bom,
+                                              pugi::parse_default, pugi::encoding_utf8);
+    } catch (const std::exception& e) {
+        throw CfdiParserException(CfdiErrorCode::malformedXml, kParserFailure, QString::fromUtf8(e.what()));
+    }
+    if (!result) {
+        if (!isSyntaxError(result.status))
+            throw CfdiParserException(CfdiErrorCode::malformedXml, kParserFailure,
+                                      QString::fromUtf8(result.description()));
+        const QByteArray original = xml.toUtf8();
+        throw CfdiParserException(CfdiErrorCode::malformedXml, kSyntaxError,
+                                  describeSyntaxError(result.description(), original, result.offset + std::ptrdiff_t(bom)));
+    }
+    // pugixml tolerates several top-level elements; a well-formed document has one.
+    const pugi::xml_node secondRoot = document.document_element().next_sibling();
+    for (pugi::xml_node extra = secondRoot; extra; extra = extra.next_sibling()) {
+        if (extra.type() != pugi::node_element) continue;
+        throw CfdiParserException(CfdiErrorCode::malformedXml, kSyntaxError,
+                                  describeSyntaxError("More than one root element", xml.toUtf8(),
+                                                      extra.offset_debug() + std::ptrdiff_t(bom)));
+    }
+    return _parseDocument(document, sourcePath);
+}
+
+CfdiInvoiceData CfdiParserService::_parseDocument(const pugi::xml_node& document, const QString& sourcePath) const {
+    const pugi::xml_node comprobante = _findElement(document, "Comprobante");
+    if (!comprobante)
+        throw CfdiParserException(CfdiErrorCode::notCfdi, u"El archivo no contiene el elemento raíz <Comprobante> del SAT."_s);
+
+    CfdiInvoiceFields f;
+    f.rutaArchivo = sourcePath;
+    QStringList& found = f.datosEncontrados;
+    QStringList& missing = f.datosFaltantes;
+
+    f.version = toQString(_getAttribute(comprobante, {"Version", "version"}));
+    if (f.version) found << u"Versión CFDI: "_s + *f.version;
+    else missing << u"Versión CFDI"_s;
+
+    if (const auto fecha = _getAttribute(comprobante, {"Fecha", "fecha"})) {
+        f.fecha = tryParseIso8601(utf8ToQString(*fecha));
+        if (f.fecha) found << u"Fecha: "_s + toIso8601(*f.fecha).left(10);
+        else missing << u"Fecha (formato no reconocido)"_s;
+    } else {
+        missing << u"Fecha"_s;
+    }
+
+    if (const auto total = _getAttribute(comprobante, {"Total", "total"})) {
+        f.total = cfdi_text::parseDecimal(*total);
+        if (f.total) found << u"Total: $"_s + QString::number(*f.total, 'f', 2);
+        else missing << u"Total (formato numérico inválido)"_s;
+    } else {
+        missing << u"Total"_s;
+    }
+
+    if (const pugi::xml_node emisor = _findElement(comprobante, "Emisor")) {
+        f.rfcEmisor = toQString(_getAttribute(emisor, {"Rfc", "rfc"}));
+        f.nombreEmisor = toQString(_getAttribute(emisor, {"Nombre", "nombre"}));
+        if (f.nombreEmisor) {
+            found << u"Emisor: "_s + *f.nombreEmisor;
+        } else if (f.rfcEmisor) {
+            found << u"RFC Emisor: "_s + *f.rfcEmisor;
+            missing << u"Nombre / Razón Social del Emisor"_s;
+        } else {
+            missing << u"Datos del Emisor"_s;
+        }
+    } else {
+        missing << u"Emisor"_s;
+    }
+
+    const pugi::xml_node timbre = _findDescendant(comprobante);
+    const auto uuid = timbre ? _getAttribute(timbre, {"UUID", "uUID"}) : std::nullopt;
+    if (uuid) {
+        f.uuid = utf8ToQString(*uuid).toUpper();
+        found << u"UUID Fiscal: "_s + *f.uuid;
+    } else {
+        missing << u"UUID Fiscal (sin Timbre Fiscal Digital)"_s;
+    }
+
+    std::vector<CfdiConcept> concepts;
+    if (const pugi::xml_node conceptos = _findElement(comprobante, "Conceptos")) {
+        for (pugi::xml_node child = conceptos.first_child(); child; child = child.next_sibling()) {
+            if (child.type() != pugi::node_element || !cfdi_text::equalsIgnoringAsciiCase(cfdi_text::localName(child.name()), "concepto"))
+                continue;
+            concepts.push_back({toQString(_getAttribute(child, {"Descripcion", "descripcion"})).value_or(QString()),
+                                toQString(_getAttribute(child, {"ClaveProdServ", "claveProdServ"}))});
+        }
+    }
+    if (!concepts.empty()) {
+        QStringList descriptions;
+        for (const auto& c : concepts)
+            if (!c.descripcion.isEmpty()) descriptions << c.descripcion;
+        f.descripcion = descriptions.join(u"; "_s);
+        if (!f.descripcion->isEmpty()) found << u"Conceptos (%1 partida/s)"_s.arg(concepts.size());
+    }
+
+    const std::string searchText = _buildSearchText(concepts, f.nombreEmisor, f.rfcEmisor);
+    f.categoriaSugerida = _inferCategoryFromText(searchText);
+    f.subcategoriaSugerida = _inferSubcategory(f.categoriaSugerida, searchText);
+    return CfdiInvoiceData(std::move(f));
+}
+
+pugi::xml_node CfdiParserService::_findElement(const pugi::xml_node& parent, std::string_view name) {
+    for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_element && cfdi_text::equalsIgnoringAsciiCase(cfdi_text::localName(child.name()), name))
+            return child;
+    return {};
+}
+
+pugi::xml_node CfdiParserService::_findDescendant(const pugi::xml_node& element) {
+    // Iterative walk in document order: nesting depth is the file's to choose.
+    pugi::xml_node node = element.first_child();
+    while (node) {
+        if (node.type() == pugi::node_element &&
+            cfdi_text::equalsIgnoringAsciiCase(cfdi_text::localName(node.name()), "TimbreFiscalDigital"))
+            return node;
+        if (pugi::xml_node child = node.first_child()) {
+            node = child;
+            continue;
+        }
+        while (node != element && !node.next_sibling()) node = node.parent();
+        if (node == element) break;
+        node = node.next_sibling();
+    }
+    return {};
+}
+
+std::optional<std::string_view> CfdiParserService::_getAttribute(const pugi::xml_node& element,
+                                                                 std::initializer_list<std::string_view> candidates) {
+    for (const std::string_view candidate : candidates) {
+        for (pugi::xml_attribute attribute = element.first_attribute(); attribute; attribute = attribute.next_attribute()) {
+            if (!cfdi_text::equalsIgnoringAsciiCase(cfdi_text::localName(attribute.name()), candidate)) continue;
+            const std::string_view value = cfdi_text::trimWhitespace(attribute.value());
+            if (!value.empty()) return value;
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace kovalta

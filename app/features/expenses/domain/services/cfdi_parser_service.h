@@ -1,0 +1,77 @@
+#pragma once
+
+#include "core/common/errors.h"
+#include "core/platform/platform.h"
+#include "features/expenses/domain/services/cfdi_invoice_data.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pugi {
+class xml_node;
+}
+
+namespace kovalta {
+
+enum class CfdiErrorCode { emptyFile, malformedXml, notCfdi };
+
+// "emptyFile", "malformedXml", "notCfdi".
+QString cfdiErrorCodeName(CfdiErrorCode code);
+
+class CfdiParserException : public AppError {
+public:
+    CfdiParserException(CfdiErrorCode code, QString message, std::optional<QString> details = std::nullopt)
+        : AppError(std::move(message)), _code(code), _details(std::move(details)) {}
+    CfdiErrorCode code() const { return _code; }
+    const std::optional<QString>& details() const { return _details; }
+    // The message, or "message (details)".
+    QString toString() const override;
+
+private:
+    CfdiErrorCode _code;
+    std::optional<QString> _details;
+};
+
+// Reads CFDI invoices of any version, with or without namespace prefixes,
+// and guesses the expense category. Stateless: one instance serves everybody.
+class CfdiParserService {
+public:
+    static const CfdiParserService& instance();
+
+    // Reads the file from its path when one exists there, else the picked
+    // content; strict UTF-8. Read failures throw malformedXml.
+    QCoro::Task<CfdiInvoiceData> parsePickedFile(platform::PickedFile file) const;
+
+    // Synchronous read of a file on disk, for the command-line reader.
+    CfdiInvoiceData parseLocalFile(const QString& path) const;
+
+    // Throws CfdiParserException for empty, malformed or non-CFDI text;
+    // every other gap ends up in datosFaltantes.
+    CfdiInvoiceData parseXmlString(const QString& xml, const QString& sourcePath) const;
+
+    // Strict UTF-8 (a leading byte-order mark is dropped); throws the
+    // read-failure malformedXml.
+    static QString decodeXmlBytes(const QByteArray& bytes);
+
+private:
+    CfdiInvoiceData _parseDocument(const pugi::xml_node& document, const QString& sourcePath) const;
+
+    static pugi::xml_node _findElement(const pugi::xml_node& parent, std::string_view name);
+    static pugi::xml_node _findDescendant(const pugi::xml_node& element);
+    static std::optional<std::string_view> _getAttribute(const pugi::xml_node& element,
+                                                         std::initializer_list<std::string_view> candidates);
+
+    static std::string _buildSearchText(const std::vector<CfdiConcept>& concepts,
+                                        const std::optional<QString>& nombreEmisor,
+                                        const std::optional<QString>& rfcEmisor);
+    static QString _inferCategoryFromText(std::string_view searchText);
+    static QString _inferSubcategory(const QString& category, std::string_view searchText);
+};
+
+}  // namespace kovalta
