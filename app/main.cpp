@@ -3,6 +3,7 @@
 #include "app.h"
 #include "core/common/debug_log.h"
 #include "core/common/errors.h"
+#include "core/database/app_database.h"
 #include "core/platform/platform.h"
 #include "core/widgets/material_icons.h"
 
@@ -36,6 +37,7 @@ QWidget* kovalta_app_main(const QStringList* /*arguments: not used by the applic
     prepareUiLayer();
     try {
         // The local database opens here, before the first screen.
+        AppDatabase::instance().initialize();
         return new KovaltaApp();
     } catch (const std::exception& e) {
         const QString reason = errorText(e);
