@@ -183,6 +183,21 @@ TEST_F(HttpApiClientTest, ReadsAddressAndTokenWhenEachRequestIsBuilt) {
     EXPECT_EQ(server.maxInFlight(), 2);
 }
 
+TEST_F(HttpApiClientTest, FollowsRedirectsOnlyWithinTheServer) {
+    ScriptedServer elsewhere;
+    client.token = "secreto";
+    server.enqueue(ScriptedAnswer::http(307, {}, {{"Location", "/api/v1/trips/nuevo"}}));
+    server.enqueue(ScriptedAnswer::json(200, R"({"id":"nuevo"})"));
+    server.enqueue(ScriptedAnswer::http(302, {}, {{"Location", elsewhere.baseUrl().toUtf8() + "/robar"}}));
+    EXPECT_EQ(runTask(client.get("/api/v1/trips/viejo")), QJsonValue(QJsonObject{{"id", "nuevo"}}));
+    expectFailure<NetworkError>([&] { runTask(client.get("/api/v1/trips/otro")); });
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 3);
+    EXPECT_EQ(text(requests[1].target), "/api/v1/trips/nuevo");
+    EXPECT_EQ(text(requests[1].header("Authorization")), "Bearer secreto");
+    EXPECT_EQ(elsewhere.requestCount(), 0);
+}
+
 // ---- Answers ----
 
 struct AnswerCase {

@@ -81,7 +81,8 @@ public:
     int inFlight() const { return _inFlight.load(); }
     int maxInFlight() const { return _maxInFlight.load(); }
 
-    // Ends every hang now running (their connections are closed).
+    // Ends every hang and pending delay now running: their connections are
+    // closed without an answer.
     void releaseHangs();
 
 private:

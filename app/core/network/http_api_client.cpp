@@ -11,6 +11,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QCoroNetworkReply>
@@ -19,11 +20,22 @@ namespace kovalta {
 
 namespace {
 
-// deleteLater, never delete: the reply may still be inside its own signal.
-struct ReplyRelease {
-    void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
+// Owns a reply until the request is handled: deleteLater, never delete (the
+// reply may still be inside its own signal). The pointer is guarded because the
+// access manager deletes unfinished replies when it goes away.
+class ReplyHandle {
+public:
+    explicit ReplyHandle(QNetworkReply* reply) : _reply(reply) {}
+    ~ReplyHandle() {
+        if (_reply) _reply->deleteLater();
+    }
+    ReplyHandle(const ReplyHandle&) = delete;
+    ReplyHandle& operator=(const ReplyHandle&) = delete;
+    QNetworkReply* get() const { return _reply.data(); }
+
+private:
+    QPointer<QNetworkReply> _reply;
 };
-using ReplyHandle = std::unique_ptr<QNetworkReply, ReplyRelease>;
 
 QString defaultBaseUrl() { return QStringLiteral(KOVALTA_DEFAULT_SERVER_URL); }
 
@@ -111,7 +123,11 @@ std::unique_ptr<QIODevice> openForUpload(const QString& path) {
 }  // namespace
 
 HttpApiClient::HttpApiClient()
-    : baseUrl(withoutTrailingSlashes(defaultBaseUrl())), _network(std::make_unique<QNetworkAccessManager>()) {}
+    : baseUrl(withoutTrailingSlashes(defaultBaseUrl())), _network(std::make_unique<QNetworkAccessManager>()) {
+    // Redirects are followed only within the server's own origin: the bearer
+    // token must never travel to another host.
+    _network->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+}
 
 HttpApiClient::~HttpApiClient() = default;
 
