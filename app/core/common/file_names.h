@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+namespace kovalta {
+
+// Each of the nine characters that Windows refuses in file names
+// (\ / : * ? " < > |) becomes "_".
+QString replaceReservedFileNameChars(QString text);
+
+// Each run of white space becomes one "_".
+QString underscoreWhitespaceRuns(QString text);
+
+// The last segment of a path written with "/" or "\" separators.
+QString lastPathSegment(const QString& path);
+
+}  // namespace kovalta
