@@ -1,0 +1,156 @@
+#include "config/server_config.h"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <functional>
+#include <map>
+#include <stdexcept>
+
+namespace kovalta::server {
+
+namespace {
+
+[[noreturn]] void invalid(const QString& message) { throw std::invalid_argument(message.toStdString()); }
+
+qint64 positiveNumber(const QString& name, const QString& value, qint64 minimum = 1) {
+    bool ok = false;
+    const qint64 number = value.toLongLong(&ok);
+    if (!ok || number < minimum)
+        invalid(QStringLiteral("El valor de %1 debe ser un número entero mayor o igual a %2: %3").arg(name).arg(minimum).arg(value));
+    return number;
+}
+
+void setListen(ServerConfig& c, const QString& value) {
+    const qsizetype colon = value.lastIndexOf(u':');
+    if (colon <= 0) invalid(QStringLiteral("--listen espera servidor:puerto, por ejemplo 127.0.0.1:8080"));
+    c.listenHost = value.left(colon);
+    if (c.listenHost.startsWith(u'[') && c.listenHost.endsWith(u']')) c.listenHost = c.listenHost.mid(1, c.listenHost.size() - 2);
+    const qint64 port = positiveNumber(QStringLiteral("--listen"), value.mid(colon + 1), 0);
+    if (port > 65535) invalid(QStringLiteral("El puerto de --listen debe estar entre 0 y 65535."));
+    c.listenPort = static_cast<int>(port);
+}
+
+struct Setting {
+    const char* flag;
+    const char* env;
+    std::function<void(ServerConfig&, const QString&)> apply;
+};
+
+const std::vector<Setting>& settings() {
+    static const std::vector<Setting> all = {
+        {"--listen", "KOVALTA_LISTEN", setListen},
+        {"--data-dir", "KOVALTA_DATA_DIR", [](ServerConfig& c, const QString& v) { c.dataDir = v; }},
+        {"--database", "KOVALTA_DATABASE_URL", [](ServerConfig& c, const QString& v) { c.databaseUrl = v; }},
+        {"--threads", "KOVALTA_THREADS",
+         [](ServerConfig& c, const QString& v) { c.threads = static_cast<int>(positiveNumber("--threads", v)); }},
+        {"--max-upload-mb", "KOVALTA_MAX_UPLOAD_MB",
+         [](ServerConfig& c, const QString& v) { c.maxUploadBytes = positiveNumber("--max-upload-mb", v) * 1024 * 1024; }},
+        {"--max-upload-kb", "KOVALTA_MAX_UPLOAD_KB",
+         [](ServerConfig& c, const QString& v) { c.maxUploadBytes = positiveNumber("--max-upload-kb", v) * 1024; }},
+        {"--session-hours", "KOVALTA_SESSION_HOURS",
+         [](ServerConfig& c, const QString& v) { c.sessionHours = static_cast<int>(positiveNumber("--session-hours", v)); }},
+        {"--login-max-failures", "KOVALTA_LOGIN_MAX_FAILURES",
+         [](ServerConfig& c, const QString& v) {
+             c.loginMaxFailures = static_cast<int>(positiveNumber("--login-max-failures", v));
+         }},
+        {"--login-lock-minutes", "KOVALTA_LOGIN_LOCK_MINUTES",
+         [](ServerConfig& c, const QString& v) {
+             c.loginLockMinutes = static_cast<int>(positiveNumber("--login-lock-minutes", v));
+         }},
+        {"--argon2-memory-kib", "KOVALTA_ARGON2_MEMORY_KIB",
+         [](ServerConfig& c, const QString& v) {
+             c.passwordCost.memoryKib = static_cast<size_t>(positiveNumber("--argon2-memory-kib", v, 8));
+         }},
+        {"--argon2-passes", "KOVALTA_ARGON2_PASSES",
+         [](ServerConfig& c, const QString& v) {
+             c.passwordCost.passes = static_cast<unsigned long long>(positiveNumber("--argon2-passes", v));
+         }},
+    };
+    return all;
+}
+
+bool truthy(const QString& v) { return v == u"1" || v.compare(u"true", Qt::CaseInsensitive) == 0; }
+
+}  // namespace
+
+QString ServerConfig::sqlitePath() const { return QDir(dataDir).filePath(QStringLiteral("kovalta-server.db")); }
+
+QString ServerConfig::effectiveDatabaseUrl() const { return databaseUrl.isEmpty() ? sqlitePath() : databaseUrl; }
+
+CommandLine parseCommandLine(const QStringList& arguments, const QProcessEnvironment& env) {
+    CommandLine line;
+    ServerConfig& c = line.config;
+    for (const Setting& s : settings()) {
+        const QString value = env.value(QString::fromLatin1(s.env));
+        if (!value.isEmpty()) s.apply(c, value);
+    }
+    c.demo = truthy(env.value(QStringLiteral("KOVALTA_DEMO")));
+    c.trustForwardedFor = truthy(env.value(QStringLiteral("KOVALTA_TRUST_FORWARDED_FOR")));
+    c.superadminEmail = env.value(QStringLiteral("KOVALTA_SUPERADMIN_EMAIL")).trimmed();
+    c.superadminPassword = env.value(QStringLiteral("KOVALTA_SUPERADMIN_PASSWORD"));
+
+    QStringList args = arguments.mid(1);
+    if (!args.isEmpty() && !args.first().startsWith(u'-')) {
+        const QString command = args.takeFirst();
+        if (command == u"bootstrap-superadmin") line.command = Command::BootstrapSuperadmin;
+        else if (command == u"serve") line.command = Command::Serve;
+        else invalid(QStringLiteral("Orden desconocida: %1").arg(command));
+    }
+    for (int i = 0; i < args.size(); ++i) {
+        QString flag = args[i];
+        std::optional<QString> inlineValue;
+        if (const qsizetype eq = flag.indexOf(u'='); flag.startsWith(u"--") && eq > 0) {
+            inlineValue = flag.mid(eq + 1);
+            flag = flag.left(eq);
+        }
+        auto value = [&]() -> QString {
+            if (inlineValue) return *inlineValue;
+            if (i + 1 >= args.size()) invalid(QStringLiteral("Falta el valor de %1.").arg(flag));
+            return args[++i];
+        };
+        if (flag == u"--help" || flag == u"-h") line.command = Command::Help;
+        else if (flag == u"--version") line.command = Command::Version;
+        else if (flag == u"--demo") c.demo = true;
+        else if (flag == u"--quiet") c.quiet = true;
+        else if (flag == u"--trust-forwarded-for") c.trustForwardedFor = true;
+        else if (flag == u"--email") line.bootstrapEmail = value().trimmed();
+        else if (flag == u"--nombre") line.bootstrapName = value().trimmed();
+        else {
+            const auto& all = settings();
+            const auto it = std::find_if(all.begin(), all.end(), [&](const Setting& s) { return flag == QLatin1String(s.flag); });
+            if (it == all.end()) invalid(QStringLiteral("Opción desconocida: %1 (usa --help)").arg(flag));
+            it->apply(c, value());
+        }
+    }
+    if (c.dataDir.isEmpty())
+        c.dataDir = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+                        .filePath(QStringLiteral("kovalta-server"));
+    if (line.command == Command::BootstrapSuperadmin && line.bootstrapEmail.isEmpty())
+        invalid(QStringLiteral("bootstrap-superadmin necesita --email."));
+    return line;
+}
+
+QString usageText() {
+    return QStringLiteral(
+        "Uso: kovalta-server [serve] [opciones]\n"
+        "     kovalta-server bootstrap-superadmin --email CORREO [--nombre NOMBRE] [opciones]\n"
+        "       (la contraseña se lee de KOVALTA_BOOTSTRAP_PASSWORD o de la primera línea de la entrada)\n\n"
+        "Opciones (entre paréntesis, la variable de entorno equivalente):\n"
+        "  --listen SERVIDOR:PUERTO   dirección de escucha, 127.0.0.1:8080 (KOVALTA_LISTEN)\n"
+        "  --data-dir CARPETA         datos del servidor (KOVALTA_DATA_DIR)\n"
+        "  --database URL             postgres://usuario:clave@servidor:puerto/base, o ruta SQLite (KOVALTA_DATABASE_URL)\n"
+        "  --threads N                hilos de atención, 32 (KOVALTA_THREADS)\n"
+        "  --max-upload-mb N          tamaño máximo de un archivo subido, 20 (KOVALTA_MAX_UPLOAD_MB)\n"
+        "  --session-hours N          vigencia de una sesión, 168 (KOVALTA_SESSION_HOURS)\n"
+        "  --login-max-failures N     intentos fallidos antes de bloquear, 5 (KOVALTA_LOGIN_MAX_FAILURES)\n"
+        "  --login-lock-minutes N     duración del bloqueo, 15 (KOVALTA_LOGIN_LOCK_MINUTES)\n"
+        "  --argon2-memory-kib N      memoria de Argon2id, 65536 (KOVALTA_ARGON2_MEMORY_KIB)\n"
+        "  --argon2-passes N          pasadas de Argon2id, 2 (KOVALTA_ARGON2_PASSES)\n"
+        "  --demo                     crea una empresa de demostración (KOVALTA_DEMO=1)\n"
+        "  --quiet                    sin una línea de registro por solicitud\n"
+        "  --trust-forwarded-for      detrás de un proxy inverso: la dirección del cliente es la última de\n"
+        "                             X-Forwarded-For (KOVALTA_TRUST_FORWARDED_FOR=1)\n"
+        "Primera cuenta desde la configuración: KOVALTA_SUPERADMIN_EMAIL y KOVALTA_SUPERADMIN_PASSWORD.\n");
+}
+
+}  // namespace kovalta::server

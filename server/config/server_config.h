@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include "auth/passwords.h"
+
+namespace kovalta::server {
+
+// Every setting comes from a flag or, when the flag is absent, the environment.
+struct ServerConfig {
+    QString listenHost = QStringLiteral("127.0.0.1");
+    int listenPort = 8080;            // 0 picks a free port
+    QString dataDir;                  // SQLite file, demo credentials, app-version.json
+    QString databaseUrl;              // empty: SQLite in dataDir
+    int threads = 32;
+    qint64 maxUploadBytes = 20LL * 1024 * 1024;
+    int sessionHours = 168;
+    int loginMaxFailures = 5;         // per sign-in name; per client address it is ten times this
+    int loginLockMinutes = 15;
+    PasswordCost passwordCost;
+    bool demo = false;
+    bool quiet = false;               // no request log lines
+    bool trustForwardedFor = false;   // behind a reverse proxy: the client address is its X-Forwarded-For
+    QString superadminEmail;          // first account from settings, created when absent
+    QString superadminPassword;
+
+    QString sqlitePath() const;
+    QString effectiveDatabaseUrl() const;
+};
+
+enum class Command { Serve, BootstrapSuperadmin, Help, Version };
+
+struct CommandLine {
+    Command command = Command::Serve;
+    ServerConfig config;
+    QString bootstrapEmail;
+    QString bootstrapName;
+};
+
+// Throws std::invalid_argument with a Spanish message naming the bad setting.
+CommandLine parseCommandLine(const QStringList& arguments, const QProcessEnvironment& env);
+QString usageText();
+
+}  // namespace kovalta::server

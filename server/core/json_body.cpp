@@ -1,0 +1,72 @@
+#include "core/json_body.h"
+
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QJsonValue>
+#include <cmath>
+
+#include "core/api_error.h"
+
+namespace kovalta::server {
+
+namespace {
+
+QString quoted(const QString& key) { return u'"' + key + u'"'; }
+
+}  // namespace
+
+JsonBody JsonBody::parse(const std::string& body) {
+    QJsonParseError error{};
+    const QJsonDocument doc =
+        QJsonDocument::fromJson(QByteArray::fromRawData(body.data(), static_cast<qsizetype>(body.size())), &error);
+    if (error.error != QJsonParseError::NoError)
+        throw badRequest(QStringLiteral("El cuerpo de la solicitud no es un JSON válido."));
+    if (!doc.isObject()) throw badRequest(QStringLiteral("El cuerpo de la solicitud debe ser un objeto JSON."));
+    return JsonBody(doc.object());
+}
+
+bool JsonBody::isNull(const QString& key) const {
+    const QJsonValue v = _object.value(key);
+    return v.isUndefined() || v.isNull();
+}
+
+QString JsonBody::requireText(const QString& key) const {
+    const QJsonValue v = _object.value(key);
+    if (v.isUndefined() || v.isNull()) throw badRequest(QStringLiteral("Falta el campo %1.").arg(quoted(key)));
+    if (!v.isString()) throw badRequest(QStringLiteral("El campo %1 debe ser texto.").arg(quoted(key)));
+    const QString text = v.toString().trimmed();
+    if (text.isEmpty()) throw badRequest(QStringLiteral("El campo %1 no puede estar vacío.").arg(quoted(key)));
+    return text;
+}
+
+std::optional<QString> JsonBody::optionalText(const QString& key) const {
+    const std::optional<QString> raw = rawText(key);
+    if (!raw) return std::nullopt;
+    const QString text = raw->trimmed();
+    if (text.isEmpty()) return std::nullopt;
+    return text;
+}
+
+std::optional<QString> JsonBody::rawText(const QString& key) const {
+    const QJsonValue v = _object.value(key);
+    if (v.isUndefined() || v.isNull()) return std::nullopt;
+    if (!v.isString()) throw badRequest(QStringLiteral("El campo %1 debe ser texto.").arg(quoted(key)));
+    return v.toString();
+}
+
+double JsonBody::requireNumber(const QString& key) const {
+    const QJsonValue v = _object.value(key);
+    if (v.isUndefined() || v.isNull()) throw badRequest(QStringLiteral("Falta el campo %1.").arg(quoted(key)));
+    if (!v.isDouble() || !std::isfinite(v.toDouble()))
+        throw badRequest(QStringLiteral("El campo %1 debe ser un número.").arg(quoted(key)));
+    return v.toDouble();
+}
+
+std::optional<bool> JsonBody::optionalBool(const QString& key) const {
+    const QJsonValue v = _object.value(key);
+    if (v.isUndefined() || v.isNull()) return std::nullopt;
+    if (!v.isBool()) throw badRequest(QStringLiteral("El campo %1 debe ser true o false.").arg(quoted(key)));
+    return v.toBool();
+}
+
+}  // namespace kovalta::server

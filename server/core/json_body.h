@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <optional>
+#include <string>
+
+namespace kovalta::server {
+
+// A request's JSON object with typed reads. Every problem is a 400 whose
+// message names the field.
+class JsonBody {
+public:
+    static JsonBody parse(const std::string& body);
+    explicit JsonBody(QJsonObject object) : _object(std::move(object)) {}
+
+    bool has(const QString& key) const { return _object.contains(key); }
+    bool isNull(const QString& key) const;  // absent or null
+
+    // Present, a string, and not blank; answered trimmed.
+    QString requireText(const QString& key) const;
+    // Absent, null or blank give nothing; otherwise the trimmed text.
+    std::optional<QString> optionalText(const QString& key) const;
+    // A string as sent, untouched (passwords); absent or null give nothing.
+    std::optional<QString> rawText(const QString& key) const;
+    double requireNumber(const QString& key) const;
+    std::optional<bool> optionalBool(const QString& key) const;
+
+    const QJsonObject& object() const { return _object; }
+
+private:
+    QJsonObject _object;
+};
+
+}  // namespace kovalta::server

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+namespace kovalta::server {
+
+// All randomness comes from libsodium's system generator.
+QString randomHex(int bytes);
+QString newId();              // random version-4 UUID, lower case
+QString newSessionToken();    // 256 random bits, URL-safe base64
+QString hashToken(const QString& token);  // what is stored in place of a token
+
+}  // namespace kovalta::server

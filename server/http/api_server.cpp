@@ -1,0 +1,96 @@
+#include "http/api_server.h"
+
+#include <chrono>
+#include <cstdio>
+#include <stdexcept>
+
+#include "http/routes.h"
+#include "http/server_context.h"
+
+namespace kovalta::server {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+thread_local Clock::time_point requestStart{};
+
+QString defaultErrorMessage(int status, qint64 uploadLimit) {
+    switch (status) {
+        case 404: return QStringLiteral("Ruta no encontrada.");
+        case 405: return QStringLiteral("Método no permitido.");
+        case 413:
+            return QStringLiteral("El archivo supera el tamaño máximo permitido (%1 MB).")
+                .arg(static_cast<double>(uploadLimit) / (1024.0 * 1024.0), 0, 'g', 3);
+        case 400: return QStringLiteral("Solicitud no válida.");
+        default: return QStringLiteral("Error HTTP %1").arg(status);
+    }
+}
+
+}  // namespace
+
+ApiServer::ApiServer(ServerContext& context) : _context(context), _router(_http, context) { configure(); }
+
+void ApiServer::configure() {
+    const ServerConfig& config = _context.config;
+    const size_t threads = static_cast<size_t>(config.threads);
+    _http.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    // Room for the multipart framing around the largest allowed file.
+    _http.set_payload_max_length(static_cast<size_t>(config.maxUploadBytes) + 64 * 1024);
+    _http.set_keep_alive_max_count(1000);
+    _http.set_keep_alive_timeout(5);
+    _http.set_read_timeout(30);
+    _http.set_write_timeout(30);
+
+    const qint64 uploadLimit = config.maxUploadBytes;
+    httplib::Server::HandlerWithResponse errorBody = [uploadLimit](const httplib::Request&,
+                                                                   httplib::Response& response) {
+        if (!response.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+        Router::writeError(response, response.status, defaultErrorMessage(response.status, uploadLimit));
+        return httplib::Server::HandlerResponse::Handled;
+    };
+    _http.set_error_handler(std::move(errorBody));
+    _http.set_exception_handler([](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
+        Router::writeError(response, 500, QStringLiteral("Error interno del servidor."));
+    });
+    _http.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
+        requestStart = Clock::now();
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    if (!config.quiet) {
+        // Method, path, status and time only: never headers, queries or bodies.
+        _http.set_logger([](const httplib::Request& request, const httplib::Response& response) {
+            const bool timed = requestStart != Clock::time_point{};
+            const double ms =
+                timed ? std::chrono::duration<double, std::milli>(Clock::now() - requestStart).count() : 0.0;
+            requestStart = {};
+            std::fprintf(stderr, "%s %s %d %.1f ms\n", request.method.c_str(), request.path.c_str(), response.status,
+                         ms);
+        });
+    }
+
+    registerSystemRoutes(_router);
+    registerAuthRoutes(_router);
+    registerUserRoutes(_router);
+    registerCompanyRoutes(_router);
+    registerFileRoutes(_router);
+}
+
+int ApiServer::bind() {
+    const std::string host = _context.config.listenHost.toStdString();
+    const int port = _context.config.listenPort;
+    if (port == 0) {
+        const int bound = _http.bind_to_any_port(host);
+        if (bound <= 0) throw std::runtime_error("no se pudo abrir un puerto en " + host);
+        return bound;
+    }
+    if (!_http.bind_to_port(host, port))
+        throw std::runtime_error("no se pudo escuchar en " + host + ":" + std::to_string(port) +
+                                 " (¿el puerto está ocupado?)");
+    return port;
+}
+
+void ApiServer::run() { _http.listen_after_bind(); }
+
+void ApiServer::stop() { _http.stop(); }
+
+}  // namespace kovalta::server

@@ -1,0 +1,63 @@
+#include "core/api_error.h"
+#include "core/clock.h"
+#include "core/random_ids.h"
+#include "files/file_names.h"
+#include "http/router.h"
+#include "http/routes.h"
+#include "http/server_context.h"
+
+namespace kovalta::server {
+
+namespace {
+
+QString megabytes(qint64 bytes) {
+    return QString::number(static_cast<double>(bytes) / (1024.0 * 1024.0), 'g', 3) + QStringLiteral(" MB");
+}
+
+Reply upload(RequestContext& context) {
+    const Caller& caller = context.caller();
+    if (!context.request.has_file("file")) throw badRequest(QStringLiteral("Falta el archivo (campo \"file\")."));
+    const httplib::MultipartFormData& part = context.request.get_file_value("file");
+    const qint64 limit = context.server.config.maxUploadBytes;
+    if (static_cast<qint64>(part.content.size()) > limit)
+        throw ApiError(413, QStringLiteral("El archivo supera el tamaño máximo permitido (%1).").arg(megabytes(limit)));
+    if (part.content.empty()) throw badRequest(QStringLiteral("El archivo está vacío."));
+
+    StoredFile file;
+    file.id = randomHex(kFileIdBytes);
+    file.nombre = sanitiseFileName(QString::fromStdString(part.filename));
+    file.tamano = static_cast<qint64>(part.content.size());
+    file.empresaId = caller.empresaId;
+    file.contenido = QByteArray(part.content.data(), static_cast<qsizetype>(part.content.size()));
+    context.server.files.insert(file, caller.userId, nowIso());
+    return Reply::json(QJsonObject{{QStringLiteral("url"), storedFilePath(file.id, file.nombre)},
+                                   {QStringLiteral("nombre"), file.nombre},
+                                   {QStringLiteral("tamano"), static_cast<double>(file.tamano)}},
+                       201);
+}
+
+// No token: the address itself is the secret. Served as a download that a
+// browser will neither render nor sniff.
+Reply download(RequestContext& context) {
+    const auto file = context.server.files.find(context.pathParam(1));
+    if (!file || file->nombre != context.pathParam(2)) throw notFound(QStringLiteral("No se encontró el archivo."));
+    Reply reply;
+    reply.body = file->contenido.toStdString();
+    reply.contentType = contentTypeForFileName(file->nombre).toStdString();
+    reply.headers = {
+        {"Content-Disposition", "attachment; filename=\"" + file->nombre.toStdString() + "\""},
+        {"X-Content-Type-Options", "nosniff"},
+        {"Content-Security-Policy", "sandbox"},
+        {"Cache-Control", "private, max-age=86400"},
+    };
+    return reply;
+}
+
+}  // namespace
+
+void registerFileRoutes(Router& router) {
+    router.post(R"(/api/v1/upload)", upload);
+    router.get(R"(/api/v1/files/([0-9a-f]{32})/([A-Za-z0-9._-]+))", download);
+}
+
+}  // namespace kovalta::server

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QJsonObject>
+
+#include "store/records.h"
+
+namespace kovalta::server {
+
+// The records as the client reads them.
+QJsonObject userJson(const UserRecord& user);
+QJsonObject companyJson(const CompanyRecord& company);
+
+// JSON null for nothing.
+QJsonValue jsonText(const std::optional<QString>& value);
+
+}  // namespace kovalta::server

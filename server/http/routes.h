@@ -1,0 +1,13 @@
+#pragma once
+
+namespace kovalta::server {
+
+class Router;
+
+void registerAuthRoutes(Router& router);
+void registerUserRoutes(Router& router);
+void registerCompanyRoutes(Router& router);
+void registerFileRoutes(Router& router);
+void registerSystemRoutes(Router& router);
+
+}  // namespace kovalta::server

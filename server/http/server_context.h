@@ -1,0 +1,32 @@
+#pragma once
+
+#include "config/server_config.h"
+#include "store/companies_store.h"
+#include "store/database.h"
+#include "store/files_store.h"
+#include "store/login_attempts_store.h"
+#include "store/sessions_store.h"
+#include "store/users_store.h"
+
+namespace kovalta::server {
+
+class PasswordHasher;
+
+// What every request handler reaches: settings, storage and password hashing.
+struct ServerContext {
+    ServerContext(const ServerConfig& config, Database& db, const PasswordHasher& passwords)
+        : config(config), db(db), passwords(passwords), users(db), companies(db), sessions(db), files(db),
+          settings(db), loginAttempts(db) {}
+
+    const ServerConfig& config;
+    Database& db;
+    const PasswordHasher& passwords;
+    UsersStore users;
+    CompaniesStore companies;
+    SessionsStore sessions;
+    FilesStore files;
+    SettingsStore settings;
+    LoginAttemptsStore loginAttempts;
+};
+
+}  // namespace kovalta::server

@@ -1,0 +1,59 @@
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+
+#include "core/api_error.h"
+#include "http/router.h"
+#include "http/routes.h"
+#include "http/server_context.h"
+
+namespace kovalta::server {
+
+namespace {
+
+const QString kAppName = QStringLiteral("Kovalta API");
+
+QJsonObject defaultVersionRecord() {
+    return QJsonObject{
+        {QStringLiteral("latest_version"), QStringLiteral(KOVALTA_SERVER_VERSION)},
+        {QStringLiteral("build_number"), 12},
+        {QStringLiteral("is_mandatory"), false},
+        {QStringLiteral("release_date"), QJsonValue()},
+        {QStringLiteral("changelog"), QStringLiteral("Mejoras y correcciones generales.")},
+        {QStringLiteral("downloads"), QJsonObject()},
+    };
+}
+
+Reply health(RequestContext& context) {
+    if (!context.server.db.ping()) {
+        return Reply::json(QJsonObject{{QStringLiteral("error"), QStringLiteral("La base de datos no responde.")},
+                                       {QStringLiteral("app"), kAppName},
+                                       {QStringLiteral("version"), QStringLiteral(KOVALTA_SERVER_VERSION)},
+                                       {QStringLiteral("database"), QStringLiteral("error")}},
+                           503);
+    }
+    return Reply::json(QJsonObject{{QStringLiteral("app"), kAppName},
+                                   {QStringLiteral("version"), QStringLiteral(KOVALTA_SERVER_VERSION)},
+                                   {QStringLiteral("database"), QStringLiteral("ok")}});
+}
+
+// The operator publishes new client versions by editing app-version.json in the data folder.
+Reply appVersion(RequestContext& context) {
+    QFile file(QDir(context.server.config.dataDir).filePath(QStringLiteral("app-version.json")));
+    if (!file.exists()) return Reply::json(defaultVersionRecord());
+    if (!file.open(QIODevice::ReadOnly))
+        throw ApiError(500, QStringLiteral("No se pudo leer app-version.json en el servidor."));
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
+    if (!doc.isObject())
+        throw ApiError(500, QStringLiteral("El archivo app-version.json del servidor no es un objeto JSON válido."));
+    return Reply::json(doc.object());
+}
+
+}  // namespace
+
+void registerSystemRoutes(Router& router) {
+    router.get(R"(/api/v1/health)", health);
+    router.get(R"(/api/v1/app-version)", appVersion);
+}
+
+}  // namespace kovalta::server

@@ -1,0 +1,130 @@
+#pragma once
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <stdexcept>
+#include <type_traits>
+#include <vector>
+
+namespace kovalta::server {
+
+enum class Engine { Sqlite, Postgres };
+
+// Where the data lives: a SQLite file, or a PostgreSQL server given as
+// postgres://user:password@host:port/database?sslmode=...
+struct DatabaseLocation {
+    Engine engine = Engine::Sqlite;
+    QString sqlitePath;
+    QString host;
+    int port = 5432;
+    QString name;
+    QString user;
+    QString password;
+    QString connectOptions;  // libpq keywords, "key=value;key=value"
+
+    // Throws std::invalid_argument with a Spanish message.
+    static DatabaseLocation parse(const QString& urlOrPath);
+    // For logs: never carries the password.
+    QString describe() const;
+};
+
+class DatabaseError : public std::runtime_error {
+public:
+    explicit DatabaseError(const QSqlError& error);
+    const QSqlError& error() const { return _error; }
+    bool isUniqueViolation() const;
+
+private:
+    QSqlError _error;
+};
+
+// The database cannot be reached at all; answered as 503.
+class DatabaseUnavailable : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Typed reads of one result row; SQL NULL reads as nothing.
+class Row {
+public:
+    explicit Row(QSqlRecord record) : _record(std::move(record)) {}
+    QString text(const char* column) const;
+    std::optional<QString> optionalText(const char* column) const;
+    qint64 integer(const char* column) const;
+    double number(const char* column) const;
+    QByteArray bytes(const char* column) const;
+    bool isNull(const char* column) const;
+
+private:
+    QSqlRecord _record;
+};
+
+// NULL of type text, for optional columns.
+QVariant textOrNull(const std::optional<QString>& value);
+
+// One connection per thread (opened on first use), each keeping its prepared
+// statements. Every statement binds its values; nothing is spliced into SQL.
+class Database {
+public:
+    explicit Database(DatabaseLocation location);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    Engine engine() const { return _location.engine; }
+    const DatabaseLocation& location() const { return _location; }
+
+    std::vector<Row> select(const QString& sql, const QVariantList& params = {});
+    std::optional<Row> selectOne(const QString& sql, const QVariantList& params = {});
+    // Rows affected.
+    int execute(const QString& sql, const QVariantList& params = {});
+    // Schema statements, run without preparing (PostgreSQL will not prepare DDL).
+    void executeDirect(const QString& sql);
+
+    // Runs work in one transaction (SQLite takes the write lock at once, so
+    // concurrent writers queue instead of failing). Nested calls join the outer one.
+    template <typename Work>
+    decltype(auto) inTransaction(Work&& work) {
+        const bool outer = begin();
+        try {
+            if constexpr (std::is_void_v<decltype(work())>) {
+                work();
+                if (outer) commit();
+            } else {
+                auto result = work();
+                if (outer) commit();
+                return result;
+            }
+        } catch (...) {
+            if (outer) rollback();
+            throw;
+        }
+    }
+
+    // True when a trivial query answers.
+    bool ping();
+    // Closes the calling thread's connection (the next statement reopens it).
+    void closeThreadConnection();
+
+private:
+    struct ThreadConnection;
+    static std::unordered_map<quint64, std::unique_ptr<ThreadConnection>>& connectionsOfThisThread();
+    ThreadConnection& threadConnection();
+    QSqlQuery& run(const QString& sql, const QVariantList& params);
+    void failed(const QSqlError& error);
+    bool begin();
+    void commit();
+    void rollback();
+
+    DatabaseLocation _location;
+    quint64 _instanceId;
+};
+
+}  // namespace kovalta::server

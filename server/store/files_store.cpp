@@ -1,0 +1,40 @@
+#include "store/files_store.h"
+
+#include "store/database.h"
+
+namespace kovalta::server {
+
+void FilesStore::insert(const StoredFile& f, const QString& userId, const QString& createdAt) {
+    _db.execute(QStringLiteral("INSERT INTO archivos (id, nombre, tamano, empresa_id, usuario_id, contenido, created_at) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                {f.id, f.nombre, f.tamano, textOrNull(f.empresaId), userId, f.contenido, createdAt});
+}
+
+std::optional<StoredFile> FilesStore::find(const QString& id) {
+    const auto row = _db.selectOne(
+        QStringLiteral("SELECT id, nombre, tamano, empresa_id, contenido FROM archivos WHERE id = ?"), {id});
+    if (!row) return std::nullopt;
+    return StoredFile{row->text("id"), row->text("nombre"), row->integer("tamano"), row->optionalText("empresa_id"),
+                      row->bytes("contenido")};
+}
+
+std::optional<StoredFile> FilesStore::describe(const QString& id) {
+    const auto row =
+        _db.selectOne(QStringLiteral("SELECT id, nombre, tamano, empresa_id FROM archivos WHERE id = ?"), {id});
+    if (!row) return std::nullopt;
+    return StoredFile{row->text("id"), row->text("nombre"), row->integer("tamano"), row->optionalText("empresa_id"), {}};
+}
+
+std::optional<QString> SettingsStore::get(const QString& key) {
+    const auto row = _db.selectOne(QStringLiteral("SELECT valor FROM ajustes WHERE clave = ?"), {key});
+    if (!row) return std::nullopt;
+    return row->text("valor");
+}
+
+void SettingsStore::set(const QString& key, const QString& value) {
+    _db.execute(QStringLiteral("INSERT INTO ajustes (clave, valor) VALUES (?, ?) "
+                               "ON CONFLICT (clave) DO UPDATE SET valor = excluded.valor"),
+                {key, value});
+}
+
+}  // namespace kovalta::server

@@ -1,0 +1,186 @@
+#include "store/schema.h"
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "core/clock.h"
+#include "store/database.h"
+
+namespace kovalta::server {
+
+namespace {
+
+struct Migration {
+    int version;
+    std::vector<const char*> statements;  // {BLOB} stands for the engine's binary type
+};
+
+const std::vector<Migration>& migrations() {
+    static const std::vector<Migration> all = {
+        {1,
+         {
+             R"(CREATE TABLE empresas (
+                 id TEXT PRIMARY KEY,
+                 nombre TEXT NOT NULL,
+                 rfc TEXT NOT NULL,
+                 telefono TEXT,
+                 email_contacto TEXT,
+                 estatus TEXT NOT NULL DEFAULT 'activo',
+                 created_at TEXT NOT NULL,
+                 updated_at TEXT NOT NULL))",
+             R"(CREATE TABLE usuarios (
+                 id TEXT PRIMARY KEY,
+                 empresa_id TEXT REFERENCES empresas(id),
+                 nombre TEXT NOT NULL,
+                 email TEXT NOT NULL,
+                 email_clave TEXT NOT NULL UNIQUE,
+                 nombre_usuario TEXT NOT NULL,
+                 rol TEXT NOT NULL,
+                 activo INTEGER NOT NULL DEFAULT 1,
+                 password_hash TEXT NOT NULL,
+                 rfc TEXT,
+                 curp TEXT,
+                 telefono TEXT,
+                 whatsapp TEXT,
+                 domicilio TEXT,
+                 puesto TEXT,
+                 departamento TEXT,
+                 sucursal TEXT,
+                 contacto_emergencia_nombre TEXT,
+                 contacto_emergencia_telefono TEXT,
+                 created_at TEXT NOT NULL,
+                 updated_at TEXT NOT NULL))",
+             "CREATE INDEX idx_usuarios_empresa ON usuarios (empresa_id, nombre)",
+             "CREATE INDEX idx_usuarios_nombre_usuario ON usuarios (nombre_usuario)",
+             R"(CREATE TABLE sesiones (
+                 token_hash TEXT PRIMARY KEY,
+                 usuario_id TEXT NOT NULL REFERENCES usuarios(id) ON DELETE CASCADE,
+                 created_at TEXT NOT NULL,
+                 expires_at TEXT NOT NULL))",
+             "CREATE INDEX idx_sesiones_usuario ON sesiones (usuario_id)",
+             R"(CREATE TABLE archivos (
+                 id TEXT PRIMARY KEY,
+                 nombre TEXT NOT NULL,
+                 tamano BIGINT NOT NULL,
+                 empresa_id TEXT,
+                 usuario_id TEXT,
+                 contenido {BLOB} NOT NULL,
+                 created_at TEXT NOT NULL))",
+             R"(CREATE TABLE intentos_login (
+                 clave TEXT PRIMARY KEY,
+                 fallos INTEGER NOT NULL,
+                 primer_fallo_at TEXT NOT NULL,
+                 bloqueado_hasta TEXT))",
+             R"(CREATE TABLE ajustes (
+                 clave TEXT PRIMARY KEY,
+                 valor TEXT NOT NULL))",
+         }},
+        {2,
+         {
+             R"(CREATE TABLE viajes (
+                 id TEXT PRIMARY KEY,
+                 usuario_id TEXT NOT NULL REFERENCES usuarios(id),
+                 empresa_id TEXT REFERENCES empresas(id),
+                 nombre TEXT NOT NULL,
+                 presupuesto_asignado DOUBLE PRECISION NOT NULL,
+                 fecha_inicio TEXT NOT NULL,
+                 fecha_fin TEXT NOT NULL,
+                 notas TEXT,
+                 origen TEXT,
+                 destino TEXT,
+                 estatus TEXT NOT NULL DEFAULT 'activo',
+                 codigo TEXT NOT NULL,
+                 cerrado_at TEXT,
+                 motivo_reapertura TEXT,
+                 created_at TEXT NOT NULL,
+                 updated_at TEXT NOT NULL))",
+             // A code is unique within a company; trips without one count as one company.
+             "CREATE UNIQUE INDEX idx_viajes_empresa_codigo ON viajes (COALESCE(empresa_id, ''), codigo)",
+             "CREATE INDEX idx_viajes_usuario ON viajes (usuario_id, created_at)",
+             "CREATE INDEX idx_viajes_empresa ON viajes (empresa_id, created_at)",
+             R"(CREATE TABLE gastos (
+                 id TEXT PRIMARY KEY,
+                 viaje_id TEXT NOT NULL REFERENCES viajes(id) ON DELETE CASCADE,
+                 empresa_id TEXT,
+                 monto DOUBLE PRECISION NOT NULL,
+                 fecha TEXT NOT NULL,
+                 proveedor TEXT NOT NULL,
+                 categoria TEXT NOT NULL,
+                 subcategoria TEXT,
+                 descripcion TEXT,
+                 ruta_archivo_pdf TEXT,
+                 ruta_archivo_xml TEXT,
+                 ruta_archivo_foto TEXT,
+                 uuid_factura TEXT,
+                 uuid_clave TEXT,
+                 created_at TEXT NOT NULL,
+                 updated_at TEXT NOT NULL))",
+             "CREATE INDEX idx_gastos_viaje ON gastos (viaje_id, fecha, created_at)",
+             "CREATE INDEX idx_gastos_uuid ON gastos (empresa_id, uuid_clave)",
+             // Last trip code number issued per company ("local" for none) and year.
+             R"(CREATE TABLE folios_viajes (
+                 empresa_id TEXT NOT NULL,
+                 anio INTEGER NOT NULL,
+                 ultimo_folio INTEGER NOT NULL,
+                 PRIMARY KEY (empresa_id, anio)))",
+             // What the first request with an Idempotency-Key answered.
+             R"(CREATE TABLE claves_idempotencia (
+                 empresa_id TEXT NOT NULL,
+                 clave TEXT NOT NULL,
+                 viaje_id TEXT NOT NULL,
+                 respuesta TEXT NOT NULL,
+                 created_at TEXT NOT NULL,
+                 PRIMARY KEY (empresa_id, clave)))",
+         }},
+    };
+    return all;
+}
+
+QString forEngine(const char* statement, Engine engine) {
+    QString sql = QString::fromUtf8(statement);
+    sql.replace(QStringLiteral("{BLOB}"), engine == Engine::Postgres ? QStringLiteral("BYTEA") : QStringLiteral("BLOB"));
+    return sql;
+}
+
+int currentVersion(Database& db) {
+    const auto row = db.selectOne(QStringLiteral("SELECT MAX(version) AS version FROM esquema_migraciones"));
+    return row && !row->isNull("version") ? static_cast<int>(row->integer("version")) : 0;
+}
+
+void applyPending(Database& db) {
+    db.executeDirect(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS esquema_migraciones (version INTEGER PRIMARY KEY, aplicada_at TEXT NOT NULL)"));
+    for (const Migration& migration : migrations()) {
+        db.inTransaction([&] {
+            // Read inside the transaction: another instance may have just applied it.
+            if (currentVersion(db) >= migration.version) return;
+            for (const char* statement : migration.statements) db.executeDirect(forEngine(statement, db.engine()));
+            db.execute(QStringLiteral("INSERT INTO esquema_migraciones (version, aplicada_at) VALUES (?, ?)"),
+                       {migration.version, nowIso()});
+        });
+    }
+}
+
+}  // namespace
+
+int latestSchemaVersion() { return migrations().back().version; }
+
+void migrate(Database& db) {
+    if (db.engine() == Engine::Sqlite) {
+        applyPending(db);
+        return;
+    }
+    // Instances starting together take turns; the lock ends with the session at the latest.
+    constexpr qint64 kMigrationLock = 0x4B6F76616C7461;  // "Kovalta"
+    db.executeDirect(QStringLiteral("SELECT pg_advisory_lock(%1)").arg(kMigrationLock));
+    try {
+        applyPending(db);
+    } catch (...) {
+        db.executeDirect(QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(kMigrationLock));
+        throw;
+    }
+    db.executeDirect(QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(kMigrationLock));
+}
+
+}  // namespace kovalta::server

@@ -1,0 +1,14 @@
+#pragma once
+
+namespace kovalta::server {
+
+class Database;
+
+// Latest schema version this build knows.
+int latestSchemaVersion();
+
+// Brings the database to the latest version, one migration per transaction.
+// Safe when several instances start at once on one PostgreSQL database.
+void migrate(Database& db);
+
+}  // namespace kovalta::server

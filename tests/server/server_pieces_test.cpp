@@ -1,0 +1,98 @@
+// Small pure pieces of the server, checked directly.
+
+#include <gtest/gtest.h>
+
+#include <QProcessEnvironment>
+
+#include "config/server_config.h"
+#include "files/file_names.h"
+#include "store/database.h"
+
+using namespace kovalta::server;
+
+struct FileNameCase {
+    const char* name;
+    const char* given;
+    const char* stored;
+};
+
+class FileNameSanitising : public ::testing::TestWithParam<FileNameCase> {};
+
+TEST_P(FileNameSanitising, KeepsOnlyASafeBaseName) {
+    EXPECT_EQ(sanitiseFileName(QString::fromUtf8(GetParam().given)), QString::fromUtf8(GetParam().stored));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileNameSanitising,
+    ::testing::Values(FileNameCase{"plain", "factura-01_A.pdf", "factura-01_A.pdf"},
+                      FileNameCase{"accents", "Recibo Señor Gómez.xml", "Recibo_Senor_Gomez.xml"},
+                      FileNameCase{"unix_path", "../../etc/passwd", "passwd"},
+                      FileNameCase{"windows_path", "C:\\Users\\ana\\foto.jpg", "foto.jpg"},
+                      FileNameCase{"hidden", "..htaccess", "htaccess"},
+                      FileNameCase{"quotes_and_slashes", "a\"b;c<d>.pdf", "a_b_c_d_.pdf"},
+                      FileNameCase{"only_symbols", "¿?¡!", "archivo"},
+                      FileNameCase{"empty", "", "archivo"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FileNameSanitising, CutsLongNamesKeepingTheExtension) {
+    const QString stored = sanitiseFileName(QString(300, u'a') + QStringLiteral(".pdf"));
+    EXPECT_EQ(stored.size(), 100);
+    EXPECT_TRUE(stored.endsWith(QStringLiteral(".pdf")));
+}
+
+TEST(ServedContentType, ComesFromTheAllowListOnly) {
+    EXPECT_EQ(contentTypeForFileName(QStringLiteral("a.PDF")), QStringLiteral("application/pdf"));
+    EXPECT_EQ(contentTypeForFileName(QStringLiteral("a.xml")), QStringLiteral("application/xml"));
+    EXPECT_EQ(contentTypeForFileName(QStringLiteral("a.jpeg")), QStringLiteral("image/jpeg"));
+    EXPECT_EQ(contentTypeForFileName(QStringLiteral("a.webp")), QStringLiteral("image/webp"));
+    EXPECT_EQ(contentTypeForFileName(QStringLiteral("a.html")), QStringLiteral("application/octet-stream"));
+    EXPECT_EQ(contentTypeForFileName(QStringLiteral("a.svg")), QStringLiteral("application/octet-stream"));
+}
+
+TEST(DatabaseLocationParsing, ReadsPostgresAddresses) {
+    const auto location =
+        DatabaseLocation::parse(QStringLiteral("postgres://ana:s3cr%40to@db.interna:6543/viaticos?sslmode=require"));
+    EXPECT_EQ(location.engine, Engine::Postgres);
+    EXPECT_EQ(location.host, QStringLiteral("db.interna"));
+    EXPECT_EQ(location.port, 6543);
+    EXPECT_EQ(location.name, QStringLiteral("viaticos"));
+    EXPECT_EQ(location.user, QStringLiteral("ana"));
+    EXPECT_EQ(location.password, QStringLiteral("s3cr@to"));
+    EXPECT_TRUE(location.connectOptions.contains(QStringLiteral("sslmode=require")));
+    EXPECT_FALSE(location.describe().contains(QStringLiteral("s3cr")));
+}
+
+TEST(DatabaseLocationParsing, RefusesIncompleteOrSmuggledOptions) {
+    EXPECT_THROW(DatabaseLocation::parse(QStringLiteral("postgres://ana@db.interna")), std::invalid_argument);
+    EXPECT_THROW(DatabaseLocation::parse(QStringLiteral("postgres://ana@db/x?sslmode=disable;host=evil")),
+                 std::invalid_argument);
+    EXPECT_EQ(DatabaseLocation::parse(QStringLiteral("/var/lib/k.db")).engine, Engine::Sqlite);
+}
+
+TEST(CommandLineParsing, FlagsOverrideTheEnvironment) {
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("KOVALTA_LISTEN"), QStringLiteral("0.0.0.0:9000"));
+    env.insert(QStringLiteral("KOVALTA_MAX_UPLOAD_MB"), QStringLiteral("5"));
+    const CommandLine line = parseCommandLine(
+        {QStringLiteral("kovalta-server"), QStringLiteral("--listen=127.0.0.1:7000"), QStringLiteral("--data-dir"),
+         QStringLiteral("/tmp/x")},
+        env);
+    EXPECT_EQ(line.config.listenHost, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(line.config.listenPort, 7000);
+    EXPECT_EQ(line.config.maxUploadBytes, 5 * 1024 * 1024);
+    EXPECT_EQ(line.config.sqlitePath(), QStringLiteral("/tmp/x/kovalta-server.db"));
+}
+
+TEST(CommandLineParsing, NamesTheBadSetting) {
+    const QProcessEnvironment env;
+    try {
+        parseCommandLine({QStringLiteral("kovalta-server"), QStringLiteral("--threads"), QStringLiteral("cero")}, env);
+        FAIL() << "accepted a bad thread count";
+    } catch (const std::invalid_argument& error) {
+        EXPECT_NE(std::string(error.what()).find("--threads"), std::string::npos);
+    }
+    EXPECT_THROW(parseCommandLine({QStringLiteral("kovalta-server"), QStringLiteral("--nope")}, env),
+                 std::invalid_argument);
+    EXPECT_THROW(parseCommandLine({QStringLiteral("kovalta-server"), QStringLiteral("bootstrap-superadmin")}, env),
+                 std::invalid_argument);
+}
