@@ -1,6 +1,9 @@
 #include "app.h"
 
-#include "core/common/change_notifier.h"
+#include "core/network/http_api_client.h"
+#include "core/services/server_config_service.h"
+#include "features/auth/data/repositories/users_repository.h"
+#include "features/auth/domain/services/session_service.h"
 #include "features/auth/presentation/screens/login_screen.h"
 #include "features/trips/presentation/screens/trips_screen.h"
 
@@ -12,7 +15,12 @@
 namespace kovalta {
 
 KovaltaApp::KovaltaApp(QWidget* parent)
-    : QWidget(parent), _theme(systemPrefersDark() ? AppTheme::darkTheme() : AppTheme::lightTheme()) {
+    : QWidget(parent),
+      _serverConfig(std::make_unique<ServerConfigService>()),
+      _apiClient(std::make_unique<HttpApiClient>()),
+      _usersRepository(std::make_unique<HttpUsersRepository>(_apiClient.get())),
+      _sessionService(std::make_unique<SessionService>(_usersRepository.get(), _apiClient.get())),
+      _theme(systemPrefersDark() ? AppTheme::darkTheme() : AppTheme::lightTheme()) {
     setObjectName(QStringLiteral("app_root"));
     setWindowTitle(kTitle);
     setAttribute(Qt::WA_StyledBackground);
@@ -21,22 +29,48 @@ KovaltaApp::KovaltaApp(QWidget* parent)
     _themeAnimation = new QVariantAnimation(this);
     _themeAnimation->setDuration(AppTheme::kThemeChangeMs);
     _applyTheme(_theme.isDark(), false);
+    connect(_sessionService.get(), &SessionService::changed, this, &KovaltaApp::_rebuild);
     _rebuild();
+    _initAppSession();
 }
 
 KovaltaApp::~KovaltaApp() = default;
 
-void KovaltaApp::listenTo(ChangeNotifier* session, std::function<bool()> isSignedIn) {
-    if (_session) disconnect(_session, nullptr, this, nullptr);
-    _session = session;
-    _isSignedIn = std::move(isSignedIn);
-    connect(session, &ChangeNotifier::changed, this, &KovaltaApp::_rebuild);
-    _rebuild();
+QCoro::Task<> KovaltaApp::_initAppSession() {
+    QPointer self(this);
+    co_await _loadConfiguredServerUrl();
+    if (!self) co_return;
+    co_await _sessionService->restorePersistedSession(_apiClient.get());
+    if (self) _sessionInitialized = true;
+}
+
+QCoro::Task<> KovaltaApp::_loadConfiguredServerUrl() {
+    try {
+        const QString url = co_await _serverConfig->getServerUrl();
+        if (!url.isEmpty() && url != _apiClient->baseUrl) _apiClient->updateConfig(url);
+    } catch (const std::exception&) {
+        // The default address stays.
+    }
+}
+
+QCoro::Task<> KovaltaApp::_onServerConfigChanged() {
+    QPointer self(this);
+    const QString url = co_await _serverConfig->getServerUrl();
+    if (!self) co_return;
+    _apiClient->updateConfig(url);
 }
 
 void KovaltaApp::_rebuild() {
-    const bool signedIn = _isSignedIn && _isSignedIn();
-    QWidget* next = signedIn ? static_cast<QWidget*>(new TripsScreen(this)) : new LoginScreen(this);
+    // A screen of the right kind stays as it is (what the user typed included);
+    // it listens to the session itself for changes of the user.
+    const bool signedIn = _sessionService->hasCurrentUser();
+    if (_screen && (signedIn ? qobject_cast<TripsScreen*>(_screen) != nullptr : qobject_cast<LoginScreen*>(_screen) != nullptr))
+        return;
+    QWidget* next = nullptr;
+    if (signedIn)
+        next = new TripsScreen(this);
+    else
+        next = new LoginScreen(_sessionService.get(), [this] { _onServerConfigChanged(); }, this);
     _stack->addWidget(next);
     _stack->setCurrentWidget(next);
     if (_screen) {

@@ -4,15 +4,19 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <QCoroTask>
 
-#include <functional>
+#include <memory>
 
 class QStackedLayout;
 class QVariantAnimation;
 
 namespace kovalta {
 
-class ChangeNotifier;
+class HttpApiClient;
+class HttpUsersRepository;
+class ServerConfigService;
+class SessionService;
 
 // The root of the application: applies the theme and shows the sign-in screen
 // while nobody is signed in, a fresh main screen otherwise, rebuilt on every
@@ -25,10 +29,12 @@ public:
     KovaltaApp(QWidget* parent = nullptr);
     ~KovaltaApp() override;
 
-    // Who the shell listens to and how it asks whether someone is signed in.
-    void listenTo(ChangeNotifier* session, std::function<bool()> isSignedIn);
     QWidget* currentScreen() const { return _screen; }
     const AppTheme& theme() const { return _theme; }
+    HttpApiClient* apiClient() const { return _apiClient.get(); }
+    SessionService* sessionService() const { return _sessionService.get(); }
+    // Done once the stored address is loaded and the restore has finished.
+    bool isSessionInitialized() const { return _sessionInitialized; }
 
 protected:
     bool event(QEvent* e) override;
@@ -36,11 +42,19 @@ protected:
 private:
     void _rebuild();
     void _applyTheme(bool dark, bool animate);
+    QCoro::Task<> _initAppSession();
+    QCoro::Task<> _loadConfiguredServerUrl();
+    QCoro::Task<> _onServerConfigChanged();
+
+    // Created once, in this order, and kept for the life of the process.
+    std::unique_ptr<ServerConfigService> _serverConfig;
+    std::unique_ptr<HttpApiClient> _apiClient;
+    std::unique_ptr<HttpUsersRepository> _usersRepository;
+    std::unique_ptr<SessionService> _sessionService;
+    bool _sessionInitialized = false;
 
     QStackedLayout* _stack;
     QPointer<QWidget> _screen;
-    QPointer<ChangeNotifier> _session;
-    std::function<bool()> _isSignedIn;
     AppTheme _theme;
     QVariantAnimation* _themeAnimation;
 };

@@ -1,9 +1,9 @@
 #include "app.h"
-#include "core/common/change_notifier.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/snack_bar.h"
 #include "features/auth/presentation/screens/login_screen.h"
 #include "features/trips/presentation/screens/trips_screen.h"
+#include "support/fake_platform.h"
 #include "support/widget_driver.h"
 
 #include <QApplication>
@@ -43,29 +43,12 @@ TEST(AppThemeColours, EnvironmentForcesTheTheme) {
     qunsetenv("KOVALTA_THEME");
 }
 
-TEST(KovaltaShell, SwitchesScreensOnEverySessionNotification) {
+TEST(KovaltaShell, StartsOnTheSignInScreenWithItsTitle) {
+    FakePlatform platform;
     KovaltaApp app;
     EXPECT_EQ(app.windowTitle(), "Kovalta - Gestor de Viáticos y Facturación");
     EXPECT_NE(qobject_cast<LoginScreen*>(app.currentScreen()), nullptr) << "nobody signed in at start";
-
-    ChangeNotifier session;
-    bool signedIn = false;
-    app.listenTo(&session, [&] { return signedIn; });
-    QPointer<QWidget> firstLogin = app.currentScreen();
-
-    signedIn = true;
-    session.notifyListeners();
-    auto* main1 = qobject_cast<TripsScreen*>(app.currentScreen());
-    ASSERT_NE(main1, nullptr);
-    QPointer<QWidget> firstMain = main1;
-    EXPECT_TRUE(waitFor([&] { return firstLogin.isNull(); })) << "the old screen is released";
-
-    session.notifyListeners();  // a refresh still builds a fresh main screen
-    EXPECT_NE(app.currentScreen(), firstMain.data());
-
-    signedIn = false;
-    session.notifyListeners();
-    EXPECT_NE(qobject_cast<LoginScreen*>(app.currentScreen()), nullptr);
+    EXPECT_EQ(qApp->palette().color(QPalette::Window), app.theme().windowBackground());
 }
 
 TEST(SnackBarWidget, OneMessageAtATimeWithAction) {

@@ -1,42 +1,43 @@
 #include "features/auth/presentation/screens/login_screen.h"
 
+#include "core/common/errors.h"
+#include "core/common/text_formatters.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/material_icons.h"
+#include "core/widgets/server_config_dialog.h"
+#include "features/auth/domain/services/session_service.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace kovalta {
 
-LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent) {
+namespace {
+AppTheme theme() { return systemPrefersDark() ? AppTheme::darkTheme() : AppTheme::lightTheme(); }
+
+QLabel* fieldLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    return label;
+}
+}  // namespace
+
+LoginScreen::LoginScreen(SessionService* sessionService, std::function<void()> onServerConfigChanged, QWidget* parent)
+    : QWidget(parent), _sessionService(sessionService), _onServerConfigChanged(std::move(onServerConfigChanged)) {
     setObjectName(QStringLiteral("login_screen"));
-    const auto theme = systemPrefersDark() ? AppTheme::darkTheme() : AppTheme::lightTheme();
-    const auto& c = theme.scheme();
+    const auto t = theme();
+    const auto& c = t.scheme();
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
-
-    auto* titleBar = new QWidget(this);
-    auto* bar = new QHBoxLayout(titleBar);
-    bar->setContentsMargins(8, 8, 8, 8);
-    bar->addStretch();
-    auto makeButton = [&](const QString& name, const QString& icon, const QString& tip) {
-        auto* b = new QToolButton(titleBar);
-        b->setObjectName(name);
-        b->setIcon(MaterialIcons::icon(icon, c.onSurfaceVariant));
-        b->setIconSize(QSize(24, 24));
-        b->setToolTip(tip);
-        b->setCursor(Qt::PointingHandCursor);
-        bar->addWidget(b);
-        return b;
-    };
-    makeButton(QStringLiteral("open_about_dialog_button"), QStringLiteral("info_outline"), QStringLiteral("Acerca de Kovalta"));
-    makeButton(QStringLiteral("open_server_config_button"), QStringLiteral("dns"),
-               QStringLiteral("Configuración del servidor API (Docker / Nube)"));
-    root->addWidget(titleBar);
+    root->addWidget(_buildTitleBar());
 
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -47,41 +48,207 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent) {
     auto* column = new QWidget(body);
     column->setMaximumWidth(440);
     auto* col = new QVBoxLayout(column);
-    col->setSpacing(12);
+    col->setSpacing(10);
+    col->addStretch();
 
     auto* badge = new QLabel(column);
-    badge->setFixedSize(88, 88);
+    badge->setFixedSize(80, 80);
     badge->setAlignment(Qt::AlignCenter);
-    badge->setPixmap(MaterialIcons::pixmap(QStringLiteral("account_balance_wallet"), c.onPrimaryContainer, 44,
+    badge->setPixmap(MaterialIcons::pixmap(QStringLiteral("account_balance_wallet"), c.onPrimaryContainer, 40,
                                            devicePixelRatioF()));
-    badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 44px;").arg(c.primaryContainer.name()));
+    badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 40px;").arg(c.primaryContainer.name()));
     col->addWidget(badge, 0, Qt::AlignHCenter);
     auto* title = new QLabel(QStringLiteral("Kovalta"), column);
-    title->setStyleSheet(QStringLiteral("font-size: 28pt; font-weight: 700; color: %1;").arg(c.primary.name()));
+    title->setStyleSheet(QStringLiteral("font-size: 26pt; font-weight: 700; color: %1;").arg(c.primary.name()));
     col->addWidget(title, 0, Qt::AlignHCenter);
     auto* subtitle = new QLabel(QStringLiteral("Gestor de Viáticos y Facturación"), column);
     subtitle->setProperty("role", QStringLiteral("muted"));
     col->addWidget(subtitle, 0, Qt::AlignHCenter);
-
-    auto* card = new QFrame(column);
-    card->setObjectName(QStringLiteral("login_card"));
-    card->setProperty("role", QStringLiteral("card"));
-    card->setMinimumHeight(260);
     col->addSpacing(12);
-    col->addWidget(card);
-    col->addStretch();
+    col->addWidget(_buildCard());
+    col->addSpacing(12);
 
     auto* footer = new QLabel(QStringLiteral("Kovalta • Conexión Corporativa en la Nube (API REST + PostgreSQL)"), column);
     footer->setProperty("role", QStringLiteral("muted"));
     footer->setWordWrap(true);
     footer->setAlignment(Qt::AlignCenter);
     col->addWidget(footer);
+    col->addStretch();
 
     center->addStretch();
     center->addWidget(column, 1);
     center->addStretch();
     scroll->setWidget(body);
     root->addWidget(scroll, 1);
+}
+
+QWidget* LoginScreen::_buildTitleBar() {
+    const auto t = theme();
+    auto* titleBar = new QWidget(this);
+    auto* bar = new QHBoxLayout(titleBar);
+    bar->setContentsMargins(8, 8, 8, 8);
+    bar->addStretch();
+    auto makeButton = [&](const QString& name, const QString& icon, const QString& tip) {
+        auto* b = new QToolButton(titleBar);
+        b->setObjectName(name);
+        b->setIcon(MaterialIcons::icon(icon, t.scheme().onSurfaceVariant));
+        b->setIconSize(QSize(24, 24));
+        b->setToolTip(tip);
+        b->setCursor(Qt::PointingHandCursor);
+        bar->addWidget(b);
+        return b;
+    };
+    makeButton(QStringLiteral("open_about_dialog_button"), QStringLiteral("info_outline"), QStringLiteral("Acerca de Kovalta"));
+    auto* server = makeButton(QStringLiteral("open_server_config_button"), QStringLiteral("dns"),
+                              QStringLiteral("Configuración del servidor API (Docker / Nube)"));
+    connect(server, &QToolButton::clicked, this, [this] { _openServerConfig(); });
+    return titleBar;
+}
+
+QWidget* LoginScreen::_buildCard() {
+    const auto t = theme();
+    const auto& c = t.scheme();
+    auto* card = new QFrame(this);
+    card->setObjectName(QStringLiteral("login_card"));
+    card->setProperty("role", QStringLiteral("card"));
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(28, 28, 28, 28);
+    layout->setSpacing(10);
+
+    auto* heading = new QLabel(QStringLiteral("Acceso Corporativo"), card);
+    heading->setStyleSheet(QStringLiteral("font-size: 16pt; font-weight: 600;"));
+    layout->addWidget(heading);
+    auto* line = new QLabel(QStringLiteral("Ingresa tu usuario corporativo o correo para continuar"), card);
+    line->setProperty("role", QStringLiteral("muted"));
+    line->setWordWrap(true);
+    layout->addWidget(line);
+    layout->addSpacing(6);
+
+    _errorBanner = new QFrame(card);
+    _errorBanner->setObjectName(QStringLiteral("login_error_banner"));
+    _errorBanner->setProperty("role", QStringLiteral("errorBanner"));
+    auto* bannerRow = new QHBoxLayout(_errorBanner);
+    bannerRow->setContentsMargins(12, 8, 4, 8);
+    bannerRow->addWidget(MaterialIcons::label(QStringLiteral("error_outline"), c.onErrorContainer, 20, _errorBanner),
+                         0, Qt::AlignTop);
+    _errorLabel = new QLabel(_errorBanner);
+    _errorLabel->setObjectName(QStringLiteral("login_error_text"));
+    _errorLabel->setWordWrap(true);
+    bannerRow->addWidget(_errorLabel, 1);
+    auto* closeBanner = new QToolButton(_errorBanner);
+    closeBanner->setObjectName(QStringLiteral("login_error_close_button"));
+    closeBanner->setIcon(MaterialIcons::icon(QStringLiteral("close"), c.onErrorContainer, 18));
+    closeBanner->setToolTip(QStringLiteral("Cerrar"));
+    connect(closeBanner, &QToolButton::clicked, this, [this] { _setError({}); });
+    bannerRow->addWidget(closeBanner, 0, Qt::AlignTop);
+    _errorBanner->hide();
+    layout->addWidget(_errorBanner);
+
+    layout->addWidget(fieldLabel(QStringLiteral("Usuario o correo electrónico *"), card));
+    _username = new QLineEdit(card);
+    _username->setObjectName(QStringLiteral("login_username_input"));
+    _username->setPlaceholderText(QStringLiteral("usuario@miempresa.com.mx"));
+    _username->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
+    _username->setValidator(new LowerCaseTextFormatter(_username));
+    _username->addAction(MaterialIcons::icon(QStringLiteral("person_outline"), c.onSurfaceVariant), QLineEdit::LeadingPosition);
+    connect(_username, &QLineEdit::returnPressed, this, [this] { _password->setFocus(); });
+    layout->addWidget(_username);
+
+    layout->addWidget(fieldLabel(QStringLiteral("Contraseña *"), card));
+    _password = new QLineEdit(card);
+    _password->setObjectName(QStringLiteral("login_password_input"));
+    _password->setEchoMode(QLineEdit::Password);
+    _password->addAction(MaterialIcons::icon(QStringLiteral("lock_outline"), c.onSurfaceVariant), QLineEdit::LeadingPosition);
+    _visibilityToggle = _password->addAction(QIcon(), QLineEdit::TrailingPosition);
+    _visibilityToggle->setObjectName(QStringLiteral("login_password_visibility_toggle"));
+    connect(_visibilityToggle, &QAction::triggered, this, &LoginScreen::_togglePasswordVisibility);
+    _passwordHidden = false;
+    _togglePasswordVisibility();
+    connect(_password, &QLineEdit::returnPressed, this, [this] { _submit(); });
+    layout->addWidget(_password);
+    layout->addSpacing(10);
+
+    _submitButton = new QPushButton(card);
+    _submitButton->setObjectName(QStringLiteral("login_submit_button"));
+    _submitButton->setProperty("variant", QStringLiteral("filled"));
+    _submitButton->setMinimumHeight(44);
+    _submitButton->setCursor(Qt::PointingHandCursor);
+    connect(_submitButton, &QPushButton::clicked, this, [this] { _submit(); });
+    layout->addWidget(_submitButton);
+    _setLoading(false);
+    return card;
+}
+
+void LoginScreen::_togglePasswordVisibility() {
+    _passwordHidden = !_passwordHidden;
+    const auto t = theme();
+    _password->setEchoMode(_passwordHidden ? QLineEdit::Password : QLineEdit::Normal);
+    // An open eye while hidden (press to show), a crossed eye while visible.
+    _visibilityToggle->setIcon(MaterialIcons::icon(_passwordHidden ? QStringLiteral("visibility") : QStringLiteral("visibility_off"),
+                                                   t.scheme().onSurfaceVariant));
+    _visibilityToggle->setToolTip(_passwordHidden ? QStringLiteral("Mostrar contraseña") : QStringLiteral("Ocultar contraseña"));
+}
+
+void LoginScreen::_setError(const QString& message) {
+    _errorMessage = message;
+    _errorLabel->setText(message);
+    _errorBanner->setVisible(!message.isEmpty());
+}
+
+void LoginScreen::_setLoading(bool loading) {
+    _loading = loading;
+    _username->setEnabled(!loading);
+    _password->setEnabled(!loading);
+    _submitButton->setEnabled(!loading);
+    const auto t = theme();
+    _submitButton->setText(loading ? QStringLiteral("Iniciando sesión...") : QStringLiteral("Iniciar Sesión"));
+    _submitButton->setIcon(MaterialIcons::icon(loading ? QStringLiteral("hourglass_top") : QStringLiteral("login"),
+                                               t.scheme().onPrimary, 20));
+}
+
+QString LoginScreen::cleanErrorText(QString text) {
+    for (const char* prefix : {"Exception: ", "Bad state: ", "StateError: "}) {
+        const int at = static_cast<int>(text.indexOf(QLatin1String(prefix)));
+        if (at >= 0) text.remove(at, static_cast<int>(qstrlen(prefix)));
+    }
+    return text;
+}
+
+QCoro::Task<> LoginScreen::_submit() {
+    if (_loading) co_return;
+    QPointer self(this);
+    const QString name = _username->text().trimmed().toLower();
+    if (name.isEmpty()) {
+        _setError(QStringLiteral("Por favor ingresa tu usuario o correo electrónico."));
+        _username->setFocus();
+        co_return;
+    }
+    if (_password->text().isEmpty()) {
+        _setError(QStringLiteral("Por favor ingresa tu contraseña de acceso."));
+        _password->setFocus();
+        co_return;
+    }
+    _setLoading(true);
+    _setError({});
+    try {
+        const auto user = co_await _sessionService->authenticate(name, _password->text());
+        if (!self) co_return;
+        _setLoading(false);
+        if (!user) {
+            _setError(kWrongCredentials);
+            _password->setFocus();
+        }
+    } catch (const std::exception& e) {
+        if (!self) co_return;
+        _setError(cleanErrorText(errorText(e)));
+        _setLoading(false);
+    }
+}
+
+QCoro::Task<> LoginScreen::_openServerConfig() {
+    QPointer self(this);
+    const auto saved = co_await ServerConfigDialog::show(this);
+    if (self && saved.value_or(false) && _onServerConfigChanged) _onServerConfigChanged();
 }
 
 }  // namespace kovalta
