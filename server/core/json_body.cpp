@@ -2,7 +2,9 @@
 
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QDate>
 #include <QJsonValue>
+#include <QRegularExpression>
 #include <cmath>
 
 #include "core/api_error.h"
@@ -37,6 +39,24 @@ QString JsonBody::requireText(const QString& key) const {
     const QString text = v.toString().trimmed();
     if (text.isEmpty()) throw badRequest(QStringLiteral("El campo %1 no puede estar vacío.").arg(quoted(key)));
     return text;
+}
+
+QString JsonBody::requireNonBlank(const QString& key, const QString& blankMessage) const {
+    const auto raw = rawText(key);
+    if (!raw) throw badRequest(QStringLiteral("Falta el campo %1.").arg(quoted(key)));
+    const QString text = raw->trimmed();
+    if (text.isEmpty()) throw badRequest(blankMessage);
+    return text;
+}
+
+QString JsonBody::requireDate(const QString& key) const {
+    const QString text = requireText(key);
+    static const QRegularExpression shape(QStringLiteral("^(\\d{4}-\\d{2}-\\d{2})([T ].*)?$"));
+    const auto match = shape.match(text);
+    const QDate date = match.hasMatch() ? QDate::fromString(match.captured(1), Qt::ISODate) : QDate();
+    if (!date.isValid())
+        throw badRequest(QStringLiteral("El campo %1 debe ser una fecha AAAA-MM-DD: %2").arg(quoted(key), text));
+    return date.toString(Qt::ISODate);
 }
 
 std::optional<QString> JsonBody::optionalText(const QString& key) const {

@@ -19,6 +19,10 @@ public:
 
     // Present, a string, and not blank; answered trimmed.
     QString requireText(const QString& key) const;
+    // Like requireText, with the record's own message for a blank value.
+    QString requireNonBlank(const QString& key, const QString& blankMessage) const;
+    // A calendar date, "YYYY-MM-DD" or the date part of an ISO 8601 date-time; answered as YYYY-MM-DD.
+    QString requireDate(const QString& key) const;
     // Absent, null or blank give nothing; otherwise the trimmed text.
     std::optional<QString> optionalText(const QString& key) const;
     // A string as sent, untouched (passwords); absent or null give nothing.

@@ -8,6 +8,7 @@
 
 #include "auth/accounts.h"
 #include "core/clock.h"
+#include "demo/demo_trips.h"
 #include "http/server_context.h"
 
 namespace kovalta::server {
@@ -99,11 +100,12 @@ void seedDemo(ServerContext& server) {
         company.rfc = QStringLiteral("CBD190101AB1");
         company.telefono = QStringLiteral("+52 33 3000 1000");
         company.emailContacto = QStringLiteral("contacto") + kDomain;
-        const auto created = creator.createCompany(company, accounts[1].input).first;
-        for (size_t i = 2; i < accounts.size(); ++i) {
-            accounts[i].input.empresaId = created.id;
-            creator.createUser(accounts[i].input);
-        }
+        DemoPeople people;
+        people.company = creator.createCompany(company, accounts[1].input).first;
+        for (size_t i = 2; i < accounts.size(); ++i) accounts[i].input.empresaId = people.company.id;
+        people.accountant = creator.createUser(accounts[2].input);
+        people.collaborator = creator.createUser(accounts[3].input);
+        seedDemoTrips(server, people);
         server.settings.set(kSeededKey, nowIso());
     });
     writeCredentials(path, accounts);

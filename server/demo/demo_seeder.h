@@ -7,7 +7,8 @@ namespace kovalta::server {
 struct ServerContext;
 
 // `--demo`: when the demo has not been created yet, creates a superadmin and a
-// demo company with an administrator, an accountant and a collaborator, with
+// demo company with an administrator, an accountant and a collaborator (with
+// trips, expenses and receipts), with
 // generated passwords that are printed once and kept in demo-credentials.txt
 // (readable only by its owner) in the data folder. Later starts only say where
 // that file is.

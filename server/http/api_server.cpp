@@ -73,6 +73,8 @@ void ApiServer::configure() {
     registerUserRoutes(_router);
     registerCompanyRoutes(_router);
     registerFileRoutes(_router);
+    registerTripRoutes(_router);
+    registerExpenseRoutes(_router);
 }
 
 int ApiServer::bind() {

@@ -39,4 +39,46 @@ QJsonObject companyJson(const CompanyRecord& c) {
     };
 }
 
+QJsonObject tripJson(const TripRecord& t) {
+    return QJsonObject{
+        {QStringLiteral("id"), t.id},
+        {QStringLiteral("nombre"), t.nombre},
+        {QStringLiteral("presupuesto_asignado"), t.presupuestoAsignado},
+        {QStringLiteral("fecha_inicio"), t.fechaInicio},
+        {QStringLiteral("fecha_fin"), t.fechaFin},
+        {QStringLiteral("notas"), jsonText(t.notas)},
+        {QStringLiteral("usuario_id"), t.usuarioId},
+        {QStringLiteral("estatus"), t.estatus},
+        {QStringLiteral("cerrado_at"), jsonText(t.cerradoAt)},
+        {QStringLiteral("motivo_reapertura"), jsonText(t.motivoReapertura)},
+        {QStringLiteral("empresa_id"), jsonText(t.empresaId)},
+        {QStringLiteral("codigo"), t.codigo},
+        {QStringLiteral("origen"), jsonText(t.origen)},
+        {QStringLiteral("destino"), jsonText(t.destino)},
+        {QStringLiteral("created_at"), t.createdAt},
+        {QStringLiteral("updated_at"), t.updatedAt},
+    };
+}
+
+QJsonObject expenseJson(const ExpenseRecord& e) {
+    return QJsonObject{
+        {QStringLiteral("id"), e.id},
+        {QStringLiteral("viaje_id"), e.viajeId},
+        {QStringLiteral("monto"), e.monto},
+        {QStringLiteral("fecha"), e.fecha},
+        {QStringLiteral("proveedor"), e.proveedor},
+        {QStringLiteral("categoria"), e.categoria},
+        {QStringLiteral("subcategoria"), jsonText(e.subcategoria)},
+        {QStringLiteral("descripcion"), jsonText(e.descripcion)},
+        {QStringLiteral("ruta_archivo_pdf"), jsonText(e.rutaArchivoPdf)},
+        {QStringLiteral("ruta_archivo_xml"), jsonText(e.rutaArchivoXml)},
+        {QStringLiteral("ruta_archivo_foto"), jsonText(e.rutaArchivoFoto)},
+        // Older clients read the fiscal UUID under either name.
+        {QStringLiteral("uuid_factura"), jsonText(e.uuidFactura)},
+        {QStringLiteral("uuid_cfdi"), jsonText(e.uuidFactura)},
+        {QStringLiteral("created_at"), e.createdAt},
+        {QStringLiteral("updated_at"), e.updatedAt},
+    };
+}
+
 }  // namespace kovalta::server

@@ -9,5 +9,7 @@ void registerUserRoutes(Router& router);
 void registerCompanyRoutes(Router& router);
 void registerFileRoutes(Router& router);
 void registerSystemRoutes(Router& router);
+void registerTripRoutes(Router& router);
+void registerExpenseRoutes(Router& router);
 
 }  // namespace kovalta::server

@@ -3,9 +3,11 @@
 #include "config/server_config.h"
 #include "store/companies_store.h"
 #include "store/database.h"
+#include "store/expenses_store.h"
 #include "store/files_store.h"
 #include "store/login_attempts_store.h"
 #include "store/sessions_store.h"
+#include "store/trips_store.h"
 #include "store/users_store.h"
 
 namespace kovalta::server {
@@ -16,7 +18,7 @@ class PasswordHasher;
 struct ServerContext {
     ServerContext(const ServerConfig& config, Database& db, const PasswordHasher& passwords)
         : config(config), db(db), passwords(passwords), users(db), companies(db), sessions(db), files(db),
-          settings(db), loginAttempts(db) {}
+          settings(db), loginAttempts(db), trips(db), expenses(db), idempotency(db) {}
 
     const ServerConfig& config;
     Database& db;
@@ -27,6 +29,9 @@ struct ServerContext {
     FilesStore files;
     SettingsStore settings;
     LoginAttemptsStore loginAttempts;
+    TripsStore trips;
+    ExpensesStore expenses;
+    IdempotencyStore idempotency;
 };
 
 }  // namespace kovalta::server

@@ -55,3 +55,49 @@ struct StoredFile {
 };
 
 }  // namespace kovalta::server
+
+namespace kovalta::server {
+
+inline constexpr const char* kTripOpen = "activo";
+inline constexpr const char* kTripClosed = "cerrado";
+
+struct TripRecord {
+    QString id;
+    QString usuarioId;
+    std::optional<QString> empresaId;
+    QString nombre;
+    double presupuestoAsignado = 0;
+    QString fechaInicio;  // YYYY-MM-DD
+    QString fechaFin;
+    std::optional<QString> notas;
+    std::optional<QString> origen;
+    std::optional<QString> destino;
+    QString estatus = QString::fromLatin1(kTripOpen);
+    QString codigo;
+    std::optional<QString> cerradoAt;
+    std::optional<QString> motivoReapertura;
+    QString createdAt;
+    QString updatedAt;
+
+    bool isClosed() const { return estatus == QLatin1String(kTripClosed); }
+};
+
+struct ExpenseRecord {
+    QString id;
+    QString viajeId;
+    std::optional<QString> empresaId;  // the trip's
+    double monto = 0;
+    QString fecha;  // YYYY-MM-DD
+    QString proveedor;
+    QString categoria;
+    std::optional<QString> subcategoria;
+    std::optional<QString> descripcion;
+    std::optional<QString> rutaArchivoPdf;
+    std::optional<QString> rutaArchivoXml;
+    std::optional<QString> rutaArchivoFoto;
+    std::optional<QString> uuidFactura;
+    QString createdAt;
+    QString updatedAt;
+};
+
+}  // namespace kovalta::server

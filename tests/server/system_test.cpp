@@ -1,9 +1,11 @@
 // Health, version record, start-up accounts (bootstrap, settings, demo) and the request log.
 
+#include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QUrl>
@@ -125,6 +127,55 @@ TEST_P(SystemTest, DemoCreatesAccountsOnceWithPrivateCredentials) {
     EXPECT_EQ(QString::fromUtf8(again.readAll()), credentials);
     const QString adminToken = s.login(QStringLiteral("admin"), passwords.value(QStringLiteral("admin@kovalta-demo.example")));
     EXPECT_EQ(s.get(QStringLiteral("/api/v1/users"), adminToken).array().size(), 3);
+}
+
+TEST_P(SystemTest, DemoTripsCarryExpensesAndReceiptsInEveryCategory) {
+    ServerProcess s(optionsWith({QStringLiteral("--demo")}));
+    QFile file(s.dataDir() + QStringLiteral("/demo-credentials.txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    static const QRegularExpression line(QStringLiteral("colaborador@\\S+\\s+(\\S+)"));
+    const QString password = line.match(QString::fromUtf8(file.readAll())).captured(1);
+    const QString token = s.login(QStringLiteral("colaborador"), password);
+
+    const QJsonArray trips = s.get(QStringLiteral("/api/v1/trips"), token).array();
+    ASSERT_EQ(trips.size(), 3);
+    QSet<QString> categories;
+    int closed = 0, expired = 0, xml = 0, pdf = 0, photos = 0;
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    for (const QJsonValue& trip : trips) {
+        if (trip[QStringLiteral("estatus")].toString() == QStringLiteral("cerrado")) {
+            ++closed;
+            EXPECT_FALSE(trip[QStringLiteral("motivo_reapertura")].toString().isEmpty());
+        } else if (trip[QStringLiteral("fecha_fin")].toString() < today) {
+            ++expired;
+        }
+        const QJsonArray expenses =
+            s.get(QStringLiteral("/api/v1/trips/%1/expenses").arg(trip[QStringLiteral("id")].toString()), token).array();
+        for (const QJsonValue& e : expenses) {
+            categories.insert(e[QStringLiteral("categoria")].toString());
+            if (const QString x = e[QStringLiteral("ruta_archivo_xml")].toString(); !x.isEmpty()) {
+                ++xml;
+                const QByteArray invoice = s.get(x).body;
+                EXPECT_TRUE(invoice.contains("Version=\"4.0\"")) << x.toStdString();
+                EXPECT_TRUE(invoice.contains(e[QStringLiteral("uuid_cfdi")].toString().toUtf8())) << x.toStdString();
+            }
+            if (const QString p = e[QStringLiteral("ruta_archivo_pdf")].toString(); !p.isEmpty()) {
+                ++pdf;
+                EXPECT_TRUE(s.get(p).body.startsWith("%PDF-1.4"));
+            }
+            if (const QString f = e[QStringLiteral("ruta_archivo_foto")].toString(); !f.isEmpty()) {
+                ++photos;
+                EXPECT_TRUE(s.get(f).body.startsWith("\x89PNG"));
+            }
+        }
+    }
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(expired, 1);
+    EXPECT_EQ(categories, (QSet<QString>{QStringLiteral("Alimentos"), QStringLiteral("Combustible"),
+                                         QStringLiteral("Transporte"), QStringLiteral("Hospedaje"), QStringLiteral("Otros")}));
+    EXPECT_GT(xml, 0);
+    EXPECT_GT(pdf, 0);
+    EXPECT_GT(photos, 0);
 }
 
 TEST_P(SystemTest, HealthReportsAnUnreachableDatabaseAndRecovers) {

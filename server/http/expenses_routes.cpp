@@ -1,0 +1,191 @@
+#include <QJsonDocument>
+#include <QRegularExpression>
+
+#include "core/api_error.h"
+#include "core/clock.h"
+#include "core/random_ids.h"
+#include "files/file_names.h"
+#include "http/json_forms.h"
+#include "http/router.h"
+#include "http/routes.h"
+#include "http/server_context.h"
+#include "http/trip_access.h"
+
+namespace kovalta::server {
+
+namespace {
+
+constexpr int kMaxIdempotencyKeyLength = 200;
+constexpr int kMaxReceiptAddressLength = 2048;
+
+// A receipt reference is nothing, a full address, or a file stored here for the trip's company.
+std::optional<QString> readReceipt(ServerContext& server, const JsonBody& body, const QString& key,
+                                   const std::optional<QString>& tripCompany) {
+    const auto reference = body.optionalText(key);
+    if (!reference) return std::nullopt;
+    const QString invalid = QStringLiteral("La referencia del comprobante (%1) debe ser un archivo subido al servidor "
+                                           "o una dirección completa http(s)://: %2")
+                                .arg(key, reference->left(200));
+    if (reference->size() > kMaxReceiptAddressLength) throw badRequest(invalid);
+    if (reference->startsWith(u"http://") || reference->startsWith(u"https://")) return reference;
+    static const QRegularExpression stored(QStringLiteral("^/api/v1/files/([0-9a-f]{32})/([A-Za-z0-9._-]+)$"));
+    const auto match = stored.match(*reference);
+    if (!match.hasMatch()) throw badRequest(invalid);
+    const auto file = server.files.describe(match.captured(1));
+    if (!file || file->nombre != match.captured(2) || (file->empresaId && file->empresaId != tripCompany))
+        throw badRequest(QStringLiteral("El comprobante %1 no existe entre los archivos de la empresa.").arg(*reference));
+    return reference;
+}
+
+// The body's fields, with the checks of the expense record. Optional fields
+// absent from the body keep their current value.
+void readExpense(ServerContext& server, const JsonBody& body, ExpenseRecord& e, const std::optional<QString>& tripCompany) {
+    e.monto = body.requireNumber(QStringLiteral("monto"));
+    if (e.monto <= 0) throw badRequest(QStringLiteral("El importe del gasto debe ser mayor que cero."));
+    e.fecha = body.requireDate(QStringLiteral("fecha"));
+    e.proveedor =
+        body.requireNonBlank(QStringLiteral("proveedor"), QStringLiteral("El proveedor o emisor no puede estar vacío."));
+    e.categoria =
+        body.requireNonBlank(QStringLiteral("categoria"), QStringLiteral("La categoría del gasto no puede estar vacía."));
+    for (auto [key, field] : {std::pair{QStringLiteral("subcategoria"), &e.subcategoria},
+                              std::pair{QStringLiteral("descripcion"), &e.descripcion}})
+        if (body.has(key)) *field = body.optionalText(key);
+    for (auto [key, field] : {std::pair{QStringLiteral("ruta_archivo_pdf"), &e.rutaArchivoPdf},
+                              std::pair{QStringLiteral("ruta_archivo_xml"), &e.rutaArchivoXml},
+                              std::pair{QStringLiteral("ruta_archivo_foto"), &e.rutaArchivoFoto}})
+        if (body.has(key)) *field = readReceipt(server, body, key, tripCompany);
+    for (const QString& key : {QStringLiteral("uuid_cfdi"), QStringLiteral("uuid_factura")}) {
+        if (!body.has(key)) continue;
+        e.uuidFactura = body.optionalText(key);
+        break;
+    }
+}
+
+std::optional<QString> idempotencyKey(const RequestContext& context) {
+    const auto key = context.header("Idempotency-Key");
+    if (!key) return std::nullopt;
+    const QString trimmed = key->trimmed();
+    if (trimmed.isEmpty() || trimmed.size() > kMaxIdempotencyKeyLength)
+        throw badRequest(QStringLiteral("El encabezado Idempotency-Key debe tener entre 1 y %1 caracteres.")
+                             .arg(kMaxIdempotencyKeyLength));
+    return trimmed;
+}
+
+Reply replay(const IdempotentAnswer& answer, const TripRecord& trip) {
+    if (answer.viajeId != trip.id)
+        throw ApiError(422, QStringLiteral("La clave Idempotency-Key ya se usó para un gasto de otro viaje."));
+    Reply reply{201, answer.respuesta.toStdString(), "application/json; charset=utf-8", {}};
+    reply.headers.emplace_back("Idempotent-Replayed", "true");
+    return reply;
+}
+
+// Signals, inside the transaction, that another request holds the key.
+struct KeyTaken {};
+
+Reply createExpense(RequestContext& context) {
+    const TripRecord trip = accessibleTrip(context, context.pathParam(1));
+    auto& server = context.server;
+    const auto key = idempotencyKey(context);
+    const QString companyKey = trip.empresaId.value_or(QString());
+    // A repeat is answered even when the trip closed since: the first one was applied.
+    if (key)
+        if (const auto answer = server.idempotency.find(companyKey, *key)) return replay(*answer, trip);
+
+    const JsonBody body = context.json();
+    ExpenseRecord expense;
+    expense.id = newId();
+    expense.viajeId = trip.id;
+    expense.empresaId = trip.empresaId;
+    readExpense(server, body, expense, trip.empresaId);
+    expense.createdAt = expense.updatedAt = nowIso();
+    const QJsonObject answer = expenseJson(expense);
+
+    try {
+        server.db.inTransaction([&] {
+            // Claim the key first: a concurrent holder makes us wait here, then give way.
+            if (key && !server.idempotency.claim(
+                           companyKey, *key,
+                           {trip.id, QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact))}))
+                throw KeyTaken{};
+            requireOpen(lockTrip(context, trip.id), QStringLiteral("no se pueden registrar gastos"));
+            server.expenses.insert(expense);
+        });
+    } catch (const KeyTaken&) {
+        return replay(*server.idempotency.find(companyKey, *key), trip);
+    }
+    return Reply::json(answer, 201);
+}
+
+// The expense with its trip, locked for a change; 404 when the caller may not reach it.
+std::pair<ExpenseRecord, TripRecord> lockedExpense(RequestContext& context) {
+    const auto expense = context.server.expenses.findById(context.pathParam(1));
+    if (!expense) throw notFound(QStringLiteral("No se encontró el gasto."));
+    try {
+        accessibleTrip(context, expense->viajeId);
+    } catch (const ApiError&) {
+        throw notFound(QStringLiteral("No se encontró el gasto."));
+    }
+    return {*expense, lockTrip(context, expense->viajeId)};
+}
+
+Reply updateExpense(RequestContext& context) {
+    auto& server = context.server;
+    const JsonBody body = context.json();
+    ExpenseRecord expense;
+    server.db.inTransaction([&] {
+        auto [found, trip] = lockedExpense(context);
+        requireOpen(trip, QStringLiteral("no se pueden modificar sus gastos"));
+        expense = found;
+        readExpense(server, body, expense, trip.empresaId);
+        expense.updatedAt = nowIso();
+        server.expenses.update(expense);
+    });
+    return Reply::json(expenseJson(expense));
+}
+
+Reply deleteExpense(RequestContext& context) {
+    auto& server = context.server;
+    server.db.inTransaction([&] {
+        const auto [expense, trip] = lockedExpense(context);
+        requireOpen(trip, QStringLiteral("no se pueden eliminar sus gastos"));
+        server.expenses.remove(expense.id);
+    });
+    return Reply::noContent();
+}
+
+// Expenses already recorded with a fiscal UUID, so a client can warn about a duplicate invoice.
+Reply findByFiscalUuid(RequestContext& context) {
+    const Caller& caller = context.caller();
+    const QString uuid = context.query("uuid_cfdi").value_or(QString()).trimmed();
+    if (uuid.isEmpty()) throw badRequest(QStringLiteral("Indica el UUID fiscal a buscar (parámetro uuid_cfdi)."));
+    auto& server = context.server;
+    std::vector<ExpenseRecord> found;
+    if (caller.empresaId || caller.isSuperadmin()) {
+        found = server.expenses.findByFiscalUuid(uuid, caller.empresaId, caller.isSuperadmin() && !caller.empresaId);
+    } else {
+        // Without a company a user reaches only their own trips.
+        for (const ExpenseRecord& e : server.expenses.findByFiscalUuid(uuid, std::nullopt, false))
+            if (const auto trip = server.trips.findById(e.viajeId); trip && trip->usuarioId == caller.userId)
+                found.push_back(e);
+    }
+    QJsonArray expenses;
+    for (const ExpenseRecord& e : found) expenses.append(expenseJson(e));
+    return Reply::json(expenses);
+}
+
+}  // namespace
+
+void registerExpenseRoutes(Router& router) {
+    router.get(R"(/api/v1/trips/([^/]+)/expenses)", [](RequestContext& context) {
+        const TripRecord trip = accessibleTrip(context, context.pathParam(1));
+        QJsonArray expenses;
+        for (const ExpenseRecord& e : context.server.expenses.listForTrip(trip.id)) expenses.append(expenseJson(e));
+        return Reply::json(expenses);
+    });
+    router.post(R"(/api/v1/trips/([^/]+)/expenses)", createExpense);
+    router.get(R"(/api/v1/expenses)", findByFiscalUuid);
+    router.put(R"(/api/v1/expenses/([^/]+))", updateExpense);
+    router.del(R"(/api/v1/expenses/([^/]+))", deleteExpense);
+}
+
+}  // namespace kovalta::server

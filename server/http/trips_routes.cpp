@@ -1,0 +1,155 @@
+#include "auth/access_rules.h"
+#include "core/api_error.h"
+#include "core/clock.h"
+#include "core/random_ids.h"
+#include "http/json_forms.h"
+#include "http/router.h"
+#include "http/routes.h"
+#include "http/server_context.h"
+#include "http/trip_access.h"
+
+namespace kovalta::server {
+
+namespace {
+
+constexpr int kMinReopenReasonLength = 5;
+
+// Name, budget, dates and places, with the checks of the trip record. Keys
+// absent from the body keep the trip's values for the optional fields.
+void readTripData(const JsonBody& body, TripRecord& trip) {
+    trip.nombre = body.requireNonBlank(QStringLiteral("nombre"), QStringLiteral("El nombre del viaje no puede estar vacío."));
+    trip.presupuestoAsignado = body.requireNumber(QStringLiteral("presupuesto_asignado"));
+    if (trip.presupuestoAsignado < 0)
+        throw badRequest(QStringLiteral("El presupuesto asignado no puede ser negativo."));
+    trip.fechaInicio = body.requireDate(QStringLiteral("fecha_inicio"));
+    trip.fechaFin = body.requireDate(QStringLiteral("fecha_fin"));
+    if (trip.fechaFin < trip.fechaInicio)
+        throw badRequest(QStringLiteral("La fecha de fin no puede ser anterior a la fecha de inicio."));
+    for (auto [key, field] : {std::pair{QStringLiteral("origen"), &trip.origen}, std::pair{QStringLiteral("destino"), &trip.destino},
+                              std::pair{QStringLiteral("notas"), &trip.notas}})
+        if (body.has(key)) *field = body.optionalText(key);
+}
+
+TripScope visibleTrips(const Caller& caller) {
+    TripScope scope;
+    if (caller.isSuperadmin()) return scope;
+    if ((caller.role == Role::Administrador || caller.role == Role::Contador) && caller.empresaId)
+        scope.empresaId = caller.empresaId;
+    else
+        scope.usuarioId = caller.userId;
+    return scope;
+}
+
+Reply listTrips(RequestContext& context) {
+    const Caller& caller = context.caller();
+    TripScope scope = visibleTrips(caller);
+    if (const auto owner = context.query("usuario_id"); owner && !owner->isEmpty()) {
+        if (scope.usuarioId && *scope.usuarioId != *owner) return Reply::json(QJsonArray());
+        scope.usuarioId = *owner;
+    }
+    QJsonArray trips;
+    for (const TripRecord& trip : context.server.trips.list(scope)) trips.append(tripJson(trip));
+    return Reply::json(trips);
+}
+
+// Trips are created for oneself; a contador or administrador may also create
+// them for an active user of their company.
+UserRecord tripOwner(RequestContext& context, const std::optional<QString>& requested) {
+    const Caller& caller = context.caller();
+    if (!requested || *requested == caller.userId) return *context.server.users.findById(caller.userId);
+    if (!canAssignTrips(caller))
+        throw forbidden(QStringLiteral("Solo un contador o administrador puede registrar viajes para otra persona."));
+    const auto owner = context.server.users.findById(*requested);
+    if (!owner || !caller.belongsTo(owner->empresaId))
+        throw badRequest(QStringLiteral("El usuario %1 no existe en tu empresa.").arg(*requested));
+    if (!owner->activo)
+        throw badRequest(QStringLiteral("El usuario %1 está desactivado; no se le pueden asignar viajes.").arg(owner->nombre));
+    return *owner;
+}
+
+Reply createTrip(RequestContext& context) {
+    const JsonBody body = context.json();
+    TripRecord trip;
+    readTripData(body, trip);
+    const UserRecord owner = tripOwner(context, body.optionalText(QStringLiteral("usuario_id")));
+    trip.id = newId();
+    trip.usuarioId = owner.id;
+    trip.empresaId = owner.empresaId;
+    trip.createdAt = trip.updatedAt = nowIso();
+    context.server.trips.insertWithNewCode(trip, currentLocalYear());
+    return Reply::json(tripJson(trip), 201);
+}
+
+Reply updateTrip(RequestContext& context) {
+    TripRecord trip = accessibleTrip(context, context.pathParam(1));
+    const JsonBody body = context.json();
+    auto& server = context.server;
+    server.db.inTransaction([&] {
+        trip = lockTrip(context, trip.id);
+        requireOpen(trip, QStringLiteral("no se puede modificar"));
+        readTripData(body, trip);
+        trip.updatedAt = nowIso();
+        server.trips.updateData(trip);
+    });
+    return Reply::json(tripJson(trip));
+}
+
+Reply deleteTrip(RequestContext& context) {
+    const TripRecord found = accessibleTrip(context, context.pathParam(1));
+    auto& server = context.server;
+    server.db.inTransaction([&] {
+        requireOpen(lockTrip(context, found.id), QStringLiteral("no se puede eliminar"));
+        server.trips.remove(found.id);  // its expenses go with it
+    });
+    return Reply::noContent();
+}
+
+Reply closeTrip(RequestContext& context) {
+    TripRecord trip = accessibleTrip(context, context.pathParam(1));
+    auto& server = context.server;
+    server.db.inTransaction([&] {
+        trip = lockTrip(context, trip.id);
+        if (trip.isClosed()) throw conflict(QStringLiteral("El viaje %1 ya está cerrado.").arg(trip.codigo));
+        trip.estatus = QString::fromLatin1(kTripClosed);
+        trip.cerradoAt = trip.updatedAt = nowIso();
+        server.trips.updateStatus(trip);
+    });
+    return Reply::json(tripJson(trip));
+}
+
+Reply reopenTrip(RequestContext& context) {
+    TripRecord trip = accessibleTrip(context, context.pathParam(1));
+    if (!canReopenTrips(context.caller()))
+        throw forbidden(QStringLiteral("Solo un administrador puede reabrir viajes cerrados."));
+    const QString reason = context.json().requireNonBlank(
+        QStringLiteral("motivo"), QStringLiteral("Indica el motivo de la reapertura."));
+    if (reason.size() < kMinReopenReasonLength)
+        throw badRequest(QStringLiteral("El motivo de reapertura debe tener al menos %1 caracteres.").arg(kMinReopenReasonLength));
+    auto& server = context.server;
+    server.db.inTransaction([&] {
+        trip = lockTrip(context, trip.id);
+        if (!trip.isClosed()) throw conflict(QStringLiteral("El viaje %1 no está cerrado.").arg(trip.codigo));
+        trip.estatus = QString::fromLatin1(kTripOpen);
+        trip.cerradoAt.reset();
+        trip.motivoReapertura = reason;
+        trip.updatedAt = nowIso();
+        server.trips.updateStatus(trip);
+    });
+    return Reply::json(tripJson(trip));
+}
+
+}  // namespace
+
+void registerTripRoutes(Router& router) {
+    router.get(R"(/api/v1/trips)", listTrips);
+    router.post(R"(/api/v1/trips)", createTrip);
+    router.get(R"(/api/v1/trips/([^/]+))", [](RequestContext& context) {
+        return Reply::json(tripJson(accessibleTrip(context, context.pathParam(1))));
+    });
+    router.put(R"(/api/v1/trips/([^/]+))", updateTrip);
+    router.del(R"(/api/v1/trips/([^/]+))", deleteTrip);
+    router.post(R"(/api/v1/trips/([^/]+)/close)", closeTrip);
+    router.post(R"(/api/v1/trips/([^/]+)/reopen)", reopenTrip);
+}
+
+}  // namespace kovalta::server

@@ -1,0 +1,102 @@
+#include "store/expenses_store.h"
+
+#include "core/clock.h"
+#include "store/database.h"
+
+namespace kovalta::server {
+
+namespace {
+
+const QString kColumns = QStringLiteral(
+    "id, viaje_id, empresa_id, monto, fecha, proveedor, categoria, subcategoria, descripcion, ruta_archivo_pdf, "
+    "ruta_archivo_xml, ruta_archivo_foto, uuid_factura, created_at, updated_at");
+
+ExpenseRecord fromRow(const Row& row) {
+    ExpenseRecord e;
+    e.id = row.text("id");
+    e.viajeId = row.text("viaje_id");
+    e.empresaId = row.optionalText("empresa_id");
+    e.monto = row.number("monto");
+    e.fecha = row.text("fecha");
+    e.proveedor = row.text("proveedor");
+    e.categoria = row.text("categoria");
+    e.subcategoria = row.optionalText("subcategoria");
+    e.descripcion = row.optionalText("descripcion");
+    e.rutaArchivoPdf = row.optionalText("ruta_archivo_pdf");
+    e.rutaArchivoXml = row.optionalText("ruta_archivo_xml");
+    e.rutaArchivoFoto = row.optionalText("ruta_archivo_foto");
+    e.uuidFactura = row.optionalText("uuid_factura");
+    e.createdAt = row.text("created_at");
+    e.updatedAt = row.text("updated_at");
+    return e;
+}
+
+QVariant uuidKeyOrNull(const std::optional<QString>& uuid) {
+    return uuid ? QVariant(fiscalUuidKey(*uuid)) : QVariant(QMetaType::fromType<QString>());
+}
+
+}  // namespace
+
+QString fiscalUuidKey(const QString& uuid) { return uuid.trimmed().toUpper(); }
+
+std::vector<ExpenseRecord> ExpensesStore::query(const QString& whereAndOrder, const QVariantList& params) {
+    std::vector<ExpenseRecord> expenses;
+    for (const Row& row : _db.select(QStringLiteral("SELECT %1 FROM gastos ").arg(kColumns) + whereAndOrder, params))
+        expenses.push_back(fromRow(row));
+    return expenses;
+}
+
+std::vector<ExpenseRecord> ExpensesStore::listForTrip(const QString& tripId) {
+    return query(QStringLiteral("WHERE viaje_id = ? ORDER BY fecha, created_at, id"), {tripId});
+}
+
+std::optional<ExpenseRecord> ExpensesStore::findById(const QString& id) {
+    auto found = query(QStringLiteral("WHERE id = ?"), {id});
+    if (found.empty()) return std::nullopt;
+    return found.front();
+}
+
+std::vector<ExpenseRecord> ExpensesStore::findByFiscalUuid(const QString& uuid, const std::optional<QString>& empresaId,
+                                                          bool everywhere) {
+    const QString key = fiscalUuidKey(uuid);
+    if (everywhere) return query(QStringLiteral("WHERE uuid_clave = ? ORDER BY created_at, id"), {key});
+    if (empresaId)
+        return query(QStringLiteral("WHERE empresa_id = ? AND uuid_clave = ? ORDER BY created_at, id"), {*empresaId, key});
+    return query(QStringLiteral("WHERE empresa_id IS NULL AND uuid_clave = ? ORDER BY created_at, id"), {key});
+}
+
+void ExpensesStore::insert(const ExpenseRecord& e) {
+    _db.execute(QStringLiteral("INSERT INTO gastos (%1, uuid_clave) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                    .arg(kColumns),
+                {e.id, e.viajeId, textOrNull(e.empresaId), e.monto, e.fecha, e.proveedor, e.categoria,
+                 textOrNull(e.subcategoria), textOrNull(e.descripcion), textOrNull(e.rutaArchivoPdf),
+                 textOrNull(e.rutaArchivoXml), textOrNull(e.rutaArchivoFoto), textOrNull(e.uuidFactura), e.createdAt,
+                 e.updatedAt, uuidKeyOrNull(e.uuidFactura)});
+}
+
+void ExpensesStore::update(const ExpenseRecord& e) {
+    _db.execute(QStringLiteral("UPDATE gastos SET monto = ?, fecha = ?, proveedor = ?, categoria = ?, subcategoria = ?, "
+                               "descripcion = ?, ruta_archivo_pdf = ?, ruta_archivo_xml = ?, ruta_archivo_foto = ?, "
+                               "uuid_factura = ?, uuid_clave = ?, updated_at = ? WHERE id = ?"),
+                {e.monto, e.fecha, e.proveedor, e.categoria, textOrNull(e.subcategoria), textOrNull(e.descripcion),
+                 textOrNull(e.rutaArchivoPdf), textOrNull(e.rutaArchivoXml), textOrNull(e.rutaArchivoFoto),
+                 textOrNull(e.uuidFactura), uuidKeyOrNull(e.uuidFactura), e.updatedAt, e.id});
+}
+
+void ExpensesStore::remove(const QString& id) { _db.execute(QStringLiteral("DELETE FROM gastos WHERE id = ?"), {id}); }
+
+std::optional<IdempotentAnswer> IdempotencyStore::find(const QString& companyKey, const QString& key) {
+    const auto row = _db.selectOne(
+        QStringLiteral("SELECT viaje_id, respuesta FROM claves_idempotencia WHERE empresa_id = ? AND clave = ?"),
+        {companyKey, key});
+    if (!row) return std::nullopt;
+    return IdempotentAnswer{row->text("viaje_id"), row->text("respuesta")};
+}
+
+bool IdempotencyStore::claim(const QString& companyKey, const QString& key, const IdempotentAnswer& answer) {
+    return _db.execute(QStringLiteral("INSERT INTO claves_idempotencia (empresa_id, clave, viaje_id, respuesta, created_at) "
+                                      "VALUES (?, ?, ?, ?, ?) ON CONFLICT (empresa_id, clave) DO NOTHING"),
+                       {companyKey, key, answer.viajeId, answer.respuesta, nowIso()}) == 1;
+}
+
+}  // namespace kovalta::server

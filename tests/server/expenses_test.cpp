@@ -1,0 +1,177 @@
+// Expenses: order, validation, receipt references, exactly-once creation and the fiscal UUID look-up.
+
+#include <QSet>
+#include <thread>
+
+#include "server_fixture.h"
+#include "trip_helpers.h"
+
+namespace kovalta::testing {
+namespace {
+
+class ExpensesTest : public EngineTest {
+protected:
+    struct Setup {
+        TestCompany company;
+        TestAccount worker;
+        QString trip;
+    };
+    Setup setUpTrip(const QString& name) {
+        Setup setup;
+        setup.company = server().createCompany(name);
+        setup.worker = server().createUser(setup.company, QStringLiteral("colaborador"));
+        setup.trip = idOf(createTrip(server(), setup.worker.token, QStringLiteral("Viaje de ") + name));
+        return setup;
+    }
+    QString expensesPath(const QString& trip) const { return QStringLiteral("/api/v1/trips/%1/expenses").arg(trip); }
+};
+
+TEST_P(ExpensesTest, ListedByDateThenCreationWithBothUuidKeys) {
+    ServerProcess& s = server();
+    const Setup t = setUpTrip(QStringLiteral("Orden S.A."));
+    QJsonObject invoice = expenseBody(1160, QStringLiteral("2024-03-06"), QStringLiteral("Hospedaje"));
+    invoice[QStringLiteral("uuid_cfdi")] = QStringLiteral(" 9b2e1c4d-1111-4a2b-9c3d-abcdefabcdef ");
+    const QString late = idOf(createExpense(s, t.worker.token, t.trip, invoice));
+    const QString firstOfDay = idOf(createExpense(s, t.worker.token, t.trip, expenseBody(10, QStringLiteral("2024-03-05"))));
+    const QString secondOfDay = idOf(createExpense(s, t.worker.token, t.trip, expenseBody(20, QStringLiteral("2024-03-05"))));
+
+    const QJsonArray listed = s.get(expensesPath(t.trip), t.worker.token).array();
+    ASSERT_EQ(listed.size(), 3);
+    EXPECT_EQ(listed[0][QStringLiteral("id")].toString(), firstOfDay);
+    EXPECT_EQ(listed[1][QStringLiteral("id")].toString(), secondOfDay);
+    EXPECT_EQ(listed[2][QStringLiteral("id")].toString(), late);
+    const QJsonObject hotel = listed[2].toObject();
+    EXPECT_EQ(hotel[QStringLiteral("viaje_id")].toString(), t.trip);
+    EXPECT_EQ(hotel[QStringLiteral("uuid_factura")].toString(), QStringLiteral("9b2e1c4d-1111-4a2b-9c3d-abcdefabcdef"));
+    EXPECT_EQ(hotel[QStringLiteral("uuid_cfdi")], hotel[QStringLiteral("uuid_factura")]);
+    EXPECT_EQ(hotel[QStringLiteral("fecha")].toString(), QStringLiteral("2024-03-06"));
+    EXPECT_EQ(hotel[QStringLiteral("monto")].toDouble(), 1160);
+
+    QJsonObject change = invoice;
+    change[QStringLiteral("monto")] = 1200.75;
+    change[QStringLiteral("descripcion")] = QStringLiteral("Dos noches");
+    const ApiResponse updated = s.put(QStringLiteral("/api/v1/expenses/") + late, t.worker.token, change);
+    ASSERT_EQ(updated.status, 200);
+    EXPECT_EQ(updated.object()[QStringLiteral("monto")].toDouble(), 1200.75);
+    EXPECT_EQ(updated.object()[QStringLiteral("descripcion")].toString(), QStringLiteral("Dos noches"));
+    EXPECT_EQ(s.del(QStringLiteral("/api/v1/expenses/") + firstOfDay, t.worker.token).status, 204);
+    EXPECT_EQ(s.get(expensesPath(t.trip), t.worker.token).array().size(), 2);
+}
+
+TEST_P(ExpensesTest, RefusesWhatTheExpenseRecordRefuses) {
+    ServerProcess& s = server();
+    const Setup t = setUpTrip(QStringLiteral("Reglas S.A."));
+    const std::vector<std::tuple<const char*, QJsonValue, const char*>> cases = {
+        {"monto", 0, "El importe del gasto debe ser mayor que cero."},
+        {"monto", -5, "El importe del gasto debe ser mayor que cero."},
+        {"monto", QStringLiteral("100"), "número"},
+        {"proveedor", QStringLiteral(" "), "El proveedor o emisor no puede estar vacío."},
+        {"categoria", QStringLiteral(""), "La categoría del gasto no puede estar vacía."},
+        {"categoria", QJsonValue(), "\"categoria\""},
+        {"fecha", QStringLiteral("mañana"), "AAAA-MM-DD"},
+    };
+    for (const auto& [key, value, message] : cases) {
+        QJsonObject body = expenseBody(100);
+        body[QLatin1String(key)] = value;
+        const ApiResponse response = s.post(expensesPath(t.trip), t.worker.token, body);
+        EXPECT_EQ(response.status, 400) << key;
+        EXPECT_TRUE(response.error().contains(QString::fromUtf8(message))) << key << ": " << response.error().toStdString();
+    }
+    EXPECT_TRUE(s.get(expensesPath(t.trip), t.worker.token).array().isEmpty());
+}
+
+TEST_P(ExpensesTest, ReceiptsMustBeStoredFilesOfTheCompanyOrFullAddresses) {
+    ServerProcess& s = server();
+    const Setup t = setUpTrip(QStringLiteral("Comprobantes S.A."));
+    const QString uploaded =
+        s.upload(t.worker.token, "<cfdi:Comprobante/>", QStringLiteral("f.xml")).object()[QStringLiteral("url")].toString();
+    QJsonObject good = expenseBody(100);
+    good[QStringLiteral("ruta_archivo_xml")] = uploaded;
+    good[QStringLiteral("ruta_archivo_pdf")] = QStringLiteral("https://facturas.proveedor.example/f/123.pdf");
+    const QJsonObject created = createExpense(s, t.worker.token, t.trip, good);
+    EXPECT_EQ(created[QStringLiteral("ruta_archivo_xml")].toString(), uploaded);
+
+    for (const QString& bad : {QStringLiteral("C:\\Users\\ana\\Documents\\factura.pdf"), QStringLiteral("/home/ana/f.pdf"),
+                               QStringLiteral("/api/v1/files/%1/f.xml").arg(QStringLiteral("ab").repeated(16)),
+                               uploaded.left(uploaded.lastIndexOf(u'/')) + QStringLiteral("/otro.xml"),
+                               QStringLiteral("/api/v1/files/../../etc/passwd"), QStringLiteral("javascript:alert(1)")}) {
+        QJsonObject body = expenseBody(100);
+        body[QStringLiteral("ruta_archivo_foto")] = bad;
+        const ApiResponse response = s.post(expensesPath(t.trip), t.worker.token, body);
+        EXPECT_EQ(response.status, 400) << bad.toStdString();
+        EXPECT_TRUE(response.error().contains(QStringLiteral("comprobante"))) << response.error().toStdString();
+    }
+}
+
+TEST_P(ExpensesTest, ARepeatedIdempotencyKeyCreatesOneExpense) {
+    ServerProcess& s = server();
+    const Setup t = setUpTrip(QStringLiteral("Una vez S.A."));
+    const QList<QPair<QByteArray, QByteArray>> key{{"Idempotency-Key", "gasto-local-7f3a"}};
+    const ApiResponse first = s.request("POST", expensesPath(t.trip), t.worker.token, expenseBody(321.5), key);
+    ASSERT_EQ(first.status, 201);
+    const ApiResponse again = s.request("POST", expensesPath(t.trip), t.worker.token, expenseBody(321.5), key);
+    EXPECT_EQ(again.status, 201);
+    EXPECT_EQ(again.object(), first.object());
+    EXPECT_EQ(s.get(expensesPath(t.trip), t.worker.token).array().size(), 1);
+
+    // Still answered after the trip closed: the expense was recorded before.
+    ASSERT_EQ(s.post(QStringLiteral("/api/v1/trips/%1/close").arg(t.trip), t.worker.token).status, 200);
+    EXPECT_EQ(s.request("POST", expensesPath(t.trip), t.worker.token, expenseBody(321.5), key).object(), first.object());
+    // The key belongs to that trip.
+    const QString otherTrip = idOf(createTrip(s, t.worker.token, QStringLiteral("Otro")));
+    EXPECT_EQ(s.request("POST", expensesPath(otherTrip), t.worker.token, expenseBody(1), key).status, 422);
+    // Keys are per company: another company may use the same one.
+    const Setup other = setUpTrip(QStringLiteral("Otra clave S.A."));
+    const ApiResponse elsewhere = s.request("POST", expensesPath(other.trip), other.worker.token, expenseBody(5), key);
+    EXPECT_EQ(elsewhere.status, 201);
+    EXPECT_NE(idOf(elsewhere.object()), idOf(first.object()));
+}
+
+TEST_P(ExpensesTest, ConcurrentRepeatsOfOneKeyCreateOneExpense) {
+    ServerProcess& s = server();
+    const Setup t = setUpTrip(QStringLiteral("Concurrencia S.A."));
+    constexpr int kRequests = 12;
+    std::vector<ApiResponse> answers(kRequests);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kRequests; ++i)
+        threads.emplace_back([&, i] {
+            answers[i] = s.request("POST", expensesPath(t.trip), t.worker.token, expenseBody(77),
+                                   {{"Idempotency-Key", "outbox-9c1d"}});
+        });
+    for (std::thread& thread : threads) thread.join();
+    QSet<QString> ids;
+    for (const ApiResponse& answer : answers) {
+        EXPECT_EQ(answer.status, 201) << answer.body.toStdString();
+        ids.insert(idOf(answer.object()));
+    }
+    EXPECT_EQ(ids.size(), 1);
+    EXPECT_EQ(s.get(expensesPath(t.trip), t.worker.token).array().size(), 1);
+}
+
+TEST_P(ExpensesTest, FiscalUuidLookUpStaysInsideTheCompany) {
+    ServerProcess& s = server();
+    const Setup a = setUpTrip(QStringLiteral("UUID A"));
+    const Setup b = setUpTrip(QStringLiteral("UUID B"));
+    const QString uuid = QStringLiteral("aa11bb22-cc33-4d44-8e55-ff6677889900");
+    QJsonObject body = expenseBody(580);
+    body[QStringLiteral("uuid_cfdi")] = uuid;
+    const QString inA = idOf(createExpense(s, a.worker.token, a.trip, body));
+    createExpense(s, b.worker.token, b.trip, body);
+
+    const TestAccount colleague = s.createUser(a.company, QStringLiteral("colaborador"));
+    const ApiResponse found =
+        s.get(QStringLiteral("/api/v1/expenses?uuid_cfdi=%20%1%20").arg(uuid.toUpper()), colleague.token);
+    ASSERT_EQ(found.status, 200);
+    ASSERT_EQ(found.array().size(), 1);
+    EXPECT_EQ(found.array()[0][QStringLiteral("id")].toString(), inA);
+    EXPECT_TRUE(s.get(QStringLiteral("/api/v1/expenses?uuid_cfdi=00000000-0000-4000-8000-000000000000"), a.worker.token)
+                    .array()
+                    .isEmpty());
+    EXPECT_EQ(s.get(QStringLiteral("/api/v1/expenses"), a.worker.token).status, 400);
+    EXPECT_EQ(s.get(QStringLiteral("/api/v1/expenses?uuid_cfdi=") + uuid).status, 401);
+}
+
+KOVALTA_ON_BOTH_ENGINES(ExpensesTest);
+
+}  // namespace
+}  // namespace kovalta::testing
