@@ -74,3 +74,18 @@ TEST(TokenProtection, SealsAndRefusesTampering) {
     EXPECT_EQ(SodiumTokenProtector(dir.filePath("token.key"), false).unseal(sealed), token);
     EXPECT_EQ(QFile(dir.filePath("token.key")).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
 }
+
+TEST(PreferencesHandle, KeepsTheStoreOnceObtained) {
+    QTemporaryDir dir;
+    SqlitePreferencesProvider provider(dir.filePath("p.sqlite"));
+    auto first = runTask(provider.obtain());
+    EXPECT_EQ(runTask(provider.obtain()), first) << "the provider keeps its one store";
+
+    FakePlatform fake;
+    PreferencesHandle handle;
+    auto store = runTask(handle.get());
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(runTask(handle.get()), store);
+    EXPECT_EQ(fake.preferences->obtainCalls, 1);
+    EXPECT_EQ(store.get(), fake.preferences->store.get()) << "the fake still holds its store";
+}

@@ -66,7 +66,7 @@ QCoro::Task<std::shared_ptr<PreferencesStore>> FakePreferencesProvider::obtain()
         co_await timer;
     }
     if (fail) throw StateError(QStringLiteral("almacén no disponible"));
-    co_return store;
+    co_return std::shared_ptr<PreferencesStore>(store);  // a copy: QCoro moves from lvalues it returns
 }
 
 FakePlatform::FakePlatform() {

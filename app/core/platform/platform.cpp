@@ -69,7 +69,7 @@ QCoro::Task<std::shared_ptr<PreferencesStore>> obtainPreferences(std::chrono::mi
 
 QCoro::Task<std::shared_ptr<PreferencesStore>> PreferencesHandle::get() {
     if (!_store) _store = co_await obtainPreferences();
-    co_return _store;
+    co_return std::shared_ptr<PreferencesStore>(_store);  // a copy: QCoro moves from lvalues it returns
 }
 
 }  // namespace kovalta::platform

@@ -72,7 +72,7 @@ QCoro::Task<std::shared_ptr<PreferencesStore>> SqlitePreferencesProvider::obtain
         const QString path = _filePath.isEmpty() ? userDataFolder() + QStringLiteral("/preferences.sqlite") : _filePath;
         _store = std::make_shared<SqlitePreferencesStore>(path);
     }
-    co_return _store;
+    co_return std::shared_ptr<PreferencesStore>(_store);  // a copy: QCoro moves from lvalues it returns
 }
 
 }  // namespace kovalta::platform
