@@ -93,6 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Accents stay, keys are not lower-cased, pieces never run together.
         InferenceCase{"accentedWordMissesKeyword", nullptr, nullptr, "Habitación doble", nullptr, "Otros", "IMPREVISTOS / EMERGENCIAS"},
         InferenceCase{"accentedUpperCaseName", "ÁGUILA HOTEL", nullptr, nullptr, nullptr, "Hospedaje", "NOCHE DE HOTEL"},
+        InferenceCase{"accentedCapitalLowered", nullptr, nullptr, "CAFETERÍA Y DESAYUNOS", nullptr, "Alimentos", "DESAYUNO"},
+        InferenceCase{"beyondLatin1Lowered", "ΩMEGA MOTEL", nullptr, nullptr, nullptr, "Hospedaje", "NOCHE DE HOTEL"},
         InferenceCase{"keyKeptAsWritten", nullptr, nullptr, "Servicio", "HOTEL", "Otros", "IMPREVISTOS / EMERGENCIAS"},
         InferenceCase{"piecesStaySeparate", "Ho", nullptr, "tel", nullptr, "Otros", "IMPREVISTOS / EMERGENCIAS"},
         InferenceCase{"nothingMatches", "Papelería Central", nullptr, "Hojas y plumas", nullptr, "Otros", "IMPREVISTOS / EMERGENCIAS"}),

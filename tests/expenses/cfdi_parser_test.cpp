@@ -214,6 +214,18 @@ TEST(CfdiParser, RefusesEmptyTextAndNonCfdiRootsFromStrings) {
               CfdiErrorCode::notCfdi);
 }
 
+TEST(CfdiParser, QualifiedNamesSplitAtTheFirstColon) {
+    const auto data = parser().parseXmlString(
+        uR"(<p:Comprobante p:q:Version="4.0" xVersion="3.3" Fecha="2024-01-01"><q:r:Emisor Nombre="Oculto"/>)"
+        uR"(<Complemento><a:b:TimbreFiscalDigital UUID="x"/></Complemento></p:Comprobante>)"_s,
+        u"x.xml"_s);
+    EXPECT_EQ(data.datosEncontrados(), QStringList({u"Fecha: 2024-01-01"_s}));
+    EXPECT_EQ(data.datosFaltantes(),
+              QStringList({u"Versión CFDI"_s, u"Total"_s, u"Emisor"_s, u"UUID Fiscal (sin Timbre Fiscal Digital)"_s}));
+    EXPECT_EQ(expectCfdiError([&] { parser().parseXmlString(u"<a:b:Comprobante/>"_s, u"x.xml"_s); }).code(),
+              CfdiErrorCode::notCfdi);
+}
+
 // --- Reading picked files -------------------------------------------------
 
 TEST(CfdiPickedFile, ReadsThePathWhenItExistsElseThePickedContent) {

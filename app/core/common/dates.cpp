@@ -7,7 +7,42 @@
 
 namespace kovalta {
 
+namespace {
+
+bool readDigits(QStringView text, qsizetype at, qsizetype count, int* value) {
+    int v = 0;
+    for (qsizetype i = at; i < at + count; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9') return false;
+        v = v * 10 + (c - u'0');
+    }
+    *value = v;
+    return true;
+}
+
+// "yyyy-MM-dd" and "yyyy-MM-ddTHH:mm:ss", by far the most common shapes (CFDI
+// dates, server dates), read without the regular expression. Nothing means
+// "not this shape": the general reading decides.
+std::optional<QDateTime> tryParsePlainLocal(QStringView text) {
+    const qsizetype n = text.size();
+    if (n != 10 && n != 19) return std::nullopt;
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (!readDigits(text, 0, 4, &year) || text[4] != u'-' || !readDigits(text, 5, 2, &month) || text[7] != u'-' ||
+        !readDigits(text, 8, 2, &day))
+        return std::nullopt;
+    if (n == 19 && ((text[10] != u'T' && text[10] != u' ') || !readDigits(text, 11, 2, &hour) || text[13] != u':' ||
+                    !readDigits(text, 14, 2, &minute) || text[16] != u':' || !readDigits(text, 17, 2, &second)))
+        return std::nullopt;
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second);
+    if (!date.isValid() || !time.isValid()) return std::nullopt;
+    return QDateTime(date, time, Qt::LocalTime);
+}
+
+}  // namespace
+
 std::optional<QDateTime> tryParseIso8601(const QString& text) {
+    if (auto plain = tryParsePlainLocal(text)) return plain;
     static const QRegularExpression pattern(QStringLiteral(
         R"(^\s*([+-]?\d{4,6})-(\d{2})-(\d{2})(?:[T ](\d{2})(?::?(\d{2})(?::?(\d{2})(?:[.,](\d{1,9}))?)?)?)?\s*(Z|z|[+-]\d{2}(?::?\d{2})?)?\s*$)"));
     const auto m = pattern.match(text);
@@ -54,7 +89,19 @@ QString toIso8601(const QDateTime& value) {
     return value.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
 }
 
-QString formatDate(const QDate& date) { return date.toString(QStringLiteral("yyyy-MM-dd")); }
+QString formatDate(const QDate& date) {
+    int year = 0, month = 0, day = 0;
+    date.getDate(&year, &month, &day);
+    if (!date.isValid() || year < 1 || year > 9999) return date.toString(QStringLiteral("yyyy-MM-dd"));
+    // Written by hand: the pattern form goes through the locale machinery and
+    // costs many times more.
+    const char16_t text[10] = {char16_t(u'0' + year / 1000),      char16_t(u'0' + year / 100 % 10),
+                               char16_t(u'0' + year / 10 % 10),   char16_t(u'0' + year % 10),
+                               u'-',                               char16_t(u'0' + month / 10),
+                               char16_t(u'0' + month % 10),        u'-',
+                               char16_t(u'0' + day / 10),          char16_t(u'0' + day % 10)};
+    return QString(reinterpret_cast<const QChar*>(text), 10);
+}
 
 QString formatDate(const QDateTime& value) { return formatDate(value.date()); }
 

@@ -12,6 +12,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 
@@ -182,6 +183,8 @@ CfdiInvoiceData CfdiParserService::_parseDocument(const pugi::xml_node& document
     f.rutaArchivo = sourcePath;
     QStringList& found = f.datosEncontrados;
     QStringList& missing = f.datosFaltantes;
+    found.reserve(6);
+    missing.reserve(6);
 
     f.version = toQString(_getAttribute(comprobante, {"Version", "version"}));
     if (f.version) found << u"Versión CFDI: "_s + *f.version;
@@ -189,7 +192,7 @@ CfdiInvoiceData CfdiParserService::_parseDocument(const pugi::xml_node& document
 
     if (const auto fecha = _getAttribute(comprobante, {"Fecha", "fecha"})) {
         f.fecha = tryParseIso8601(utf8ToQString(*fecha));
-        if (f.fecha) found << u"Fecha: "_s + toIso8601(*f.fecha).left(10);
+        if (f.fecha) found << u"Fecha: "_s + formatDate(*f.fecha);
         else missing << u"Fecha (formato no reconocido)"_s;
     } else {
         missing << u"Fecha"_s;
@@ -197,7 +200,7 @@ CfdiInvoiceData CfdiParserService::_parseDocument(const pugi::xml_node& document
 
     if (const auto total = _getAttribute(comprobante, {"Total", "total"})) {
         f.total = cfdi_text::parseDecimal(*total);
-        if (f.total) found << u"Total: $"_s + QString::number(*f.total, 'f', 2);
+        if (f.total) found << u"Total: $"_s + cfdi_text::formatFixed2(*f.total);
         else missing << u"Total (formato numérico inválido)"_s;
     } else {
         missing << u"Total"_s;
@@ -221,30 +224,33 @@ CfdiInvoiceData CfdiParserService::_parseDocument(const pugi::xml_node& document
     const pugi::xml_node timbre = _findDescendant(comprobante);
     const auto uuid = timbre ? _getAttribute(timbre, {"UUID", "uUID"}) : std::nullopt;
     if (uuid) {
-        f.uuid = utf8ToQString(*uuid).toUpper();
+        f.uuid = cfdi_text::toUpperCase(*uuid);
         found << u"UUID Fiscal: "_s + *f.uuid;
     } else {
         missing << u"UUID Fiscal (sin Timbre Fiscal Digital)"_s;
     }
 
     std::vector<CfdiConcept> concepts;
+    concepts.reserve(8);
     if (const pugi::xml_node conceptos = _findElement(comprobante, "Conceptos")) {
         for (pugi::xml_node child = conceptos.first_child(); child; child = child.next_sibling()) {
-            if (child.type() != pugi::node_element || !cfdi_text::equalsIgnoringAsciiCase(cfdi_text::localName(child.name()), "concepto"))
-                continue;
+            if (child.type() != pugi::node_element || !cfdi_text::localNameEquals(child.name(), "concepto")) continue;
             concepts.push_back({toQString(_getAttribute(child, {"Descripcion", "descripcion"})).value_or(QString()),
                                 toQString(_getAttribute(child, {"ClaveProdServ", "claveProdServ"}))});
         }
     }
     if (!concepts.empty()) {
-        QStringList descriptions;
-        for (const auto& c : concepts)
-            if (!c.descripcion.isEmpty()) descriptions << c.descripcion;
-        f.descripcion = descriptions.join(u"; "_s);
-        if (!f.descripcion->isEmpty()) found << u"Conceptos (%1 partida/s)"_s.arg(concepts.size());
+        QString joined;
+        for (const auto& c : concepts) {
+            if (c.descripcion.isEmpty()) continue;
+            if (!joined.isEmpty()) joined += u"; ";
+            joined += c.descripcion;
+        }
+        f.descripcion = joined;
+        if (!f.descripcion->isEmpty()) found << u"Conceptos ("_s + QString::number(concepts.size()) + u" partida/s)"_s;
     }
 
-    const std::string searchText = _buildSearchText(concepts, f.nombreEmisor, f.rfcEmisor);
+    const SearchText searchText = _buildSearchText(concepts, f.nombreEmisor, f.rfcEmisor);
     f.categoriaSugerida = _inferCategoryFromText(searchText);
     f.subcategoriaSugerida = _inferSubcategory(f.categoriaSugerida, searchText);
     return CfdiInvoiceData(std::move(f));
@@ -252,7 +258,7 @@ CfdiInvoiceData CfdiParserService::_parseDocument(const pugi::xml_node& document
 
 pugi::xml_node CfdiParserService::_findElement(const pugi::xml_node& parent, std::string_view name) {
     for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling())
-        if (child.type() == pugi::node_element && cfdi_text::equalsIgnoringAsciiCase(cfdi_text::localName(child.name()), name))
+        if (child.type() == pugi::node_element && cfdi_text::localNameEquals(child.name(), name))
             return child;
     return {};
 }
@@ -261,8 +267,7 @@ pugi::xml_node CfdiParserService::_findDescendant(const pugi::xml_node& element)
     // Iterative walk in document order: nesting depth is the file's to choose.
     pugi::xml_node node = element.first_child();
     while (node) {
-        if (node.type() == pugi::node_element &&
-            cfdi_text::equalsIgnoringAsciiCase(cfdi_text::localName(node.name()), "TimbreFiscalDigital"))
+        if (node.type() == pugi::node_element && cfdi_text::localNameEquals(node.name(), "TimbreFiscalDigital"))
             return node;
         if (pugi::xml_node child = node.first_child()) {
             node = child;
@@ -277,9 +282,14 @@ pugi::xml_node CfdiParserService::_findDescendant(const pugi::xml_node& element)
 
 std::optional<std::string_view> CfdiParserService::_getAttribute(const pugi::xml_node& element,
                                                                  std::initializer_list<std::string_view> candidates) {
-    for (const std::string_view candidate : candidates) {
+    for (auto candidate = candidates.begin(); candidate != candidates.end(); ++candidate) {
+        // A candidate equal to an earlier one but for case finds the same attribute again.
+        const auto sameAsEarlier = [&](std::string_view earlier) {
+            return cfdi_text::equalsIgnoringAsciiCase(earlier, *candidate);
+        };
+        if (std::any_of(candidates.begin(), candidate, sameAsEarlier)) continue;
         for (pugi::xml_attribute attribute = element.first_attribute(); attribute; attribute = attribute.next_attribute()) {
-            if (!cfdi_text::equalsIgnoringAsciiCase(cfdi_text::localName(attribute.name()), candidate)) continue;
+            if (!cfdi_text::localNameEquals(attribute.name(), *candidate)) continue;
             const std::string_view value = cfdi_text::trimWhitespace(attribute.value());
             if (!value.empty()) return value;
             break;

@@ -7,6 +7,7 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <cstdint>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -67,11 +68,17 @@ private:
     static std::optional<std::string_view> _getAttribute(const pugi::xml_node& element,
                                                          std::initializer_list<std::string_view> candidates);
 
-    static std::string _buildSearchText(const std::vector<CfdiConcept>& concepts,
-                                        const std::optional<QString>& nombreEmisor,
-                                        const std::optional<QString>& rfcEmisor);
-    static QString _inferCategoryFromText(std::string_view searchText);
-    static QString _inferSubcategory(const QString& category, std::string_view searchText);
+    // The lower-cased issuer and line items, with the rule words found in it
+    // (one bit per word, looked up in a single pass).
+    struct SearchText {
+        std::string text;
+        std::uint64_t wordsFound = 0;
+    };
+    static SearchText _buildSearchText(const std::vector<CfdiConcept>& concepts,
+                                       const std::optional<QString>& nombreEmisor,
+                                       const std::optional<QString>& rfcEmisor);
+    static QString _inferCategoryFromText(const SearchText& searchText);
+    static QString _inferSubcategory(const QString& category, const SearchText& searchText);
 };
 
 }  // namespace kovalta

@@ -3,6 +3,7 @@
 #include <QChar>
 
 #include <charconv>
+#include <cstring>
 #include <cmath>
 
 namespace kovalta::cfdi_text {
@@ -33,8 +34,6 @@ char32_t decodeAt(std::string_view text, std::size_t i, std::size_t* length) {
     *length = n;
     return cp;
 }
-
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c; }
 
 }  // namespace
 
@@ -89,19 +88,9 @@ std::pair<qsizetype, qsizetype> lineAndColumn(std::string_view before) {
     return {line, column};
 }
 
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (asciiLower(a[i]) != asciiLower(b[i])) return false;
-    return true;
-}
-
-std::string_view localName(std::string_view qualifiedName) {
-    const auto colon = qualifiedName.find(':');
-    return colon == std::string_view::npos ? qualifiedName : qualifiedName.substr(colon + 1);
-}
-
 std::string_view trimWhitespace(std::string_view text) {
+    const auto plainEnd = [](char c) { return static_cast<unsigned char>(c) > ' ' && static_cast<unsigned char>(c) < 0x80; };
+    if (text.empty() || (plainEnd(text.front()) && plainEnd(text.back()))) return text;
     std::size_t length = 0;
     while (!text.empty() && isWhitespace(decodeAt(text, 0, &length))) text.remove_prefix(length);
     while (!text.empty()) {
@@ -125,15 +114,51 @@ std::optional<double> parseDecimal(std::string_view text) {
     return value;
 }
 
-void appendLowerCase(std::string& out, const QString& text) {
-    bool ascii = true;
-    for (const QChar c : text)
-        if (c.unicode() >= 0x80) ascii = false;
-    if (!ascii) {
-        out += text.toLower().toStdString();
-        return;
+QString toUpperCase(std::string_view text) {
+    QString upper(qsizetype(text.size()), Qt::Uninitialized);
+    QChar* out = upper.data();
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) return QString::fromUtf8(text.data(), qsizetype(text.size())).toUpper();
+        *out++ = QChar(c >= 'a' && c <= 'z' ? char16_t(c - ('a' - 'A')) : char16_t(c));
     }
-    for (const QChar c : text) out.push_back(asciiLower(char(c.unicode())));
+    return upper;
+}
+
+QString formatFixed2(double value) {
+    char buffer[400];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
+    if (error != std::errc()) return QString::number(value, 'f', 2);
+    return QString::fromLatin1(buffer, end - buffer);
+}
+
+void appendUtf8(std::string& out, QStringView text) {
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80) {
+            out += text.toUtf8().toStdString();
+            return;
+        }
+    }
+    for (const QChar c : text) out.push_back(char(c.unicode()));
+}
+
+void appendLowerCase(std::string& out, QStringView text) {
+    // ASCII and Latin-1 (Spanish accents, Ñ) lower-case in place; anything
+    // else takes Qt's full Unicode mapping.
+    const std::size_t start = out.size();
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80) {
+            out.push_back(asciiLower(char(u)));
+        } else if (u < 0x100) {
+            const char16_t lower = (u >= 0xC0 && u <= 0xDE && u != 0xD7) ? char16_t(u + 0x20) : u;
+            out.push_back(char(0xC0 | (lower >> 6)));
+            out.push_back(char(0x80 | (lower & 0x3F)));
+        } else {
+            out.resize(start);
+            out += text.toString().toLower().toStdString();
+            return;
+        }
+    }
 }
 
 }  // namespace kovalta::cfdi_text

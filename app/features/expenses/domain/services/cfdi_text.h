@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,10 +26,29 @@ bool isBlank(const QString& text);
 // 1-based line and column (in characters) just past the given UTF-8 text.
 std::pair<qsizetype, qsizetype> lineAndColumn(std::string_view before);
 
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
+inline char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c; }
 
-// "cfdi:Comprobante" -> "Comprobante".
-std::string_view localName(std::string_view qualifiedName);
+inline bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (asciiLower(a[i]) != asciiLower(b[i])) return false;
+    return true;
+}
+
+// Whether the part after the prefix ("cfdi:Comprobante" -> "Comprobante")
+// equals the given ASCII name, ignoring case. Inline: it runs for every
+// attribute and element the parser looks at.
+inline bool localNameEquals(const char* qualifiedName, std::string_view name) {
+    // Matched from the end: the name must close the qualified name and stand
+    // right after its first colon, or be all of it.
+    const std::size_t length = std::strlen(qualifiedName);
+    if (length < name.size()) return false;
+    const char* local = qualifiedName + (length - name.size());
+    if (local != qualifiedName && local[-1] != ':') return false;
+    if (!equalsIgnoringAsciiCase(std::string_view(local, name.size()), name)) return false;
+    return local == qualifiedName ||
+           std::memchr(qualifiedName, ':', std::size_t(local - 1 - qualifiedName)) == nullptr;
+}
 
 // Drops Unicode white space at both ends.
 std::string_view trimWhitespace(std::string_view text);
@@ -37,7 +57,14 @@ std::string_view trimWhitespace(std::string_view text);
 // infinities and NaN included.
 std::optional<double> parseDecimal(std::string_view text);
 
-// Appends the full Unicode lower-case form of the text, as UTF-8.
-void appendLowerCase(std::string& out, const QString& text);
+// Full Unicode upper-case form of a UTF-8 text (ASCII without a detour).
+QString toUpperCase(std::string_view text);
+
+// "1160.00": exactly two decimals, no thousands separator.
+QString formatFixed2(double value);
+
+// Appends the text as UTF-8, as written or in its full Unicode lower-case form.
+void appendUtf8(std::string& out, QStringView text);
+void appendLowerCase(std::string& out, QStringView text);
 
 }  // namespace kovalta::cfdi_text
