@@ -252,6 +252,15 @@ TEST(CfdiPickedFile, ReadFailuresAreMalformedXml) {
     EXPECT_EQ(folder.code(), CfdiErrorCode::malformedXml);
     EXPECT_EQ(folder.details(), std::optional(FileSystemError(u"Is a directory"_s, dir.path()).toString()));
 
+    // A sparse file: nothing is written, the size alone refuses it.
+    QFile huge(dir.filePath(u"enorme.xml"_s));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize(64 * 1024 * 1024 + 1));
+    huge.close();
+    const auto tooLarge = expectCfdiError([&] { runTask(parser().parsePickedFile({huge.fileName(), u"enorme.xml"_s, {}})); });
+    EXPECT_EQ(tooLarge.code(), CfdiErrorCode::malformedXml);
+    EXPECT_TRUE(tooLarge.details()->startsWith(u"FileSystemException: File too large (67108865 bytes"_s))
+        << tooLarge.details()->toStdString();
+
     const QByteArray latin1 = "<Comprobante><Emisor Nombre=\"Caf\xE9\"/></Comprobante>";
     const auto bytes = expectCfdiError([&] { runTask(parser().parsePickedFile({QString(), u"f.xml"_s, latin1})); });
     EXPECT_EQ(bytes.code(), CfdiErrorCode::malformedXml);

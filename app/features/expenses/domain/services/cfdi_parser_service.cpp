@@ -55,12 +55,24 @@ std::optional<QString> toQString(const std::optional<std::string_view>& text) {
     return utf8ToQString(*text);
 }
 
+// Far beyond any real invoice (tens of kilobytes); a file picked by mistake
+// must not take the whole memory of the machine.
+constexpr qint64 kMaxXmlBytes = 64 * 1024 * 1024;
+
+[[noreturn]] void throwTooLarge(qint64 size, const QString& path) {
+    throw CfdiParserException(
+        CfdiErrorCode::malformedXml, kReadFailure,
+        FileSystemError(u"File too large (%1 bytes, at most %2)"_s.arg(size).arg(kMaxXmlBytes), path).toString());
+}
+
 QByteArray readFileBytes(const QString& path) {
     QFile file(path);
-    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) {
-        const QString reason = QFileInfo(path).isDir() ? u"Is a directory"_s : file.errorString();
+    const QFileInfo info(path);
+    if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
+        const QString reason = info.isDir() ? u"Is a directory"_s : file.errorString();
         throw CfdiParserException(CfdiErrorCode::malformedXml, kReadFailure, FileSystemError(reason, path).toString());
     }
+    if (file.size() > kMaxXmlBytes) throwTooLarge(file.size(), path);
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw CfdiParserException(CfdiErrorCode::malformedXml, kReadFailure,
@@ -76,6 +88,7 @@ struct ReadOutcome {
 ReadOutcome readPickedFile(const platform::PickedFile& file) {
     try {
         const bool onDisk = !file.path.isEmpty() && QFileInfo::exists(file.path);
+        if (!onDisk && file.bytes.size() > kMaxXmlBytes) throwTooLarge(file.bytes.size(), file.name);
         return {CfdiParserService::decodeXmlBytes(onDisk ? readFileBytes(file.path) : file.bytes), nullptr};
     } catch (const CfdiParserException&) {
         return {QString(), std::current_exception()};
