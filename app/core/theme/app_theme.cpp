@@ -104,6 +104,7 @@ QString AppTheme::styleSheet() const {
     disabledFg.setAlphaF(0.38f);
     return QStringLiteral(R"(
 QWidget#app_root { background: %1; }
+QDialog { background: %2; }
 QFrame[role="card"] { background: %2; border: 1px solid %3; border-radius: %4px; }
 QWidget[role="titleBar"] { background: %5; color: %6; }
 QLabel[role="title"] { font-size: %7pt; font-weight: %8; color: %6; }
