@@ -5,6 +5,8 @@
 #include "core/common/errors.h"
 #include "core/platform/qt_facilities.h"
 
+#include <QCoreApplication>
+
 
 namespace kovalta::platform {
 
@@ -38,6 +40,13 @@ Platform::Override::Override(Facilities replacement) : _previous(facilities()) {
 Platform::Override::~Override() { facilities() = std::move(_previous); }
 
 void registerPlatformFacilities() {
+    // The store's SQL connection must close while Qt SQL still exists, not in
+    // the static destructors after it.
+    qAddPostRoutine([] {
+        auto clock = facilities().clock;
+        facilities() = Facilities{};
+        facilities().clock = clock;
+    });
     auto& f = facilities();
     install("file_selector", f.fileDialogs, [] { return std::make_shared<QtFileDialogs>(); });
     install("image_picker", f.imagePicker, [] { return std::make_shared<QtImagePicker>(); });
