@@ -3,6 +3,8 @@
 //
 //   build/bench/cfdi_parser_bench --benchmark_repetitions=5
 //       --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
+//   valgrind --tool=callgrind --toggle-collect='kovalta::CfdiParserService::parseXmlString*'
+//       build/bench/cfdi_parser_bench --one-pass=parse     (instructions for 10,000 invoices)
 #include "features/expenses/domain/services/cfdi_parser_service.h"
 
 #include <benchmark/benchmark.h>
@@ -12,6 +14,7 @@
 #include <QString>
 
 #include <random>
+#include <string_view>
 #include <vector>
 
 using namespace kovalta;
@@ -158,7 +161,25 @@ void BM_BarePugixmlLoad(benchmark::State& state) {
 BENCHMARK(BM_BarePugixmlLoad);
 BENCHMARK(BM_ParseXmlString);
 
+// `--one-pass=parse` or `--one-pass=bare`: reads every invoice once and
+// exits, for counting instructions under callgrind.
+int onePass(std::string_view what) {
+    const Corpus& c = corpus();
+    std::size_t sink = 0;
+    for (std::size_t i = 0; i < c.texts.size(); ++i) {
+        if (what == "parse") {
+            sink += std::size_t(CfdiParserService::instance().parseXmlString(c.texts[i], u"f.xml"_s).datosEncontrados().size());
+        } else {
+            pugi::xml_document document;
+            sink += document.load_buffer(c.utf8[i].constData(), std::size_t(c.utf8[i].size()), pugi::parse_default,
+                                         pugi::encoding_utf8).status;
+        }
+    }
+    return sink == 0 ? 1 : 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string_view(argv[1]).starts_with("--one-pass=")) return onePass(std::string_view(argv[1]).substr(11));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     corpus();  // generated before any timing
