@@ -1,6 +1,7 @@
 #include "core/widgets/snack_bar.h"
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/material_icons.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -14,6 +15,9 @@ SnackBar::SnackBar(QWidget* window) : QFrame(window) {
     setObjectName(QStringLiteral("snack_bar"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 10, 8, 10);
+    _icon = new QLabel(this);
+    _icon->setObjectName(QStringLiteral("snack_bar_icon"));
+    _icon->hide();
     _text = new QLabel(this);
     _text->setObjectName(QStringLiteral("snack_bar_text"));
     _text->setWordWrap(true);
@@ -21,6 +25,7 @@ SnackBar::SnackBar(QWidget* window) : QFrame(window) {
     _action->setObjectName(QStringLiteral("snack_bar_action"));
     _action->setFlat(true);
     _action->setCursor(Qt::PointingHandCursor);
+    layout->addWidget(_icon);
     layout->addWidget(_text, 1);
     layout->addWidget(_action);
     _timer = new QTimer(this);
@@ -55,6 +60,8 @@ void SnackBar::showMessage(const QString& text, SnackBarOptions options) {
                                  "QPushButton { color: %3; background: transparent; border: none; font-weight: 600; }")
                       .arg(bg.name(), fg.name(), theme.scheme().primaryContainer.name()));
     _text->setText(text);
+    _icon->setVisible(options.icon.has_value());
+    if (options.icon) _icon->setPixmap(MaterialIcons::pixmap(*options.icon, fg, 20, devicePixelRatioF()));
     _onAction = options.action ? options.action->onPressed : nullptr;
     _action->setVisible(options.action.has_value());
     if (options.action) _action->setText(options.action->label);

@@ -21,6 +21,7 @@ struct SnackBarOptions {
     std::optional<SnackBarAction> action = std::nullopt;
     std::optional<QColor> background = std::nullopt;  // default: the theme's inverse surface
     std::optional<QColor> foreground = std::nullopt;
+    std::optional<QString> icon = std::nullopt;  // Material Icons ligature shown before the text
 };
 
 // Short messages at the bottom centre of a window; one per window, a new
@@ -43,6 +44,7 @@ protected:
 private:
     explicit SnackBar(QWidget* window);
     void reposition();
+    QLabel* _icon;
     QLabel* _text;
     QPushButton* _action;
     QTimer* _timer;
