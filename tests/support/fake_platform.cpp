@@ -60,13 +60,17 @@ void MemoryPreferencesStore::remove(const QString& key) {
 
 QCoro::Task<std::shared_ptr<PreferencesStore>> FakePreferencesProvider::obtain() {
     ++obtainCalls;
+    // Answer decided now: a slow obtain outlives callers that gave up, and
+    // may finish after this provider (and its test) is gone.
+    std::shared_ptr<PreferencesStore> answer = store;
+    const bool failing = fail;
     if (delay.count() > 0) {
         QTimer timer;
         timer.start(delay);
         co_await timer;
     }
-    if (fail) throw StateError(QStringLiteral("almacén no disponible"));
-    co_return std::shared_ptr<PreferencesStore>(store);  // a copy: QCoro moves from lvalues it returns
+    if (failing) throw StateError(QStringLiteral("almacén no disponible"));
+    co_return answer;
 }
 
 FakePlatform::FakePlatform() {

@@ -27,6 +27,18 @@ struct RaceState {
 };
 }  // namespace detail
 
+// Owns a QObject and deletes it from the event loop: a coroutine resumed by
+// one of the object's own signals (a reply's finished) may run to its end
+// inside that emission, where deleting the emitter at once would pull the
+// ground from under it.
+struct DeleteLater {
+    void operator()(QObject* object) const {
+        if (object) object->deleteLater();
+    }
+};
+template <typename T>
+using LaterPtr = std::unique_ptr<T, DeleteLater>;
+
 // Awaits `task` for at most `limit`: nothing when the limit passes first (the
 // task goes on, its late result is dropped); its error is rethrown.
 template <typename T>

@@ -15,13 +15,23 @@ std::int64_t toCents(double amount) {
 
 double fromCents(std::int64_t cents) { return static_cast<double>(cents) / 100.0; }
 
+namespace {
+std::uint64_t magnitudeOf(std::int64_t cents) {
+    return cents < 0 ? static_cast<std::uint64_t>(-(cents + 1)) + 1 : static_cast<std::uint64_t>(cents);
+}
+QString fractionOf(std::uint64_t magnitude) { return QStringLiteral("%1").arg(magnitude % 100, 2, 10, QLatin1Char('0')); }
+}  // namespace
+
 QString formatCents(std::int64_t cents) {
-    const bool negative = cents < 0;
-    const std::uint64_t magnitude = negative ? static_cast<std::uint64_t>(-(cents + 1)) + 1 : static_cast<std::uint64_t>(cents);
+    const std::uint64_t magnitude = magnitudeOf(cents);
     QString whole = QString::number(magnitude / 100);
     for (int i = whole.size() - 3; i > 0; i -= 3) whole.insert(i, u',');
-    const QString fraction = QStringLiteral("%1").arg(magnitude % 100, 2, 10, QLatin1Char('0'));
-    return (negative ? QStringLiteral("-$") : QStringLiteral("$")) + whole + u'.' + fraction;
+    return (cents < 0 ? QStringLiteral("-$") : QStringLiteral("$")) + whole + u'.' + fractionOf(magnitude);
+}
+
+QString formatPlainCents(std::int64_t cents) {
+    const std::uint64_t magnitude = magnitudeOf(cents);
+    return (cents < 0 ? QStringLiteral("-") : QString()) + QString::number(magnitude / 100) + u'.' + fractionOf(magnitude);
 }
 
 QString formatMoney(double amount) { return formatCents(toCents(amount)); }

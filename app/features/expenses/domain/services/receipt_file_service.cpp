@@ -1,5 +1,6 @@
 #include "features/expenses/domain/services/receipt_file_service.h"
 
+#include "core/common/async.h"
 #include "core/common/debug_log.h"
 #include "core/common/errors.h"
 #include "core/common/file_names.h"
@@ -229,9 +230,9 @@ QCoro::Task<std::optional<QString>> ReceiptFileService::downloadPhoto(QWidget* s
 
         QByteArray bytes;
         if (isCloudPath(path)) {
-            QNetworkAccessManager http;
             const QString address = co_await resolveCloudUrl(path);
-            QNetworkReply* reply = http.get(QNetworkRequest(QUrl(address)));
+            const LaterPtr<QNetworkAccessManager> http(new QNetworkAccessManager);
+            QNetworkReply* reply = http->get(QNetworkRequest(QUrl(address)));
             co_await reply;
             reply->deleteLater();
             const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

@@ -1,0 +1,340 @@
+#include "features/expenses/domain/services/accounting_package_service.h"
+
+#include "core/common/async.h"
+#include "core/common/dates.h"
+#include "core/common/debug_log.h"
+#include "core/common/errors.h"
+#include "core/common/file_names.h"
+#include "core/common/money.h"
+#include "core/platform/platform.h"
+#include "core/services/server_config_service.h"
+#include "features/expenses/domain/services/receipt_file_service.h"
+#include "features/expenses/domain/services/zip_package_writer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QCoroNetworkReply>
+
+#include <array>
+#include <exception>
+#include <vector>
+
+namespace kovalta {
+
+namespace {
+
+struct ReceiptRef {
+    QString kind;  // "PDF", "XML", "FOTO"
+    const std::optional<QString>& path;
+};
+
+// PDF, XML, photo: always in this order.
+std::array<ReceiptRef, 3> receiptsOf(const Expense& e) {
+    return {ReceiptRef{QStringLiteral("PDF"), e.rutaArchivoPdf()}, ReceiptRef{QStringLiteral("XML"), e.rutaArchivoXml()},
+            ReceiptRef{QStringLiteral("FOTO"), e.rutaArchivoFoto()}};
+}
+
+bool isPresent(const std::optional<QString>& path) { return path && !path->trimmed().isEmpty(); }
+
+QString extensionOfPath(const QString& path) {
+    const QString name = lastPathSegment(path);
+    const auto dot = name.lastIndexOf(u'.');
+    return dot < 0 ? QString() : name.mid(dot + 1).toLower();
+}
+
+// A failure's own words, for the omitted-receipts log.
+QString describe(const std::exception& e) {
+    if (auto* app = dynamic_cast<const AppError*>(&e)) return app->message();
+    return QString::fromUtf8(e.what());
+}
+
+struct ReceiptTask {
+    int position = 0;  // 1-based place of the expense in the list
+    const Expense* expense = nullptr;
+    QString kind;
+    QString path;  // trimmed
+};
+
+// Everything the workers share; touched only between waits on the one UI thread.
+struct ExportRun {
+    const AccountingPackageService* service = nullptr;
+    ZipPackageWriter* zip = nullptr;
+    QString downloadParent;
+    std::vector<ReceiptTask> tasks;
+    std::size_t next = 0;
+    QHash<QString, QString> pdfEntries;
+    QHash<QString, QString> xmlEntries;
+    int packed = 0;
+    QList<OmittedReceiptInfo> omitted;
+    LaterPtr<QNetworkAccessManager> client;
+    std::unique_ptr<QTemporaryDir> downloads;
+    int downloadCounter = 0;
+    std::exception_ptr fatal;
+
+    // Downloaded receipts wait on disk beside the package, not in memory.
+    QString nextDownloadFile() {
+        if (!downloads) {
+            downloads = std::make_unique<QTemporaryDir>(downloadParent + QStringLiteral("/.kovalta-descargas-XXXXXX"));
+            if (!downloads->isValid())
+                throw FileSystemError(QStringLiteral("No se pudo crear la carpeta temporal de descargas: %1")
+                                          .arg(downloads->errorString()),
+                                      downloadParent);
+        }
+        return downloads->filePath(QString::number(++downloadCounter));
+    }
+};
+
+QString entryName(const ReceiptTask& task) {
+    const Expense& e = *task.expense;
+    QString extension;
+    QString suffix;
+    if (task.kind == u"FOTO") {
+        extension = extensionOfPath(task.path);
+        if (extension.isEmpty()) extension = QStringLiteral("jpg");
+        suffix = QStringLiteral("_FOTO");
+    } else {
+        extension = task.kind.toLower();
+    }
+    return QStringLiteral("comprobantes/%1_%2_%3%4.%5")
+        .arg(formatDate(e.fecha()), AccountingPackageService::sanitizeFileName(e.proveedor()))
+        .arg(task.position)
+        .arg(suffix, extension);
+}
+
+QCoro::Task<> runReceiptTask(ExportRun* run, const ReceiptTask* task) {
+    QString source;
+    try {
+        QString target;
+        if (ReceiptFileService::isCloudPath(task->path)) target = run->nextDownloadFile();
+        source = co_await run->service->readReceipt(task->path, *run->client, target);
+    } catch (const std::exception& e) {
+        run->omitted.append({task->expense->proveedor(), task->kind, task->path,
+                             QStringLiteral("No se pudo leer o descargar el comprobante: %1").arg(describe(e))});
+        co_return;
+    }
+    try {
+        const QString name = entryName(*task);
+        run->zip->addFile(name, source);
+        if (task->kind == u"PDF") run->pdfEntries.insert(task->expense->id(), name);
+        if (task->kind == u"XML") run->xmlEntries.insert(task->expense->id(), name);
+        ++run->packed;
+    } catch (...) {
+        // The archive itself refused the entry: the package cannot be trusted.
+        run->fatal = std::current_exception();
+    }
+}
+
+QCoro::Task<> downloadWorker(ExportRun* run) {
+    while (run->next < run->tasks.size() && !run->fatal) {
+        const ReceiptTask* task = &run->tasks[run->next++];
+        co_await runReceiptTask(run, task);
+    }
+}
+
+}  // namespace
+
+AccountingPackageService::AccountingPackageService()
+    : _ownConfig(std::make_unique<ServerConfigService>()), _serverConfig(_ownConfig.get()) {}
+
+AccountingPackageService::AccountingPackageService(ServerConfigService& serverConfig, ExcelExportService excel,
+                                                   std::chrono::milliseconds downloadLimit)
+    : _serverConfig(&serverConfig), _excel(std::move(excel)), _downloadLimit(downloadLimit) {}
+
+AccountingPackageService::~AccountingPackageService() = default;
+
+QString AccountingPackageService::sanitizeFileName(const QString& text) {
+    const QString cleaned = replaceReservedFileNameChars(text).trimmed();
+    return cleaned.isEmpty() ? QStringLiteral("comprobante") : cleaned;
+}
+
+QString AccountingPackageService::generateCsvFileName(const Trip& trip) {
+    return QStringLiteral("reporte_%1_%2_al_%3.csv")
+        .arg(underscoreWhitespaceRuns(sanitizeFileName(trip.nombre())), formatDate(trip.fechaInicio()),
+             formatDate(trip.fechaFin()));
+}
+
+QString AccountingPackageService::escapeCsvField(const std::optional<QString>& value) {
+    if (!value) return {};
+    QString text = value->trimmed();
+    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r')) return text;
+    text.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+    return u'"' + text + u'"';
+}
+
+AccountingPackagePreview AccountingPackageService::generatePreview(const QList<Expense>& expenses,
+                                                                   const Trip& trip) const {
+    AccountingPackagePreview preview(TripBudgetSummary::calculate(expenses, trip));
+    preview.csvFileName = generateCsvFileName(trip);
+    preview.excelFileName = ExcelExportService::generateExcelFileName(trip);
+    for (const Expense& e : expenses) {
+        for (const auto& receipt : receiptsOf(e)) {
+            if (!isPresent(receipt.path)) continue;
+            const bool reachable =
+                ReceiptFileService::isCloudPath(receipt.path) || QFileInfo(receipt.path->trimmed()).isFile();
+            if (reachable) {
+                if (receipt.kind == u"PDF") ++preview.pdfCount;
+                if (receipt.kind == u"XML") ++preview.xmlCount;
+                continue;
+            }
+            const QString cause = receipt.kind == u"FOTO"
+                                      ? QStringLiteral("La fotografía de evidencia no fue encontrada en el disco.")
+                                      : QStringLiteral("El archivo %1 no fue encontrado en el disco.").arg(receipt.kind);
+            preview.omittedFiles.append({e.proveedor(), receipt.kind, *receipt.path, cause});
+        }
+    }
+    return preview;
+}
+
+QCoro::Task<QString> AccountingPackageService::readReceipt(QString path, QNetworkAccessManager& client,
+                                                           QString downloadTarget) const {
+    if (!ReceiptFileService::isCloudPath(path)) {
+        QFile local(path);
+        if (!local.open(QIODevice::ReadOnly)) throw FileSystemError(local.errorString(), path);
+        co_return path;
+    }
+
+    QString address = path.replace(u'\\', u'/');
+    static const QRegularExpression hasScheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
+    if (!hasScheme.match(address).hasMatch()) {
+        QString base = co_await _serverConfig->getServerUrl();
+        while (base.endsWith(u'/')) base.chop(1);
+        while (address.startsWith(u'/')) address.remove(0, 1);
+        address = base + u'/' + address;
+    }
+
+    QFile out(downloadTarget);
+    if (!out.open(QIODevice::WriteOnly)) throw FileSystemError(out.errorString(), downloadTarget);
+    QNetworkRequest request{QUrl(address)};
+    QNetworkReply* reply = client.get(request);
+    bool writeFailed = false;
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, file = &out, failed = &writeFailed] {
+        if (file->write(reply->readAll()) < 0) *failed = true;
+    });
+    // The whole download is limited, not just a silence. The abort resumes this
+    // coroutine at once, so the timer must not live in its frame.
+    auto timedOut = std::make_shared<bool>(false);
+    QTimer::singleShot(_downloadLimit, reply, [reply, timedOut] {
+        *timedOut = true;
+        reply->abort();
+    });
+    co_await reply;
+    reply->deleteLater();
+    if (reply->isOpen() && out.write(reply->readAll()) < 0) writeFailed = true;
+    const qint64 size = out.size();
+    out.close();
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (*timedOut)
+        throw NetworkError(QStringLiteral("Tiempo de espera agotado (%1 s).").arg(_downloadLimit.count() / 1000.0));
+    if (status.isNull()) throw NetworkError(reply->errorString());
+    if (status.toInt() != 200 || (reply->error() == QNetworkReply::NoError && size == 0))
+        throw GenericException(QStringLiteral("No se pudo descargar el comprobante (HTTP %1).").arg(status.toInt()));
+    if (reply->error() != QNetworkReply::NoError) throw NetworkError(reply->errorString());
+    if (writeFailed) throw FileSystemError(out.errorString(), downloadTarget);
+    co_return downloadTarget;
+}
+
+QString AccountingPackageService::generateCsvReport(const QList<Expense>& expenses,
+                                                    const QHash<QString, QString>& pdfEntries,
+                                                    const QHash<QString, QString>& xmlEntries, const Trip& trip) const {
+    const QString none = QStringLiteral("Sin comprobante");
+    QStringList lines{
+        QStringLiteral("\uFEFF# REPORTE DE GASTOS Y VIÁTICOS - KOVALTA"),
+        QStringLiteral("# Viaje: ") + escapeCsvField(trip.nombre()),
+        QStringLiteral("# Periodo: %1 al %2").arg(formatDate(trip.fechaInicio()), formatDate(trip.fechaFin())),
+        QStringLiteral("# Presupuesto Asignado MXN: ") + formatPlainCents(toCents(trip.presupuestoAsignado())),
+        QStringLiteral("# Fecha de generación: ") + formatDate(platform::now().date()),
+        QString(),
+        QStringLiteral("ID_Gasto,Fecha,Proveedor,Categoria,Importe_MXN,UUID_Fiscal,Archivo_PDF,Archivo_XML,Descripcion"),
+    };
+    std::int64_t totalCents = 0;
+    for (const Expense& e : expenses) {
+        const std::int64_t cents = toCents(e.monto());
+        totalCents += cents;
+        lines << QStringList{escapeCsvField(e.id()),
+                             formatDate(e.fecha()),
+                             escapeCsvField(e.proveedor()),
+                             escapeCsvField(e.categoria()),
+                             formatPlainCents(cents),
+                             escapeCsvField(e.uuidFactura().value_or(QString())),
+                             escapeCsvField(pdfEntries.value(e.id(), none)),
+                             escapeCsvField(xmlEntries.value(e.id(), none)),
+                             escapeCsvField(e.descripcion().value_or(QString()))}
+                     .join(u',');
+    }
+    lines << QString() << QStringLiteral("TOTAL REPORTE,,,,%1,,,,").arg(formatPlainCents(totalCents));
+    return lines.join(u'\n') + u'\n';
+}
+
+QString AccountingPackageService::omittedReceiptsLog(const Trip& trip, const QList<OmittedReceiptInfo>& omitted) const {
+    QStringList lines{QStringLiteral("COMPROBANTES OMITIDOS DEL PAQUETE CONTABLE"),
+                      QStringLiteral("Viaje: ") + trip.nombre(),
+                      QStringLiteral("Fecha de reporte: ") + formatDate(platform::now().date()),
+                      QString(),
+                      QStringLiteral("Los siguientes archivos estaban vinculados en la base de datos pero no se"),
+                      QStringLiteral("pudieron leer o descargar al momento de generar el paquete:"),
+                      QString()};
+    for (const auto& o : omitted)
+        lines << QStringLiteral("• Tipo: ") + o.fileType << QStringLiteral("  Proveedor: ") + o.supplier
+              << QStringLiteral("  Ruta registrada: ") + o.registeredPath << QStringLiteral("  Causa: ") + o.cause
+              << QString();
+    return lines.join(u'\n') + u'\n';
+}
+
+QCoro::Task<ExportPackageResult> AccountingPackageService::exportZipPackage(QList<Expense> expenses, QString zipPath,
+                                                                            Trip trip, User user) const {
+    const AccountingPackagePreview preview = generatePreview(expenses, trip);
+    const QString folder = QFileInfo(zipPath).absolutePath();
+    if (!QDir().mkpath(folder)) throw FileSystemError(QStringLiteral("No se pudo crear la carpeta de destino"), folder);
+
+    ZipPackageWriter zip(zipPath);
+    ExportRun run;
+    run.service = this;
+    run.zip = &zip;
+    run.downloadParent = folder;
+    for (int i = 0; i < expenses.size(); ++i)
+        for (const auto& receipt : receiptsOf(expenses[i]))
+            if (isPresent(receipt.path)) run.tasks.push_back({i + 1, &expenses[i], receipt.kind, receipt.path->trimmed()});
+
+    run.client.reset(new QNetworkAccessManager);
+    std::vector<QCoro::Task<>> workers;
+    const std::size_t workerCount = std::min<std::size_t>(run.tasks.size(), kMaxParallelReceipts);
+    for (std::size_t w = 0; w < workerCount; ++w) workers.push_back(downloadWorker(&run));
+    for (auto& worker : workers) co_await worker;
+    run.client.reset();
+    if (run.fatal) std::rethrow_exception(run.fatal);
+
+    zip.addBytes(preview.csvFileName, generateCsvReport(expenses, run.pdfEntries, run.xmlEntries, trip).toUtf8());
+    QByteArray workbook = _excel.generateExcelBytes(expenses, trip, user);
+    if (workbook.isEmpty()) throw GenericException(QStringLiteral("No se pudo generar el libro de Excel del reporte."));
+    zip.addBytes(preview.excelFileName, std::move(workbook));
+    if (!run.omitted.isEmpty()) zip.addBytes(kOmittedLogName, omittedReceiptsLog(trip, run.omitted).toUtf8());
+
+    const int totalFiles = zip.entryCount();
+    if (!zip.commit()) {
+        debugLog(QStringLiteral("Error al escribir el paquete ZIP: %1").arg(zip.lastError()));
+        throw GenericException(QStringLiteral("No se pudo codificar el paquete comprimido ZIP."));
+    }
+    ExportPackageResult result;
+    result.zipPath = zipPath;
+    result.csvFileName = preview.csvFileName;
+    result.excelFileName = preview.excelFileName;
+    result.totalFiles = totalFiles;
+    result.includedReceipts = run.packed;
+    result.omittedCount = static_cast<int>(run.omitted.size());
+    result.zipSizeBytes = QFileInfo(zipPath).size();
+    co_return result;
+}
+
+QCoro::Task<QString> AccountingPackageService::exportStandaloneExcel(QList<Expense> expenses, QString path, Trip trip,
+                                                                     User user) const {
+    co_return _excel.exportExcelToFile(expenses, path, trip, user);
+}
+
+}  // namespace kovalta

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "features/auth/domain/models/user.h"
+#include "features/expenses/domain/models/expense.h"
+#include "features/expenses/domain/models/trip_budget_summary.h"
+#include "features/expenses/domain/services/excel_export_service.h"
+#include "features/trips/domain/models/trip.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QCoroTask>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace kovalta {
+
+class ServerConfigService;
+
+// One receipt that is, or will be, left out of a package.
+struct OmittedReceiptInfo {
+    QString supplier;
+    QString fileType;  // "PDF", "XML" or "FOTO"
+    QString registeredPath;
+    QString cause;
+    friend bool operator==(const OmittedReceiptInfo&, const OmittedReceiptInfo&) = default;
+};
+
+// What the package will hold, before it is written.
+struct AccountingPackagePreview {
+    explicit AccountingPackagePreview(TripBudgetSummary summary) : budgetSummary(std::move(summary)) {}
+
+    TripBudgetSummary budgetSummary;
+    QString csvFileName;
+    QString excelFileName;
+    int pdfCount = 0;
+    int xmlCount = 0;
+    QList<OmittedReceiptInfo> omittedFiles;
+
+    bool hasOmittedFiles() const { return !omittedFiles.isEmpty(); }
+};
+
+struct ExportPackageResult {
+    QString zipPath;
+    QString csvFileName;
+    QString excelFileName;
+    int totalFiles = 0;
+    int includedReceipts = 0;
+    int omittedCount = 0;
+    qint64 zipSizeBytes = 0;
+};
+
+// A trip's accounting package: one ZIP with the expense workbook, a CSV
+// summary and every receipt the expenses point to, on disk or on the server.
+// Receipts that cannot be had are left out and listed in a log inside it.
+class AccountingPackageService {
+public:
+    static constexpr int kMaxParallelReceipts = 4;
+    static constexpr std::chrono::milliseconds kDownloadLimit{30000};
+    static inline const QString kOmittedLogName = QStringLiteral("comprobantes_omitidos.txt");
+
+    // Reads the server address through a settings service of its own.
+    AccountingPackageService();
+    // downloadLimit: how long one server receipt may take to download.
+    explicit AccountingPackageService(ServerConfigService& serverConfig, ExcelExportService excel = ExcelExportService(),
+                                      std::chrono::milliseconds downloadLimit = kDownloadLimit);
+    ~AccountingPackageService();
+
+    // Checks the local disk only; server receipts are promised unseen.
+    AccountingPackagePreview generatePreview(const QList<Expense>& expenses, const Trip& trip) const;
+
+    // Writes the package at zipPath (its folders created as needed). The
+    // archive is streamed to disk beside the destination, which is replaced
+    // only once the whole archive is written. Throws on a failure that
+    // prevents the package; unreadable receipts are only left out.
+    QCoro::Task<ExportPackageResult> exportZipPackage(QList<Expense> expenses, QString zipPath, Trip trip,
+                                                      User user) const;
+    // The workbook alone; answers the written path.
+    QCoro::Task<QString> exportStandaloneExcel(QList<Expense> expenses, QString path, Trip trip, User user) const;
+
+    // Where the bytes of one receipt are: the local file itself, or
+    // downloadTarget once a server receipt has been downloaded into it.
+    QCoro::Task<QString> readReceipt(QString path, QNetworkAccessManager& client, QString downloadTarget) const;
+
+    // pdfEntries / xmlEntries: expense id -> entry name of its packed receipt.
+    QString generateCsvReport(const QList<Expense>& expenses, const QHash<QString, QString>& pdfEntries,
+                              const QHash<QString, QString>& xmlEntries, const Trip& trip) const;
+    static QString escapeCsvField(const std::optional<QString>& value);
+    static QString generateCsvFileName(const Trip& trip);
+    // Reserved characters become "_", blanks around are trimmed; "comprobante" when nothing is left.
+    static QString sanitizeFileName(const QString& text);
+
+    QString omittedReceiptsLog(const Trip& trip, const QList<OmittedReceiptInfo>& omitted) const;
+
+private:
+    std::unique_ptr<ServerConfigService> _ownConfig;
+    ServerConfigService* _serverConfig;
+    ExcelExportService _excel;
+    std::chrono::milliseconds _downloadLimit = kDownloadLimit;
+};
+
+}  // namespace kovalta

@@ -1,0 +1,179 @@
+#include "accounting_package_test_support.h"
+#include "zip_reader.h"
+
+#include "core/common/errors.h"
+#include "support/scripted_server.h"
+#include "support/server_process.h"
+#include "support/widget_driver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTimer>
+
+using namespace kovalta;
+using namespace kovalta::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kLogName = QStringLiteral("comprobantes_omitidos.txt");
+
+QString causeOf(const QByteArray& log, const QString& path) {
+    const QStringList lines = QString::fromUtf8(log).split(u'\n');
+    for (int i = 0; i + 1 < lines.size(); ++i)
+        if (lines[i] == QStringLiteral("  Ruta registrada: ") + path) return lines[i + 1];
+    return {};
+}
+
+// --- Against the company server ---------------------------------------------
+
+class PackageFromServer : public PackageTest {
+protected:
+    static void SetUpTestSuite() {
+        server = new ServerProcess();
+        server->start();
+        token = server->createCompany(QStringLiteral("Zelvante")).admin.token;
+    }
+    static void TearDownTestSuite() {
+        delete server;
+        server = nullptr;
+    }
+    QString upload(const QByteArray& content, const QString& name) {
+        const ApiResponse answer = server->upload(token, content, name);
+        EXPECT_EQ(answer.status, 201) << answer.body.toStdString();
+        return answer.object().value(u"url").toString();
+    }
+
+    static ServerProcess* server;
+    static QString token;
+};
+
+ServerProcess* PackageFromServer::server = nullptr;
+QString PackageFromServer::token;
+
+TEST_F(PackageFromServer, DownloadsServerReceiptsAndLeavesOutWhatItCannotGet) {
+    useServer(server->baseUrl() + "//");
+    const QString pdf = upload("%PDF servidor", "factura.pdf");
+    const QString xml = upload("<cfdi/>", "factura.xml");
+    const QString photo = upload("jpeg", "foto.JPG");
+    ASSERT_TRUE(pdf.startsWith("/api/v1/files/")) << pdf.toStdString();
+    const QString unknown = QStringLiteral("/api/v1/files/%1/nada.pdf").arg(QString(32, u'0'));
+    const QList<Expense> expenses{
+        expense("g-1", "Hotel: Centro", QDate(2024, 3, 1), pdf, server->baseUrl() + xml, photo.mid(1)),
+        expense("g-2", "Oxxo", QDate(2024, 3, 2), unknown),
+    };
+    const auto preview = service.generatePreview(expenses, makeTrip(1000));
+    EXPECT_EQ(preview.pdfCount, 2);  // the unknown one is promised unseen
+    EXPECT_FALSE(preview.hasOmittedFiles());
+
+    const auto result = exportPackage(expenses, dir.filePath("paquete.zip"));
+    EXPECT_EQ(result.includedReceipts, 3);
+    EXPECT_EQ(result.omittedCount, 1);
+    EXPECT_EQ(result.totalFiles, 6);
+    const auto entries = readZip(dir.filePath("paquete.zip"));
+    EXPECT_EQ(entryContent(entries, "comprobantes/2024-03-01_Hotel_ Centro_1.pdf"), "%PDF servidor");
+    EXPECT_EQ(entryContent(entries, "comprobantes/2024-03-01_Hotel_ Centro_1.xml"), "<cfdi/>");
+    EXPECT_EQ(entryContent(entries, "comprobantes/2024-03-01_Hotel_ Centro_1_FOTO.jpg"), "jpeg");
+    EXPECT_EQ(causeOf(entryContent(entries, kLogName), unknown),
+              "  Causa: No se pudo leer o descargar el comprobante: No se pudo descargar el comprobante (HTTP 404).");
+    const QString csv = QString::fromUtf8(entryContent(entries, result.csvFileName));
+    EXPECT_TRUE(csv.contains("\ng-2,2024-03-02,Oxxo,Alimentos,100.00,,Sin comprobante,Sin comprobante,\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"paquete.zip"});
+}
+
+// --- Against scripted answers -----------------------------------------------
+
+class PackageDownloads : public PackageTest {
+protected:
+    PackageDownloads() : PackageTest(400ms) {}
+    void SetUp() override { useServer(scripted.baseUrl()); }
+    ScriptedServer scripted;
+};
+
+TEST_F(PackageDownloads, EmptyAnswersFailuresAndSilenceAreLeftOutWithTheirCause) {
+    scripted.setResponder([](const ReceivedRequest& r) {
+        if (r.path().endsWith("vacio.pdf")) return ScriptedAnswer::http(200);
+        if (r.path().endsWith("error.pdf")) return ScriptedAnswer::http(500, "<html>Bad gateway</html>");
+        if (r.path().endsWith("colgado.pdf")) return ScriptedAnswer::hang();
+        if (r.path().endsWith("cortado.pdf")) return ScriptedAnswer::close();
+        return ScriptedAnswer::http(200, "ok");
+    });
+    const QString refused = QStringLiteral("http://127.0.0.1:%1/api/v1/files/x/rechazado.pdf").arg(unusedLoopbackPort());
+    const QList<Expense> expenses{
+        expense("g-1", "A", QDate(2024, 3, 1), "/api/v1/files/x/vacio.pdf"),
+        expense("g-2", "B", QDate(2024, 3, 1), "/api/v1/files/x/error.pdf"),
+        expense("g-3", "C", QDate(2024, 3, 1), "/api/v1/files/x/colgado.pdf"),
+        expense("g-4", "D", QDate(2024, 3, 1), "/api/v1/files/x/cortado.pdf"),
+        expense("g-5", "E", QDate(2024, 3, 1), refused),
+        expense("g-6", "F", QDate(2024, 3, 1), "/api/v1/files/x/bueno.pdf"),
+    };
+    const auto result = exportPackage(expenses, dir.filePath("p.zip"));
+    EXPECT_EQ(result.includedReceipts, 1);
+    EXPECT_EQ(result.omittedCount, 5);
+    const auto entries = readZip(dir.filePath("p.zip"));
+    const QByteArray log = entryContent(entries, kLogName);
+    const QString prefix = QStringLiteral("  Causa: No se pudo leer o descargar el comprobante: ");
+    EXPECT_EQ(causeOf(log, "/api/v1/files/x/vacio.pdf"), prefix + "No se pudo descargar el comprobante (HTTP 200).");
+    EXPECT_EQ(causeOf(log, "/api/v1/files/x/error.pdf"), prefix + "No se pudo descargar el comprobante (HTTP 500).");
+    EXPECT_EQ(causeOf(log, "/api/v1/files/x/colgado.pdf"), prefix + "Tiempo de espera agotado (0.4 s).");
+    EXPECT_GT(causeOf(log, "/api/v1/files/x/cortado.pdf").size(), prefix.size());
+    EXPECT_GT(causeOf(log, refused).size(), prefix.size());
+    EXPECT_EQ(entryContent(entries, "comprobantes/2024-03-01_F_6.pdf"), "ok");
+    for (const auto& r : scripted.requests()) EXPECT_FALSE(r.hasHeader("Authorization"));
+}
+
+TEST_F(PackageDownloads, AtMostFourDownloadsRunAtOnceAndEntriesFollowCompletion) {
+    // Five receipts; the third finishes first and frees a place for the fifth.
+    const QMap<QByteArray, int> delays{{"r1", 1500}, {"r2", 900}, {"r3", 150}, {"r4", 600}, {"r5", 150}};
+    scripted.setResponder([delays](const ReceivedRequest& r) {
+        const QByteArray name = r.path().mid(r.path().lastIndexOf('/') + 1).left(2);
+        return ScriptedAnswer::http(200, "bytes of " + name).after(std::chrono::milliseconds(delays.value(name)));
+    });
+    QList<Expense> expenses;
+    for (int i = 1; i <= 5; ++i)
+        expenses << expense(QStringLiteral("g-%1").arg(i), "Proveedor", QDate(2024, 3, 1),
+                            QStringLiteral("/api/v1/files/x/r%1.pdf").arg(i));
+    AccountingPackageService slow(config, ExcelExportService(packageReportSettings()));
+    runTask(slow.exportZipPackage(expenses, dir.filePath("p.zip"), makeTrip(1000), makeUser()), 60s);
+
+    EXPECT_EQ(scripted.maxInFlight(), 4);
+    const auto requests = scripted.requests();
+    ASSERT_EQ(requests.size(), 5);
+    EXPECT_EQ(requests[4].path(), "/api/v1/files/x/r5.pdf");
+    const auto entries = readZip(dir.filePath("p.zip"));
+    EXPECT_EQ(entryNames(entries).mid(0, 5), (QStringList{"comprobantes/2024-03-01_Proveedor_3.pdf",
+                                                          "comprobantes/2024-03-01_Proveedor_5.pdf",
+                                                          "comprobantes/2024-03-01_Proveedor_4.pdf",
+                                                          "comprobantes/2024-03-01_Proveedor_2.pdf",
+                                                          "comprobantes/2024-03-01_Proveedor_1.pdf"}));
+    EXPECT_EQ(entries[0].content, "bytes of r3");
+}
+
+TEST_F(PackageDownloads, FailedWriteKeepsThePreviousPackageAndLeavesNothingBehind) {
+    const QString zipPath = dir.filePath("salida/paquete.zip");
+    QDir().mkpath(dir.filePath("salida"));
+    QFile previous(zipPath);
+    ASSERT_TRUE(previous.open(QIODevice::WriteOnly));
+    previous.write("paquete anterior");
+    previous.close();
+    const QString local = receipt("local.pdf", "local");
+    scripted.enqueue(ScriptedAnswer::http(200, "remoto").after(300ms));
+    // The local receipt vanishes while the server one is still downloading.
+    QTimer::singleShot(100, [&] { QFile::remove(local); });
+
+    try {
+        exportPackage({expense("g-1", "A", QDate(2024, 3, 1), local), expense("g-2", "B", QDate(2024, 3, 1), "/api/v1/files/x/r.pdf")},
+                      zipPath);
+        ADD_FAILURE() << "the export did not fail";
+    } catch (const GenericException& e) {
+        EXPECT_EQ(e.message(), "No se pudo codificar el paquete comprimido ZIP.");
+    }
+    QFile kept(zipPath);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "paquete anterior");
+    EXPECT_EQ(QDir(dir.filePath("salida")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"paquete.zip"});
+}
+
+}  // namespace
