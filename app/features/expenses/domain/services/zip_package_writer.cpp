@@ -17,6 +17,15 @@ namespace kovalta {
 
 namespace {
 
+// libzip takes UTF-8 paths on Windows and the file system's bytes elsewhere.
+QByteArray pathBytes(const QString& path) {
+#ifdef Q_OS_WIN
+    return path.toUtf8();
+#else
+    return QFile::encodeName(path);
+#endif
+}
+
 QString libzipError(zip_error_t* error) { return QString::fromLocal8Bit(zip_error_strerror(error)); }
 
 // The archive is renamed into place by libzip; make its bytes durable too.
@@ -36,7 +45,7 @@ ZipPackageWriter::ZipPackageWriter(const QString& destination) : _destination(de
     int code = 0;
     // Nothing is written until commit, which goes through a temporary file
     // beside the destination and renames it over the destination.
-    _archive = zip_open(QFile::encodeName(destination).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    _archive = zip_open(pathBytes(destination).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!_archive) {
         zip_error_t error;
         zip_error_init_with_code(&error, code);
@@ -61,7 +70,7 @@ void ZipPackageWriter::addSource(const QString& entryName, zip_source_t* source,
 }
 
 void ZipPackageWriter::addFile(const QString& entryName, const QString& filePath) {
-    addSource(entryName, zip_source_file(_archive, QFile::encodeName(filePath).constData(), 0, -1), filePath);
+    addSource(entryName, zip_source_file(_archive, pathBytes(filePath).constData(), 0, -1), filePath);
 }
 
 void ZipPackageWriter::addBytes(const QString& entryName, QByteArray content) {
