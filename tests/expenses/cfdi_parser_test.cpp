@@ -258,8 +258,8 @@ TEST(CfdiPickedFile, ReadFailuresAreMalformedXml) {
     huge.close();
     const auto tooLarge = expectCfdiError([&] { runTask(parser().parsePickedFile({huge.fileName(), u"enorme.xml"_s, {}})); });
     EXPECT_EQ(tooLarge.code(), CfdiErrorCode::malformedXml);
-    EXPECT_TRUE(tooLarge.details()->startsWith(u"FileSystemException: File too large (67108865 bytes"_s))
-        << tooLarge.details()->toStdString();
+    EXPECT_EQ(tooLarge.details(),
+              std::optional(FileSystemError(u"File too large (over 67108864 bytes)"_s, huge.fileName()).toString()));
 
     const QByteArray latin1 = "<Comprobante><Emisor Nombre=\"Caf\xE9\"/></Comprobante>";
     const auto bytes = expectCfdiError([&] { runTask(parser().parsePickedFile({QString(), u"f.xml"_s, latin1})); });

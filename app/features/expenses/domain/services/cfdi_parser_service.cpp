@@ -59,10 +59,9 @@ std::optional<QString> toQString(const std::optional<std::string_view>& text) {
 // must not take the whole memory of the machine.
 constexpr qint64 kMaxXmlBytes = 64 * 1024 * 1024;
 
-[[noreturn]] void throwTooLarge(qint64 size, const QString& path) {
-    throw CfdiParserException(
-        CfdiErrorCode::malformedXml, kReadFailure,
-        FileSystemError(u"File too large (%1 bytes, at most %2)"_s.arg(size).arg(kMaxXmlBytes), path).toString());
+[[noreturn]] void throwTooLarge(const QString& path) {
+    throw CfdiParserException(CfdiErrorCode::malformedXml, kReadFailure,
+                              FileSystemError(u"File too large (over %1 bytes)"_s.arg(kMaxXmlBytes), path).toString());
 }
 
 QByteArray readFileBytes(const QString& path) {
@@ -72,11 +71,13 @@ QByteArray readFileBytes(const QString& path) {
         const QString reason = info.isDir() ? u"Is a directory"_s : file.errorString();
         throw CfdiParserException(CfdiErrorCode::malformedXml, kReadFailure, FileSystemError(reason, path).toString());
     }
-    if (file.size() > kMaxXmlBytes) throwTooLarge(file.size(), path);
-    QByteArray bytes = file.readAll();
+    if (file.size() > kMaxXmlBytes) throwTooLarge(path);
+    // Devices and pipes report no size: never read past the limit.
+    QByteArray bytes = file.read(kMaxXmlBytes + 1);
     if (file.error() != QFileDevice::NoError)
         throw CfdiParserException(CfdiErrorCode::malformedXml, kReadFailure,
                                   FileSystemError(file.errorString(), path).toString());
+    if (bytes.size() > kMaxXmlBytes) throwTooLarge(path);
     return bytes;
 }
 
@@ -88,7 +89,7 @@ struct ReadOutcome {
 ReadOutcome readPickedFile(const platform::PickedFile& file) {
     try {
         const bool onDisk = !file.path.isEmpty() && QFileInfo::exists(file.path);
-        if (!onDisk && file.bytes.size() > kMaxXmlBytes) throwTooLarge(file.bytes.size(), file.name);
+        if (!onDisk && file.bytes.size() > kMaxXmlBytes) throwTooLarge(file.name);
         return {CfdiParserService::decodeXmlBytes(onDisk ? readFileBytes(file.path) : file.bytes), nullptr};
     } catch (const CfdiParserException&) {
         return {QString(), std::current_exception()};
