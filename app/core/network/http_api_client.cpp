@@ -120,13 +120,30 @@ std::unique_ptr<QIODevice> openForUpload(const QString& path) {
     return file;
 }
 
+// Follows a redirect only to the origin (scheme, host and port) the request
+// went to: the bearer token must never travel anywhere else.
+QNetworkReply* guardRedirects(QNetworkReply* reply) {
+    const QUrl origin = reply->request().url();
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, origin](const QUrl& target) {
+        const bool sameOrigin = target.scheme() == origin.scheme() && target.host() == origin.host() &&
+                                target.port(origin.scheme() == u"https" ? 443 : 80) ==
+                                    origin.port(origin.scheme() == u"https" ? 443 : 80);
+        if (sameOrigin)
+            Q_EMIT reply->redirectAllowed();
+        else
+            reply->abort();
+    });
+    return reply;
+}
+
 }  // namespace
 
 HttpApiClient::HttpApiClient()
     : baseUrl(withoutTrailingSlashes(defaultBaseUrl())), _network(std::make_unique<QNetworkAccessManager>()) {
     // Redirects are followed only within the server's own origin: the bearer
     // token must never travel to another host.
-    _network->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+    // Qt's own same-origin policy lets a redirect to another port through.
+    _network->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
 }
 
 HttpApiClient::~HttpApiClient() = default;
@@ -187,7 +204,7 @@ QCoro::Task<QJsonValue> HttpApiClient::_send(QByteArray verb, QString path, QJso
         const QByteArray payload = body ? QJsonDocument(*body).toJson(QJsonDocument::Compact) : QByteArray();
         sent = verb == "PUT" ? _network->put(request, payload) : _network->post(request, payload);
     }
-    ReplyHandle reply(sent);
+    ReplyHandle reply(guardRedirects(sent));
     co_await reply.get();
     co_return _handleResponse(reply.get());
 }
@@ -252,7 +269,7 @@ QCoro::Task<QString> HttpApiClient::_upload(QString fileName, std::unique_ptr<QI
 
     QNetworkRequest request(_buildUri(QString::fromLatin1(uploadPath)));
     for (const auto& [name, value] : _headers(false)) request.setRawHeader(name, value);
-    ReplyHandle reply(_network->post(request, form));
+    ReplyHandle reply(guardRedirects(_network->post(request, form)));
     form->setParent(reply.get());
     co_await reply.get();
 
