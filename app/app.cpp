@@ -4,6 +4,7 @@
 #include "core/services/server_config_service.h"
 #include "features/auth/data/repositories/users_repository.h"
 #include "features/auth/domain/services/session_service.h"
+#include "features/expenses/domain/services/receipt_file_service.h"
 #include "features/auth/presentation/screens/login_screen.h"
 #include "features/trips/presentation/screens/trips_screen.h"
 
@@ -17,6 +18,7 @@ namespace kovalta {
 KovaltaApp::KovaltaApp(QWidget* parent)
     : QWidget(parent),
       _serverConfig(std::make_unique<ServerConfigService>()),
+      _fileService(std::make_unique<ReceiptFileService>()),
       _apiClient(std::make_unique<HttpApiClient>()),
       _usersRepository(std::make_unique<HttpUsersRepository>(_apiClient.get())),
       _sessionService(std::make_unique<SessionService>(_usersRepository.get(), _apiClient.get())),

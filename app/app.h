@@ -15,6 +15,7 @@ namespace kovalta {
 
 class HttpApiClient;
 class HttpUsersRepository;
+class ReceiptFileService;
 class ServerConfigService;
 class SessionService;
 
@@ -48,6 +49,7 @@ private:
 
     // Created once, in this order, and kept for the life of the process.
     std::unique_ptr<ServerConfigService> _serverConfig;
+    std::unique_ptr<ReceiptFileService> _fileService;
     std::unique_ptr<HttpApiClient> _apiClient;
     std::unique_ptr<HttpUsersRepository> _usersRepository;
     std::unique_ptr<SessionService> _sessionService;
