@@ -2,10 +2,13 @@
 
 #include "core/network/http_api_client.h"
 #include "core/services/server_config_service.h"
+#include "core/services/sync_service.h"
+#include "features/expenses/data/repositories/expenses_repository.h"
 #include "features/auth/data/repositories/users_repository.h"
 #include "features/auth/domain/services/session_service.h"
 #include "features/expenses/domain/services/receipt_file_service.h"
 #include "features/auth/presentation/screens/login_screen.h"
+#include "features/trips/data/repositories/trips_repository.h"
 #include "features/trips/presentation/screens/trips_screen.h"
 
 #include <QApplication>
@@ -20,7 +23,10 @@ KovaltaApp::KovaltaApp(QWidget* parent)
       _serverConfig(std::make_unique<ServerConfigService>()),
       _fileService(std::make_unique<ReceiptFileService>()),
       _apiClient(std::make_unique<HttpApiClient>()),
+      _syncService(std::make_unique<SyncService>()),
       _usersRepository(std::make_unique<HttpUsersRepository>(_apiClient.get())),
+      _tripsRepository(std::make_unique<HttpTripsRepository>(_apiClient.get(), _syncService.get())),
+      _expensesRepository(std::make_unique<HttpExpensesRepository>(_apiClient.get(), _syncService.get())),
       _sessionService(std::make_unique<SessionService>(_usersRepository.get(), _apiClient.get())),
       _theme(systemPrefersDark() ? AppTheme::darkTheme() : AppTheme::lightTheme()) {
     setObjectName(QStringLiteral("app_root"));

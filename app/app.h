@@ -14,10 +14,13 @@ class QVariantAnimation;
 namespace kovalta {
 
 class HttpApiClient;
+class HttpExpensesRepository;
+class HttpTripsRepository;
 class HttpUsersRepository;
 class ReceiptFileService;
 class ServerConfigService;
 class SessionService;
+class SyncService;
 
 // The root of the application: applies the theme and shows the sign-in screen
 // while nobody is signed in, a fresh main screen otherwise, rebuilt on every
@@ -51,7 +54,11 @@ private:
     std::unique_ptr<ServerConfigService> _serverConfig;
     std::unique_ptr<ReceiptFileService> _fileService;
     std::unique_ptr<HttpApiClient> _apiClient;
+    // Shared by the trips and expenses repositories; held here only to own it.
+    std::unique_ptr<SyncService> _syncService;
     std::unique_ptr<HttpUsersRepository> _usersRepository;
+    std::unique_ptr<HttpTripsRepository> _tripsRepository;
+    std::unique_ptr<HttpExpensesRepository> _expensesRepository;
     std::unique_ptr<SessionService> _sessionService;
     bool _sessionInitialized = false;
 

@@ -58,6 +58,14 @@ void MemoryPreferencesStore::remove(const QString& key) {
     values.remove(key);
 }
 
+QStringList MemoryPreferencesStore::keysWithPrefix(const QString& prefix) {
+    QStringList keys;
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+        if (it.key().startsWith(prefix)) keys << it.key();
+    keys.sort();
+    return keys;
+}
+
 QCoro::Task<std::shared_ptr<PreferencesStore>> FakePreferencesProvider::obtain() {
     ++obtainCalls;
     // Answer decided now: a slow obtain outlives callers that gave up, and

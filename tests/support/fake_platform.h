@@ -43,6 +43,7 @@ public:
     std::optional<QString> getString(const QString& key) override;
     void setString(const QString& key, const QString& value) override;
     void remove(const QString& key) override;
+    QStringList keysWithPrefix(const QString& prefix) override;
 };
 
 // Obtaining can be made to fail or to take longer than callers wait.

@@ -178,8 +178,8 @@ QCoro::Task<QJsonValue> HttpApiClient::get(QString path, QJsonObject query) {
     return _send("GET", std::move(path), std::move(query), std::nullopt);
 }
 
-QCoro::Task<QJsonValue> HttpApiClient::post(QString path, std::optional<QJsonObject> body) {
-    return _send("POST", std::move(path), {}, std::move(body));
+QCoro::Task<QJsonValue> HttpApiClient::post(QString path, std::optional<QJsonObject> body, Headers extraHeaders) {
+    return _send("POST", std::move(path), {}, std::move(body), std::move(extraHeaders));
 }
 
 QCoro::Task<QJsonValue> HttpApiClient::put(QString path, QJsonObject body) {
@@ -191,10 +191,10 @@ QCoro::Task<QJsonValue> HttpApiClient::deleteResource(QString path) {
 }
 
 QCoro::Task<QJsonValue> HttpApiClient::_send(QByteArray verb, QString path, QJsonObject query,
-                                             std::optional<QJsonObject> body) {
+                                             std::optional<QJsonObject> body, Headers extraHeaders) {
     // Everything is read before the first wait, so later changes of baseUrl or token do not touch this request.
     QNetworkRequest request(_buildUri(std::move(path), query));
-    for (const auto& [name, value] : _headers()) request.setRawHeader(name, value);
+    for (const auto& [name, value] : _headers() + extraHeaders) request.setRawHeader(name, value);
     QNetworkReply* sent = nullptr;
     if (verb == "GET") {
         sent = _network->get(request);

@@ -34,6 +34,7 @@ public:
     HttpApiClient();
     ~HttpApiClient();
     HttpApiClient(const HttpApiClient&) = delete;
+    using Headers = QList<std::pair<QByteArray, QByteArray>>;
     HttpApiClient& operator=(const HttpApiClient&) = delete;
 
     // Without trailing slashes.
@@ -45,7 +46,8 @@ public:
     void updateConfig(const QString& address);
 
     QCoro::Task<QJsonValue> get(QString path, QJsonObject query = {});
-    QCoro::Task<QJsonValue> post(QString path, std::optional<QJsonObject> body = std::nullopt);
+    // `extraHeaders` go after the standard ones (an Idempotency-Key, for instance).
+    QCoro::Task<QJsonValue> post(QString path, std::optional<QJsonObject> body = std::nullopt, Headers extraHeaders = {});
     QCoro::Task<QJsonValue> put(QString path, QJsonObject body);
     // DELETE ("delete" is taken by the language).
     QCoro::Task<QJsonValue> deleteResource(QString path);
@@ -60,11 +62,10 @@ public:
     static constexpr const char* uploadPath = "/api/v1/upload";
 
 private:
-    using Headers = QList<std::pair<QByteArray, QByteArray>>;
-
     QUrl _buildUri(QString path, const QJsonObject& query = {}) const;
     Headers _headers(bool isJson = true) const;
-    QCoro::Task<QJsonValue> _send(QByteArray verb, QString path, QJsonObject query, std::optional<QJsonObject> body);
+    QCoro::Task<QJsonValue> _send(QByteArray verb, QString path, QJsonObject query, std::optional<QJsonObject> body,
+                                  Headers extraHeaders = {});
     // Streams the device (owned from here on) when given, else sends `content`.
     QCoro::Task<QString> _upload(QString fileName, std::unique_ptr<QIODevice> device, QByteArray content);
     // The decoded body of a finished reply, or the failure it stands for.

@@ -56,6 +56,8 @@ public:
     // Each write is committed before it returns; throws on failure.
     virtual void setString(const QString& key, const QString& value) = 0;
     virtual void remove(const QString& key) = 0;
+    // Every stored key that begins with `prefix`, sorted.
+    virtual QStringList keysWithPrefix(const QString& prefix) = 0;
 };
 
 class PreferencesProvider {

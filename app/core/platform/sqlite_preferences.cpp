@@ -55,6 +55,18 @@ public:
         if (!q.exec()) throw StateError(QStringLiteral("No se pudo borrar la preferencia %1: %2").arg(key, q.lastError().text()));
     }
 
+    QStringList keysWithPrefix(const QString& prefix) override {
+        QSqlQuery q(db());
+        // A plain comparison: LIKE would read "_" and "%" in the prefix as wildcards.
+        q.prepare(QStringLiteral("SELECT key FROM preferences WHERE substr(key, 1, length(?)) = ? ORDER BY key"));
+        q.addBindValue(prefix);
+        q.addBindValue(prefix);
+        QStringList keys;
+        if (!q.exec()) return keys;
+        while (q.next()) keys << q.value(0).toString();
+        return keys;
+    }
+
 private:
     QSqlDatabase db() const { return QSqlDatabase::database(_connection, false); }
     [[noreturn]] void fail(const QString& reason, const QString& path) {

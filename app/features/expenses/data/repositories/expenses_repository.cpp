@@ -1,0 +1,136 @@
+#include "features/expenses/data/repositories/expenses_repository.h"
+
+#include "core/common/debug_log.h"
+#include "core/common/errors.h"
+#include "core/common/url_path.h"
+#include "core/network/http_api_client.h"
+#include "core/services/expense_uploader.h"
+#include "core/services/sync_service.h"
+
+#include <QJsonArray>
+#include <QSet>
+
+namespace kovalta {
+
+namespace {
+
+const QList<ReceiptField> kReceiptOrder{ReceiptField::pdf, ReceiptField::xml, ReceiptField::photo};
+
+const QString kNotKept = QStringLiteral("No se pudo guardar el gasto en este equipo para enviarlo más tarde.");
+
+QString expensesOfTrip(const QString& tripId) {
+    return QStringLiteral("/api/v1/trips/%1/expenses").arg(urlPathSegment(tripId));
+}
+
+}  // namespace
+
+QCoro::Task<QList<Expense>> HttpExpensesRepository::getExpensesForTrip(QString tripId) {
+    std::optional<QList<Expense>> result;
+    try {
+        co_await _sync->processQueue(_api);
+        const QJsonValue answer = co_await _api->get(expensesOfTrip(tripId));
+        if (answer.isArray()) {
+            QList<Expense> fromServer;
+            for (const QJsonValue& element : answer.toArray()) {
+                if (!element.isObject())
+                    throw FormatError(QStringLiteral("Gasto con formato inesperado en la respuesta del servidor."));
+                fromServer.append(Expense::fromJson(element.toObject()));
+            }
+            // Pending ones first, in their cached order; a pending edit stands for the server's copy.
+            QList<Expense> merged;
+            QSet<QString> pendingIds;
+            for (const Expense& cached : co_await _sync->getCachedExpenses(tripId)) {
+                if (!cached.isPendingSync()) continue;
+                merged.append(cached);
+                pendingIds.insert(cached.id());
+            }
+            for (const Expense& stored : fromServer)
+                if (!pendingIds.contains(stored.id())) merged.append(stored);
+            co_await _sync->saveCachedExpenses(tripId, merged);
+            result = std::move(merged);
+        }
+    } catch (const std::exception& e) {
+        debugLog(QStringLiteral("Gastos del viaje %1 desde la caché: %2").arg(tripId, errorText(e)));
+    }
+    if (result) co_return *result;
+    co_return co_await _sync->getCachedExpenses(tripId);
+}
+
+QCoro::Task<> HttpExpensesRepository::createExpense(Expense expense) {
+    co_await _save(SyncAction::create, std::move(expense));
+}
+
+QCoro::Task<Expense> HttpExpensesRepository::updateExpense(Expense expense) {
+    co_return co_await _save(SyncAction::update, std::move(expense));
+}
+
+QCoro::Task<Expense> HttpExpensesRepository::_save(SyncAction action, Expense expense) {
+    ExpenseUploader uploader(_api, expense);
+    bool sent = false;
+    try {
+        co_await uploader.prepareReceipts(kReceiptOrder);
+        if (action == SyncAction::create)
+            co_await uploader.create(expense.viajeId());
+        else
+            co_await uploader.update(expense.id());
+        sent = true;
+    } catch (const std::exception& e) {
+        debugLog(QStringLiteral("Gasto %1 pendiente de enviar: %2").arg(expense.id(), errorText(e)));
+    }
+    ExpenseChanges pending;
+    pending.isPendingSync = !sent;
+    const Expense kept = uploader.expense().copyWith(pending);
+    // The outbox holds what was not sent; without it the expense would be lost, so that failure is raised.
+    if (!sent && !co_await _sync->enqueueExpense(action, kept)) throw StateError(kNotKept);
+    try {
+        co_await _sync->updateExpenseInCache(kept);
+    } catch (const std::exception& e) {
+        if (!sent) throw;
+        debugLog(QStringLiteral("No se pudo guardar el gasto en la caché: %1").arg(errorText(e)));
+    }
+    co_return kept;
+}
+
+QCoro::Task<> HttpExpensesRepository::deleteExpense(QString expenseId) {
+    bool sent = false;
+    try {
+        co_await _api->deleteResource(QStringLiteral("/api/v1/expenses/%1").arg(urlPathSegment(expenseId)));
+        sent = true;
+    } catch (const std::exception& e) {
+        debugLog(QStringLiteral("Borrado del gasto %1 pendiente: %2").arg(expenseId, errorText(e)));
+    }
+    if (!sent && !co_await _sync->enqueueDeleteExpense(expenseId)) throw StateError(kNotKept);
+}
+
+QCoro::Task<std::optional<Expense>> HttpExpensesRepository::getExpenseByUuid(QString uuid) {
+    const QString wanted = uuid.trimmed().toUpper();
+    if (wanted.isEmpty()) co_return std::nullopt;
+    const auto recordedWith = [&](const Expense& e) {
+        return e.uuidFactura() && e.uuidFactura()->trimmed().toUpper() == wanted;
+    };
+    try {
+        for (const Expense& cached : co_await _sync->getAllCachedExpenses())
+            if (recordedWith(cached)) co_return cached;
+    } catch (const std::exception& e) {
+        debugLog(QStringLiteral("Búsqueda por UUID en la caché: %1").arg(errorText(e)));
+    }
+    try {
+        QJsonObject query;
+        query.insert(QStringLiteral("uuid_cfdi"), wanted);
+        const QJsonValue answer = co_await _api->get(QStringLiteral("/api/v1/expenses"), query);
+        for (const QJsonValue& element : answer.toArray()) {
+            try {
+                const Expense found = Expense::fromJson(element.toObject());
+                if (recordedWith(found)) co_return found;
+            } catch (const std::exception&) {
+                // An unreadable entry is no match.
+            }
+        }
+    } catch (const std::exception& e) {
+        // A server without the look-up answers none.
+        debugLog(QStringLiteral("Búsqueda por UUID en el servidor: %1").arg(errorText(e)));
+    }
+    co_return std::nullopt;
+}
+
+}  // namespace kovalta

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/services/sync_queue_item.h"
+#include "features/expenses/domain/models/expense.h"
+
+#include <QList>
+#include <QString>
+#include <QCoroTask>
+
+#include <optional>
+
+namespace kovalta {
+
+class HttpApiClient;
+class SyncService;
+
+// Expenses as the screens see them. Reads fall back to the cache; a write the
+// server does not take is kept in this computer as pending and queued in the
+// outbox, so it is sent the next time the trip's expenses are loaded.
+class ExpensesRepository {
+public:
+    virtual ~ExpensesRepository() = default;
+    // Sends the outbox first; pending expenses come before the server's.
+    virtual QCoro::Task<QList<Expense>> getExpensesForTrip(QString tripId) = 0;
+    virtual QCoro::Task<> createExpense(Expense expense) = 0;
+    // The expense as stored: sent, or the pending copy.
+    virtual QCoro::Task<Expense> updateExpense(Expense expense) = 0;
+    virtual QCoro::Task<> deleteExpense(QString expenseId) = 0;
+    // The expense already recorded with this fiscal UUID, or none. Never raises.
+    virtual QCoro::Task<std::optional<Expense>> getExpenseByUuid(QString uuid) = 0;
+};
+
+class HttpExpensesRepository : public ExpensesRepository {
+public:
+    HttpExpensesRepository(HttpApiClient* apiClient, SyncService* syncService) : _api(apiClient), _sync(syncService) {}
+
+    QCoro::Task<QList<Expense>> getExpensesForTrip(QString tripId) override;
+    // Raise only when the expense can be neither sent nor kept in this computer.
+    QCoro::Task<> createExpense(Expense expense) override;
+    QCoro::Task<Expense> updateExpense(Expense expense) override;
+    QCoro::Task<> deleteExpense(QString expenseId) override;
+    QCoro::Task<std::optional<Expense>> getExpenseByUuid(QString uuid) override;
+
+private:
+    QCoro::Task<Expense> _save(SyncAction action, Expense expense);
+
+    HttpApiClient* _api;
+    SyncService* _sync;
+};
+
+}  // namespace kovalta

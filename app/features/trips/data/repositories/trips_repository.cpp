@@ -1,0 +1,138 @@
+#include "features/trips/data/repositories/trips_repository.h"
+
+#include "core/common/dates.h"
+#include "core/common/debug_log.h"
+#include "core/common/errors.h"
+#include "core/common/json_fields.h"
+#include "core/common/url_path.h"
+#include "core/network/http_api_client.h"
+#include "core/services/sync_service.h"
+
+#include <QJsonArray>
+
+namespace kovalta {
+
+namespace {
+
+QString tripPath(const QString& id) { return QStringLiteral("/api/v1/trips/") + urlPathSegment(id); }
+
+// One unreadable trip fails the whole list.
+QList<Trip> tripsFrom(const QJsonArray& array) {
+    QList<Trip> trips;
+    trips.reserve(array.size());
+    for (const QJsonValue& element : array) {
+        if (!element.isObject()) throw FormatError(QStringLiteral("Viaje con formato inesperado en la respuesta del servidor."));
+        trips.append(Trip::fromDatabaseMap(element.toObject()));
+    }
+    return trips;
+}
+
+}  // namespace
+
+QJsonObject HttpTripsRepository::tripBody(const Trip& t, bool withOwner) {
+    using json::nullable;
+    QJsonObject body{
+        {QStringLiteral("nombre"), t.nombre()},
+        {QStringLiteral("presupuesto_asignado"), t.presupuestoAsignado()},
+        {QStringLiteral("fecha_inicio"), formatDate(t.fechaInicio())},
+        {QStringLiteral("fecha_fin"), formatDate(t.fechaFin())},
+        {QStringLiteral("origen"), nullable(t.origen())},
+        {QStringLiteral("destino"), nullable(t.destino())},
+        // The notes typed in the trip form are kept on the server too.
+        {QStringLiteral("notas"), nullable(t.notas())},
+    };
+    if (withOwner) body.insert(QStringLiteral("usuario_id"), t.usuarioId());
+    return body;
+}
+
+QCoro::Task<QList<Trip>> HttpTripsRepository::getTrips(std::optional<QString> usuarioId) {
+    if (usuarioId && usuarioId->isEmpty()) usuarioId.reset();
+    std::optional<QList<Trip>> fresh;
+    try {
+        QJsonObject query;
+        if (usuarioId) query.insert(QStringLiteral("usuario_id"), *usuarioId);
+        const QJsonValue answer = co_await _api->get(QStringLiteral("/api/v1/trips"), query);
+        if (answer.isArray()) fresh = tripsFrom(answer.toArray());
+    } catch (const std::exception& e) {
+        debugLog(QStringLiteral("Viajes desde la caché: %1").arg(errorText(e)));
+    }
+    if (!fresh) co_return co_await _sync->getCachedTrips(usuarioId);
+    try {
+        co_await _sync->saveCachedTrips(*fresh, usuarioId);
+    } catch (const std::exception& e) {
+        debugLog(QStringLiteral("No se pudo guardar la caché de viajes: %1").arg(errorText(e)));
+    }
+    co_return *fresh;
+}
+
+QCoro::Task<std::optional<Trip>> HttpTripsRepository::getTripById(QString id) {
+    bool failed = false;
+    try {
+        const QJsonValue answer = co_await _api->get(tripPath(id));
+        if (!answer.isObject()) co_return std::nullopt;
+        const Trip trip = Trip::fromDatabaseMap(answer.toObject());
+        co_await _sync->updateTripInCache(trip);
+        co_return trip;
+    } catch (const std::exception& e) {
+        debugLog(QStringLiteral("Viaje %1 desde la caché: %2").arg(id, errorText(e)));
+        failed = true;
+    }
+    if (!failed) co_return std::nullopt;
+    for (const Trip& cached : co_await _sync->getCachedTrips(std::nullopt))
+        if (cached.id() == id) co_return cached;
+    co_return std::nullopt;
+}
+
+QCoro::Task<Trip> HttpTripsRepository::createTripAndReturn(Trip trip) {
+    const QJsonValue answer = co_await _api->post(QStringLiteral("/api/v1/trips"), tripBody(trip, true));
+    if (!answer.isObject()) throw FormatError(QStringLiteral("La respuesta al crear el viaje no contiene sus datos."));
+    const Trip stored = Trip::fromDatabaseMap(answer.toObject());
+    co_await _keepInCache(stored);
+    co_return stored;
+}
+
+QCoro::Task<> HttpTripsRepository::updateTrip(Trip trip) {
+    const bool reopening = trip.estatus() == TripStatus::activo && trip.motivoReapertura() &&
+                           !trip.motivoReapertura()->isEmpty();
+    if (trip.isClosed() || reopening) {
+        const std::optional<Trip> current = co_await getTripById(trip.id());
+        if (trip.isClosed() && current && current->estatus() == TripStatus::activo) {
+            co_await _api->post(tripPath(trip.id()) + QStringLiteral("/close"));
+            co_await _keepInCache(trip);
+            co_return;
+        }
+        if (reopening && current && current->isClosed()) {
+            QJsonObject reason;
+            reason.insert(QStringLiteral("motivo"), *trip.motivoReapertura());
+            co_await _api->post(tripPath(trip.id()) + QStringLiteral("/reopen"), reason);
+            co_await _keepInCache(trip);
+            co_return;
+        }
+    }
+    co_await _api->put(tripPath(trip.id()), tripBody(trip, false));
+    co_await _keepInCache(trip);
+}
+
+QCoro::Task<> HttpTripsRepository::_keepInCache(Trip trip) {
+    // The server has taken the write: a cache that cannot be written must not
+    // make it look failed (and be done twice).
+    try {
+        co_await _sync->updateTripInCache(trip);
+    } catch (const std::exception& e) {
+        debugLog(QStringLiteral("No se pudo guardar el viaje en la caché: %1").arg(errorText(e)));
+    }
+}
+
+QCoro::Task<> HttpTripsRepository::deleteTrip(QString id) { co_await _api->deleteResource(tripPath(id)); }
+
+QCoro::Task<int> HttpTripsRepository::getExpensesCountForTrip(QString tripId) {
+    try {
+        const QJsonValue answer = co_await _api->get(tripPath(tripId) + QStringLiteral("/expenses"));
+        co_return answer.isArray() ? static_cast<int>(answer.toArray().size()) : 0;
+    } catch (const std::exception& e) {
+        debugLog(QStringLiteral("Gastos del viaje %1 desde la caché: %2").arg(tripId, errorText(e)));
+    }
+    co_return static_cast<int>((co_await _sync->getCachedExpenses(tripId)).size());
+}
+
+}  // namespace kovalta

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "features/trips/domain/models/trip.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QCoroTask>
+
+#include <optional>
+
+namespace kovalta {
+
+class HttpApiClient;
+class SyncService;
+
+// Trips as the screens see them. Reads fall back to the last cached lists when
+// the server cannot be reached; writes raise their failure.
+class TripsRepository {
+public:
+    virtual ~TripsRepository() = default;
+    // Every trip without a user id.
+    virtual QCoro::Task<QList<Trip>> getTrips(std::optional<QString> usuarioId = std::nullopt) = 0;
+    virtual QCoro::Task<std::optional<Trip>> getTripById(QString id) = 0;
+    virtual QCoro::Task<Trip> createTripAndReturn(Trip trip) = 0;
+    // Closes, reopens or edits, by the trip's status.
+    virtual QCoro::Task<> updateTrip(Trip trip) = 0;
+    virtual QCoro::Task<> deleteTrip(QString id) = 0;
+    virtual QCoro::Task<int> getExpensesCountForTrip(QString tripId) = 0;
+};
+
+class HttpTripsRepository : public TripsRepository {
+public:
+    HttpTripsRepository(HttpApiClient* apiClient, SyncService* syncService) : _api(apiClient), _sync(syncService) {}
+
+    QCoro::Task<QList<Trip>> getTrips(std::optional<QString> usuarioId = std::nullopt) override;
+    QCoro::Task<std::optional<Trip>> getTripById(QString id) override;
+    QCoro::Task<Trip> createTripAndReturn(Trip trip) override;
+    QCoro::Task<> updateTrip(Trip trip) override;
+    QCoro::Task<> deleteTrip(QString id) override;
+    QCoro::Task<int> getExpensesCountForTrip(QString tripId) override;
+
+    // The create body; the update body is the same without "usuario_id".
+    static QJsonObject tripBody(const Trip& trip, bool withOwner);
+
+private:
+    QCoro::Task<> _keepInCache(Trip trip);
+
+    HttpApiClient* _api;
+    SyncService* _sync;
+};
+
+}  // namespace kovalta

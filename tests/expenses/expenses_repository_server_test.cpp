@@ -1,0 +1,155 @@
+// The expenses repository and the outbox against the real server.
+
+#include "core/network/http_api_client.h"
+#include "core/services/sync_service.h"
+#include "features/expenses/data/repositories/expenses_repository.h"
+#include "support/fake_platform.h"
+#include "support/loopback_proxy.h"
+#include "support/sample_records.h"
+#include "support/server_process.h"
+#include "support/widget_driver.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <gtest/gtest.h>
+
+using namespace kovalta;
+using namespace kovalta::testing;
+
+namespace {
+
+class ExpensesAgainstServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server.start();
+        company = server.createCompany(QStringLiteral("Comercial Norte"));
+        ana = server.createUser(company, QStringLiteral("colaborador"), QStringLiteral("Ana López"));
+        tripId = createServerTrip(server, ana);
+        proxy = std::make_unique<LoopbackProxy>(server.port());
+        client.updateConfig(proxy->baseUrl());
+        client.token = ana.token;
+    }
+
+    QJsonArray onServer() { return server.get(QStringLiteral("/api/v1/trips/%1/expenses").arg(tripId), ana.token).array(); }
+    QStringList sentSince(qsizetype from) const {
+        QStringList lines;
+        for (const ReceivedRequest& r : proxy->requests().mid(from)) lines << QString::fromLatin1(r.method + ' ' + r.path());
+        return lines;
+    }
+
+    FakePlatform platform;
+    ServerProcess server;
+    TestCompany company;
+    TestAccount ana;
+    QString tripId;
+    std::unique_ptr<LoopbackProxy> proxy;
+    HttpApiClient client;
+    SyncService sync;
+    HttpExpensesRepository expenses{&client, &sync};
+};
+
+TEST_F(ExpensesAgainstServer, AddedWhileTheServerIsStoppedIsPendingThenSentWithItsReceiptFirst) {
+    const QString uploadedPdf =
+        server.upload(ana.token, "%PDF-1.4 factura", QStringLiteral("factura.pdf")).object().value("url").toString();
+    ASSERT_TRUE(uploadedPdf.startsWith("/api/v1/files/"));
+    const QString photo = platform.dir.filePath(QStringLiteral("ticket.jpg"));
+    {
+        QFile f(photo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("foto del ticket");
+    }
+    ExpenseFields fields = sampleExpenseFields(QStringLiteral("b6f3c9a2-1111-4a5b-9c1d-000000000001"), 480.75, tripId);
+    fields.rutaArchivoFoto = photo;
+    fields.rutaArchivoPdf = uploadedPdf;
+
+    server.stop();
+    runTask(expenses.createExpense(Expense::create(fields)));
+    const auto offline = runTask(expenses.getExpensesForTrip(tripId));
+    ASSERT_EQ(offline.size(), 1);
+    EXPECT_TRUE(offline[0].isPendingSync());
+    EXPECT_EQ(offline[0].rutaArchivoFoto(), photo);
+
+    server.restart();
+    const qsizetype mark = proxy->requests().size();
+    const auto online = runTask(expenses.getExpensesForTrip(tripId));
+    EXPECT_EQ(sentSince(mark), (QStringList{"POST /api/v1/upload", "POST /api/v1/trips/" + tripId + "/expenses",
+                                            "GET /api/v1/trips/" + tripId + "/expenses"}));
+    ASSERT_EQ(online.size(), 1);
+    EXPECT_FALSE(online[0].isPendingSync());
+    EXPECT_NE(online[0].id(), fields.id) << "the server's list replaces the local copy";
+    EXPECT_EQ(online[0].monto(), 480.75);
+    EXPECT_EQ(online[0].rutaArchivoPdf(), uploadedPdf);
+    ASSERT_TRUE(online[0].rutaArchivoFoto() && online[0].rutaArchivoFoto()->startsWith("/api/v1/files/"));
+    EXPECT_EQ(server.get(*online[0].rutaArchivoFoto()).body, "foto del ticket");
+    EXPECT_TRUE(runTask(sync.getQueue()).isEmpty());
+    EXPECT_EQ(runTask(sync.getCachedExpenses(tripId)), online);
+}
+
+TEST_F(ExpensesAgainstServer, OnlineWritesAndTheUuidLookUp) {
+    ExpenseFields fields = sampleExpenseFields(QStringLiteral("c0ffee00-0000-4000-8000-000000000002"), 120, tripId);
+    fields.uuidFactura = QStringLiteral("5FB2822E-396D-4725-8521-CDC4BDD20CCF");
+    runTask(expenses.createExpense(Expense::create(fields)));
+    const QJsonArray stored = onServer();
+    ASSERT_EQ(stored.size(), 1);
+    const QString serverId = stored[0].toObject().value("id").toString();
+
+    // Another computer, with nothing cached, finds it on the server.
+    FakePlatform elsewhere;
+    SyncService freshSync;
+    HttpExpensesRepository freshExpenses{&client, &freshSync};
+    const auto found = runTask(freshExpenses.getExpenseByUuid(QStringLiteral("  5fb2822e-396d-4725-8521-cdc4bdd20ccf ")));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->id(), serverId);
+    EXPECT_FALSE(runTask(freshExpenses.getExpenseByUuid(QStringLiteral("00000000-0000-4000-8000-000000000000"))));
+
+    ExpenseFields changed = Expense::fromJson(stored[0].toObject()).fields();
+    changed.monto = 135.5;
+    EXPECT_FALSE(runTask(expenses.updateExpense(Expense::create(changed))).isPendingSync());
+    EXPECT_EQ(onServer()[0].toObject().value("monto").toDouble(), 135.5);
+    runTask(expenses.deleteExpense(serverId));
+    EXPECT_TRUE(onServer().isEmpty());
+    EXPECT_TRUE(runTask(sync.getQueue()).isEmpty());
+}
+
+TEST_F(ExpensesAgainstServer, ACreateWhoseAnswerWasLostIsStoredOnce) {
+    // The proxy forwards the first create and closes the connection before its answer.
+    std::atomic<int> creates{0};
+    LoopbackProxy dropping(server.port(), [&](const ReceivedRequest& r) {
+        const bool create = r.method == "POST" && r.path().endsWith("/expenses");
+        return create && ++creates == 1 ? LoopbackProxy::Fate::Drop : LoopbackProxy::Fate::Relay;
+    });
+    client.updateConfig(dropping.baseUrl());
+
+    runTask(expenses.createExpense(sampleExpense(QStringLiteral("d1e2f3a4-0000-4000-8000-000000000003"), 99, tripId)));
+    for (int run = 0; run < 3 && !runTask(sync.getQueue()).isEmpty(); ++run) runTask(expenses.getExpensesForTrip(tripId));
+
+    EXPECT_TRUE(runTask(sync.getQueue()).isEmpty());
+    EXPECT_EQ(creates.load(), 2) << "the create went twice";
+    for (const ReceivedRequest& r : dropping.requests()) {
+        if (r.method != "POST") continue;
+        EXPECT_EQ(r.header("Idempotency-Key"), "d1e2f3a4-0000-4000-8000-000000000003");
+    }
+    EXPECT_EQ(onServer().size(), 1);
+}
+
+TEST_F(ExpensesAgainstServer, AQueuedCreateWhoseAnswerWasLostIsStoredOnce) {
+    std::atomic<int> creates{0};
+    LoopbackProxy dropping(server.port(), [&](const ReceivedRequest& r) {
+        const bool create = r.method == "POST" && r.path().endsWith("/expenses");
+        return create && ++creates == 1 ? LoopbackProxy::Fate::Drop : LoopbackProxy::Fate::Relay;
+    });
+    client.updateConfig(dropping.baseUrl());
+    ASSERT_TRUE(runTask(sync.enqueueExpense(SyncAction::create, sampleExpense(QStringLiteral("e-1"), 10, tripId))));
+    ASSERT_TRUE(runTask(sync.enqueueExpense(SyncAction::create, sampleExpense(QStringLiteral("e-2"), 20, tripId))));
+
+    int sent = 0;
+    for (int run = 0; run < 3 && !runTask(sync.getQueue()).isEmpty(); ++run) sent += runTask(sync.processQueue(&client));
+
+    EXPECT_EQ(sent, 2);
+    EXPECT_EQ(creates.load(), 3);
+    const QJsonArray stored = onServer();
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_EQ(stored[0].toObject().value("monto").toDouble() + stored[1].toObject().value("monto").toDouble(), 30);
+}
+
+}  // namespace
