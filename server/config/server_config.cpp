@@ -43,6 +43,10 @@ const std::vector<Setting>& settings() {
         {"--database", "KOVALTA_DATABASE_URL", [](ServerConfig& c, const QString& v) { c.databaseUrl = v; }},
         {"--threads", "KOVALTA_THREADS",
          [](ServerConfig& c, const QString& v) { c.threads = static_cast<int>(positiveNumber("--threads", v)); }},
+        {"--active-requests", "KOVALTA_ACTIVE_REQUESTS",
+         [](ServerConfig& c, const QString& v) {
+             c.activeRequests = static_cast<int>(positiveNumber("--active-requests", v));
+         }},
         {"--max-upload-mb", "KOVALTA_MAX_UPLOAD_MB",
          [](ServerConfig& c, const QString& v) { c.maxUploadBytes = positiveNumber("--max-upload-mb", v) * 1024 * 1024; }},
         {"--max-upload-kb", "KOVALTA_MAX_UPLOAD_KB",
@@ -139,7 +143,9 @@ QString usageText() {
         "  --listen SERVIDOR:PUERTO   dirección de escucha, 127.0.0.1:8080 (KOVALTA_LISTEN)\n"
         "  --data-dir CARPETA         datos del servidor (KOVALTA_DATA_DIR)\n"
         "  --database URL             postgres://usuario:clave@servidor:puerto/base, o ruta SQLite (KOVALTA_DATABASE_URL)\n"
-        "  --threads N                hilos de atención, 32 (KOVALTA_THREADS)\n"
+        "  --threads N                conexiones atendidas a la vez, 64 (KOVALTA_THREADS)\n"
+        "  --active-requests N        solicitudes procesadas a la vez; las demás esperan turno, 8\n"
+        "                             (KOVALTA_ACTIVE_REQUESTS)\n"
         "  --max-upload-mb N          tamaño máximo de un archivo subido, 20 (KOVALTA_MAX_UPLOAD_MB)\n"
         "  --session-hours N          vigencia de una sesión, 168 (KOVALTA_SESSION_HOURS)\n"
         "  --login-max-failures N     intentos fallidos antes de bloquear, 5 (KOVALTA_LOGIN_MAX_FAILURES)\n"

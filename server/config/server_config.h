@@ -14,7 +14,8 @@ struct ServerConfig {
     int listenPort = 8080;            // 0 picks a free port
     QString dataDir;                  // SQLite file, demo credentials, app-version.json
     QString databaseUrl;              // empty: SQLite in dataDir
-    int threads = 32;
+    int threads = 64;                 // connections served at once (one thread each)
+    int activeRequests = 8;           // requests worked on at once; the others wait their turn
     qint64 maxUploadBytes = 20LL * 1024 * 1024;
     int sessionHours = 168;
     int loginMaxFailures = 5;         // per sign-in name; per client address it is ten times this

@@ -1,5 +1,8 @@
 #include "http/api_server.h"
 
+#include <sys/socket.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <stdexcept>
@@ -28,7 +31,10 @@ QString defaultErrorMessage(int status, qint64 uploadLimit) {
 
 }  // namespace
 
-ApiServer::ApiServer(ServerContext& context) : _context(context), _router(_http, context) { configure(); }
+ApiServer::ApiServer(ServerContext& context)
+    : _context(context), _router(_http, context, std::clamp(context.config.activeRequests, 1, 1024)) {
+    configure();
+}
 
 void ApiServer::configure() {
     const ServerConfig& config = _context.config;
@@ -36,6 +42,14 @@ void ApiServer::configure() {
     _http.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     // Room for the multipart framing around the largest allowed file.
     _http.set_payload_max_length(static_cast<size_t>(config.maxUploadBytes) + 64 * 1024);
+    // Only SO_REUSEADDR: a second server on a busy port must fail, not share it (SO_REUSEPORT).
+    _http.set_socket_options([this](socket_t socket) {
+        int yes = 1;
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        _listenSocket = socket;
+    });
+    // Small answers on kept-alive connections would otherwise wait for delayed ACKs.
+    _http.set_tcp_nodelay(true);
     _http.set_keep_alive_max_count(1000);
     _http.set_keep_alive_timeout(5);
     _http.set_read_timeout(30);
@@ -79,15 +93,17 @@ void ApiServer::configure() {
 
 int ApiServer::bind() {
     const std::string host = _context.config.listenHost.toStdString();
-    const int port = _context.config.listenPort;
+    int port = _context.config.listenPort;
     if (port == 0) {
-        const int bound = _http.bind_to_any_port(host);
-        if (bound <= 0) throw std::runtime_error("no se pudo abrir un puerto en " + host);
-        return bound;
-    }
-    if (!_http.bind_to_port(host, port))
+        port = _http.bind_to_any_port(host);
+        if (port <= 0) throw std::runtime_error("no se pudo abrir un puerto en " + host);
+    } else if (!_http.bind_to_port(host, port)) {
         throw std::runtime_error("no se pudo escuchar en " + host + ":" + std::to_string(port) +
                                  " (¿el puerto está ocupado?)");
+    }
+    // The library listens with a backlog of 5; bursts of new connections would
+    // then wait a full SYN retry (1 s). Listening again only raises the backlog.
+    if (_listenSocket >= 0) ::listen(_listenSocket, SOMAXCONN);
     return port;
 }
 

@@ -24,6 +24,7 @@ public:
 private:
     void configure();
     ServerContext& _context;
+    int _listenSocket = -1;
     httplib::Server _http;
     Router _router;
 };

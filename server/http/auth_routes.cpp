@@ -18,9 +18,10 @@ void registerAuthRoutes(Router& router) {
         if (!password) throw badRequest(QStringLiteral("Falta el campo \"password\"."));
         const SignInResult result =
             signIn(context.server, name, *password, context.clientAddress());
-        return Reply::json(QJsonObject{{QStringLiteral("token"), result.token},
-                                       {QStringLiteral("expires_at"), result.expiresAt},
-                                       {QStringLiteral("user"), userJson(result.user)}});
+        JsonWriter json;
+        json.beginObject().field("token", result.token).field("expires_at", result.expiresAt).key("user");
+        write(json, result.user);
+        return Reply::jsonText(json.endObject().take());
     });
 
     router.post(R"(/api/v1/auth/logout)", [](RequestContext& context) {

@@ -64,7 +64,7 @@ Reply updateOwnCompany(RequestContext& context) {
     readProfile(context.json(), company, QStringLiteral("nombre"));
     company.updatedAt = nowIso();
     context.server.companies.updateProfile(company);
-    return Reply::json(companyJson(*context.server.companies.findById(company.id)));
+    return Reply::jsonText(jsonOf(*context.server.companies.findById(company.id)));
 }
 
 Reply createCompany(RequestContext& context) {
@@ -84,9 +84,12 @@ Reply createCompany(RequestContext& context) {
     auto& server = context.server;
     Accounts accounts(server.db, server.users, server.companies, server.passwords);
     const auto [created, user] = accounts.createCompany(company, admin);
-    return Reply::json(QJsonObject{{QStringLiteral("empresa"), companyJson(created)},
-                                   {QStringLiteral("administrador"), userJson(user)}},
-                       201);
+    JsonWriter json;
+    json.beginObject().key("empresa");
+    write(json, created);
+    json.key("administrador");
+    write(json, user);
+    return Reply::jsonText(json.endObject().take(), 201);
 }
 
 Reply updateCompany(RequestContext& context) {
@@ -95,7 +98,7 @@ Reply updateCompany(RequestContext& context) {
     readProfile(context.json(), company, QStringLiteral("nombre"));
     company.updatedAt = nowIso();
     context.server.companies.updateProfile(company);
-    return Reply::json(companyJson(*context.server.companies.findById(company.id)));
+    return Reply::jsonText(jsonOf(*context.server.companies.findById(company.id)));
 }
 
 Reply updateCompanyStatus(RequestContext& context) {
@@ -109,19 +112,19 @@ Reply updateCompanyStatus(RequestContext& context) {
         server.companies.setStatus(company.id, status, nowIso());
         if (status == QLatin1String(kCompanySuspended)) server.sessions.endForCompany(company.id);
     });
-    return Reply::json(companyJson(*server.companies.findById(company.id)));
+    return Reply::jsonText(jsonOf(*server.companies.findById(company.id)));
 }
 
 }  // namespace
 
 void registerCompanyRoutes(Router& router) {
-    router.get(R"(/api/v1/companies/me)", [](RequestContext& context) { return Reply::json(companyJson(ownCompany(context))); });
+    router.get(R"(/api/v1/companies/me)", [](RequestContext& context) { return Reply::jsonText(jsonOf(ownCompany(context))); });
     router.put(R"(/api/v1/companies/me)", updateOwnCompany);
     router.get(R"(/api/v1/superadmin/companies)", [](RequestContext& context) {
         requireSuperadmin(context);
-        QJsonArray companies;
-        for (const CompanyRecord& company : context.server.companies.list()) companies.append(companyJson(company));
-        return Reply::json(companies);
+        auto& server = context.server;
+        return Reply::jsonText(cachedList(server.lists, server.versions, DataVersions::users(), "empresas",
+                                          [&] { return jsonListOf(server.companies.list()); }));
     });
     router.post(R"(/api/v1/superadmin/companies)", createCompany);
     router.put(R"(/api/v1/superadmin/companies/([^/]+))", updateCompany);

@@ -1,4 +1,3 @@
-#include <QJsonDocument>
 #include <QRegularExpression>
 
 #include "core/api_error.h"
@@ -74,7 +73,7 @@ std::optional<QString> idempotencyKey(const RequestContext& context) {
 Reply replay(const IdempotentAnswer& answer, const TripRecord& trip) {
     if (answer.viajeId != trip.id)
         throw ApiError(422, QStringLiteral("La clave Idempotency-Key ya se usó para un gasto de otro viaje."));
-    Reply reply{201, answer.respuesta.toStdString(), "application/json; charset=utf-8", {}};
+    Reply reply = Reply::jsonText(answer.respuesta.toStdString(), 201);
     reply.headers.emplace_back("Idempotent-Replayed", "true");
     return reply;
 }
@@ -98,14 +97,14 @@ Reply createExpense(RequestContext& context) {
     expense.empresaId = trip.empresaId;
     readExpense(server, body, expense, trip.empresaId);
     expense.createdAt = expense.updatedAt = nowIso();
-    const QJsonObject answer = expenseJson(expense);
+    const std::string answer = jsonOf(expense);
 
     try {
         server.db.inTransaction([&] {
             // Claim the key first: a concurrent holder makes us wait here, then give way.
             if (key && !server.idempotency.claim(
                            companyKey, *key,
-                           {trip.id, QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact))}))
+                           {trip.id, QString::fromStdString(answer)}))
                 throw KeyTaken{};
             requireOpen(lockTrip(context, trip.id), QStringLiteral("no se pueden registrar gastos"));
             server.expenses.insert(expense);
@@ -113,7 +112,7 @@ Reply createExpense(RequestContext& context) {
     } catch (const KeyTaken&) {
         return replay(*server.idempotency.find(companyKey, *key), trip);
     }
-    return Reply::json(answer, 201);
+    return Reply::jsonText(answer, 201);
 }
 
 // The expense with its trip, locked for a change; 404 when the caller may not reach it.
@@ -140,7 +139,7 @@ Reply updateExpense(RequestContext& context) {
         expense.updatedAt = nowIso();
         server.expenses.update(expense);
     });
-    return Reply::json(expenseJson(expense));
+    return Reply::jsonText(jsonOf(expense));
 }
 
 Reply deleteExpense(RequestContext& context) {
@@ -168,9 +167,7 @@ Reply findByFiscalUuid(RequestContext& context) {
             if (const auto trip = server.trips.findById(e.viajeId); trip && trip->usuarioId == caller.userId)
                 found.push_back(e);
     }
-    QJsonArray expenses;
-    for (const ExpenseRecord& e : found) expenses.append(expenseJson(e));
-    return Reply::json(expenses);
+    return Reply::jsonText(jsonListOf(found));
 }
 
 }  // namespace
@@ -178,9 +175,7 @@ Reply findByFiscalUuid(RequestContext& context) {
 void registerExpenseRoutes(Router& router) {
     router.get(R"(/api/v1/trips/([^/]+)/expenses)", [](RequestContext& context) {
         const TripRecord trip = accessibleTrip(context, context.pathParam(1));
-        QJsonArray expenses;
-        for (const ExpenseRecord& e : context.server.expenses.listForTrip(trip.id)) expenses.append(expenseJson(e));
-        return Reply::json(expenses);
+        return Reply::jsonText(jsonListOf(context.server.expenses.listForTrip(trip.id)));
     });
     router.post(R"(/api/v1/trips/([^/]+)/expenses)", createExpense);
     router.get(R"(/api/v1/expenses)", findByFiscalUuid);

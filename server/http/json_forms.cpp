@@ -2,83 +2,79 @@
 
 namespace kovalta::server {
 
-QJsonValue jsonText(const std::optional<QString>& value) { return value ? QJsonValue(*value) : QJsonValue(); }
-
-QJsonObject userJson(const UserRecord& u) {
-    QJsonObject json{
-        {QStringLiteral("id"), u.id},
-        {QStringLiteral("nombre"), u.nombre},
-        {QStringLiteral("email"), u.email},
-        {QStringLiteral("rol"), roleName(u.rol)},
-        {QStringLiteral("activo"), u.activo},
-        {QStringLiteral("empresa_id"), jsonText(u.empresaId)},
-        {QStringLiteral("empresa_nombre"), jsonText(u.empresaNombre)},
-        {QStringLiteral("empresa_rfc"), jsonText(u.empresaRfc)},
-        {QStringLiteral("empresa_estatus"), jsonText(u.empresaEstatus)},
-        {QStringLiteral("created_at"), u.createdAt},
-        {QStringLiteral("updated_at"), u.updatedAt},
-    };
-    for (size_t i = 0; i < kUserProfileColumns.size(); ++i)
-        json.insert(QLatin1String(kUserProfileColumns[i]), jsonText(u.profile[i]));
+void write(JsonWriter& json, const UserRecord& u) {
+    json.beginObject()
+        .field("id", u.id)
+        .field("nombre", u.nombre)
+        .field("email", u.email)
+        .field("rol", roleName(u.rol))
+        .field("activo", u.activo);
+    for (size_t i = 0; i < kUserProfileColumns.size(); ++i) json.field(kUserProfileColumns[i], u.profile[i]);
     // The client reads the emergency contact's name under this shorter key first.
-    json.insert(QStringLiteral("contacto_emergencia"), json.value(QStringLiteral("contacto_emergencia_nombre")));
-    return json;
+    json.field("contacto_emergencia", u.profile[kEmergencyNameIndex])
+        .field("empresa_id", u.empresaId)
+        .field("empresa_nombre", u.empresaNombre)
+        .field("empresa_rfc", u.empresaRfc)
+        .field("empresa_estatus", u.empresaEstatus)
+        .field("created_at", u.createdAt)
+        .field("updated_at", u.updatedAt)
+        .endObject();
 }
 
-QJsonObject companyJson(const CompanyRecord& c) {
-    return QJsonObject{
-        {QStringLiteral("id"), c.id},
-        {QStringLiteral("nombre"), c.nombre},
-        {QStringLiteral("rfc"), c.rfc},
-        {QStringLiteral("telefono"), jsonText(c.telefono)},
-        {QStringLiteral("email_contacto"), jsonText(c.emailContacto)},
-        {QStringLiteral("estatus"), c.estatus},
-        {QStringLiteral("usuarios_activos"), c.usuariosActivos},
-        {QStringLiteral("created_at"), c.createdAt},
-        {QStringLiteral("updated_at"), c.updatedAt},
-    };
+void write(JsonWriter& json, const CompanyRecord& c) {
+    json.beginObject()
+        .field("id", c.id)
+        .field("nombre", c.nombre)
+        .field("rfc", c.rfc)
+        .field("telefono", c.telefono)
+        .field("email_contacto", c.emailContacto)
+        .field("estatus", c.estatus)
+        .field("usuarios_activos", c.usuariosActivos)
+        .field("created_at", c.createdAt)
+        .field("updated_at", c.updatedAt)
+        .endObject();
 }
 
-QJsonObject tripJson(const TripRecord& t) {
-    return QJsonObject{
-        {QStringLiteral("id"), t.id},
-        {QStringLiteral("nombre"), t.nombre},
-        {QStringLiteral("presupuesto_asignado"), t.presupuestoAsignado},
-        {QStringLiteral("fecha_inicio"), t.fechaInicio},
-        {QStringLiteral("fecha_fin"), t.fechaFin},
-        {QStringLiteral("notas"), jsonText(t.notas)},
-        {QStringLiteral("usuario_id"), t.usuarioId},
-        {QStringLiteral("estatus"), t.estatus},
-        {QStringLiteral("cerrado_at"), jsonText(t.cerradoAt)},
-        {QStringLiteral("motivo_reapertura"), jsonText(t.motivoReapertura)},
-        {QStringLiteral("empresa_id"), jsonText(t.empresaId)},
-        {QStringLiteral("codigo"), t.codigo},
-        {QStringLiteral("origen"), jsonText(t.origen)},
-        {QStringLiteral("destino"), jsonText(t.destino)},
-        {QStringLiteral("created_at"), t.createdAt},
-        {QStringLiteral("updated_at"), t.updatedAt},
-    };
+void write(JsonWriter& json, const TripRecord& t) {
+    json.beginObject()
+        .field("id", t.id)
+        .field("nombre", t.nombre)
+        .field("presupuesto_asignado", t.presupuestoAsignado)
+        .field("fecha_inicio", t.fechaInicio)
+        .field("fecha_fin", t.fechaFin)
+        .field("notas", t.notas)
+        .field("usuario_id", t.usuarioId)
+        .field("estatus", t.estatus)
+        .field("cerrado_at", t.cerradoAt)
+        .field("motivo_reapertura", t.motivoReapertura)
+        .field("empresa_id", t.empresaId)
+        .field("codigo", t.codigo)
+        .field("origen", t.origen)
+        .field("destino", t.destino)
+        .field("created_at", t.createdAt)
+        .field("updated_at", t.updatedAt)
+        .endObject();
 }
 
-QJsonObject expenseJson(const ExpenseRecord& e) {
-    return QJsonObject{
-        {QStringLiteral("id"), e.id},
-        {QStringLiteral("viaje_id"), e.viajeId},
-        {QStringLiteral("monto"), e.monto},
-        {QStringLiteral("fecha"), e.fecha},
-        {QStringLiteral("proveedor"), e.proveedor},
-        {QStringLiteral("categoria"), e.categoria},
-        {QStringLiteral("subcategoria"), jsonText(e.subcategoria)},
-        {QStringLiteral("descripcion"), jsonText(e.descripcion)},
-        {QStringLiteral("ruta_archivo_pdf"), jsonText(e.rutaArchivoPdf)},
-        {QStringLiteral("ruta_archivo_xml"), jsonText(e.rutaArchivoXml)},
-        {QStringLiteral("ruta_archivo_foto"), jsonText(e.rutaArchivoFoto)},
-        // Older clients read the fiscal UUID under either name.
-        {QStringLiteral("uuid_factura"), jsonText(e.uuidFactura)},
-        {QStringLiteral("uuid_cfdi"), jsonText(e.uuidFactura)},
-        {QStringLiteral("created_at"), e.createdAt},
-        {QStringLiteral("updated_at"), e.updatedAt},
-    };
+void write(JsonWriter& json, const ExpenseRecord& e) {
+    json.beginObject()
+        .field("id", e.id)
+        .field("viaje_id", e.viajeId)
+        .field("monto", e.monto)
+        .field("fecha", e.fecha)
+        .field("proveedor", e.proveedor)
+        .field("categoria", e.categoria)
+        .field("subcategoria", e.subcategoria)
+        .field("descripcion", e.descripcion)
+        .field("ruta_archivo_pdf", e.rutaArchivoPdf)
+        .field("ruta_archivo_xml", e.rutaArchivoXml)
+        .field("ruta_archivo_foto", e.rutaArchivoFoto)
+        // Clients read the fiscal UUID under either name.
+        .field("uuid_factura", e.uuidFactura)
+        .field("uuid_cfdi", e.uuidFactura)
+        .field("created_at", e.createdAt)
+        .field("updated_at", e.updatedAt)
+        .endObject();
 }
 
 }  // namespace kovalta::server

@@ -1,18 +1,33 @@
 #pragma once
 
-#include <QJsonObject>
+#include <string>
+#include <vector>
 
+#include "core/json_writer.h"
 #include "store/records.h"
 
 namespace kovalta::server {
 
-// The records as the client reads them.
-QJsonObject userJson(const UserRecord& user);
-QJsonObject companyJson(const CompanyRecord& company);
-QJsonObject tripJson(const TripRecord& trip);
-QJsonObject expenseJson(const ExpenseRecord& expense);
+// The records as the client reads them, one place for each.
+void write(JsonWriter& json, const UserRecord& user);
+void write(JsonWriter& json, const CompanyRecord& company);
+void write(JsonWriter& json, const TripRecord& trip);
+void write(JsonWriter& json, const ExpenseRecord& expense);
 
-// JSON null for nothing.
-QJsonValue jsonText(const std::optional<QString>& value);
+template <typename Record>
+std::string jsonOf(const Record& record) {
+    JsonWriter json;
+    write(json, record);
+    return json.take();
+}
+
+template <typename Record>
+std::string jsonListOf(const std::vector<Record>& records) {
+    JsonWriter json;
+    json.beginArray();
+    for (const Record& record : records) write(json, record);
+    json.endArray();
+    return json.take();
+}
 
 }  // namespace kovalta::server

@@ -27,6 +27,8 @@ Reply Reply::json(const QJsonArray& array, int status) {
     return Reply{status, compact(QJsonDocument(array)), kJsonType, {}};
 }
 
+Reply Reply::jsonText(std::string text, int status) { return Reply{status, std::move(text), kJsonType, {}}; }
+
 QString RequestContext::pathParam(size_t n) const {
     return n < request.matches.size() ? QString::fromStdString(request.matches[n].str()) : QString();
 }
@@ -78,6 +80,7 @@ void Router::writeError(httplib::Response& response, int status, const QString& 
 
 httplib::Server::Handler Router::wrap(Handler handler) {
     return [this, handler = std::move(handler)](const httplib::Request& request, httplib::Response& response) {
+        std::lock_guard turn(_gate);
         try {
             RequestContext context(request, _server);
             Reply reply = handler(context);

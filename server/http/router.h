@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "auth/roles.h"
+#include "core/fair_semaphore.h"
 #include "core/json_body.h"
 
 namespace kovalta::server {
@@ -26,6 +27,9 @@ struct Reply {
 
     static Reply json(const QJsonObject& object, int status = 200);
     static Reply json(const QJsonArray& array, int status = 200);
+    // JSON text already written (JsonWriter, a stored answer).
+    static Reply jsonText(std::string text, int status = 200);
+    static Reply jsonText(const std::shared_ptr<const std::string>& text) { return jsonText(*text); }
     static Reply noContent() { return Reply{204, {}, {}, {}}; }
 };
 
@@ -57,7 +61,8 @@ using Handler = std::function<Reply(RequestContext&)>;
 // Registers handlers; every failure becomes {"error": "..."} with its status.
 class Router {
 public:
-    Router(httplib::Server& http, ServerContext& server) : _http(http), _server(server) {}
+    Router(httplib::Server& http, ServerContext& server, int activeRequests)
+        : _http(http), _server(server), _gate(activeRequests) {}
 
     void get(const std::string& pattern, Handler handler);
     void post(const std::string& pattern, Handler handler);
@@ -71,6 +76,9 @@ private:
     httplib::Server::Handler wrap(Handler handler);
     httplib::Server& _http;
     ServerContext& _server;
+    // Few requests run at once, so that on a busy machine each one finishes
+    // quickly instead of all of them crawling together.
+    FairSemaphore _gate;
 };
 
 }  // namespace kovalta::server

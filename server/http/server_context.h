@@ -1,7 +1,9 @@
 #pragma once
 
 #include "config/server_config.h"
+#include "http/list_cache.h"
 #include "store/companies_store.h"
+#include "store/data_versions.h"
 #include "store/database.h"
 #include "store/expenses_store.h"
 #include "store/files_store.h"
@@ -18,7 +20,7 @@ class PasswordHasher;
 struct ServerContext {
     ServerContext(const ServerConfig& config, Database& db, const PasswordHasher& passwords)
         : config(config), db(db), passwords(passwords), users(db), companies(db), sessions(db), files(db),
-          settings(db), loginAttempts(db), trips(db), expenses(db), idempotency(db) {}
+          settings(db), loginAttempts(db), trips(db), expenses(db), idempotency(db), versions(db) {}
 
     const ServerConfig& config;
     Database& db;
@@ -32,6 +34,8 @@ struct ServerContext {
     TripsStore trips;
     ExpensesStore expenses;
     IdempotencyStore idempotency;
+    DataVersions versions;
+    ListCache lists;
 };
 
 }  // namespace kovalta::server

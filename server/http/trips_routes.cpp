@@ -44,12 +44,16 @@ Reply listTrips(RequestContext& context) {
     const Caller& caller = context.caller();
     TripScope scope = visibleTrips(caller);
     if (const auto owner = context.query("usuario_id"); owner && !owner->isEmpty()) {
-        if (scope.usuarioId && *scope.usuarioId != *owner) return Reply::json(QJsonArray());
+        if (scope.usuarioId && *scope.usuarioId != *owner) return Reply::jsonText("[]");
         scope.usuarioId = *owner;
     }
-    QJsonArray trips;
-    for (const TripRecord& trip : context.server.trips.list(scope)) trips.append(tripJson(trip));
-    return Reply::json(trips);
+    auto& server = context.server;
+    // A list bounded by a company follows that company's trips; any other, all trips.
+    const QString versionKey = scope.empresaId ? DataVersions::tripsOf(scope.empresaId) : DataVersions::allTrips();
+    const std::string key = "viajes|" + scope.empresaId.value_or(QStringLiteral("*")).toStdString() + "|" +
+                            scope.usuarioId.value_or(QString()).toStdString();
+    return Reply::jsonText(cachedList(server.lists, server.versions, versionKey, key,
+                                      [&] { return jsonListOf(server.trips.list(scope)); }));
 }
 
 // Trips are created for oneself; a contador or administrador may also create
@@ -77,7 +81,7 @@ Reply createTrip(RequestContext& context) {
     trip.empresaId = owner.empresaId;
     trip.createdAt = trip.updatedAt = nowIso();
     context.server.trips.insertWithNewCode(trip, currentLocalYear());
-    return Reply::json(tripJson(trip), 201);
+    return Reply::jsonText(jsonOf(trip), 201);
 }
 
 Reply updateTrip(RequestContext& context) {
@@ -91,15 +95,16 @@ Reply updateTrip(RequestContext& context) {
         trip.updatedAt = nowIso();
         server.trips.updateData(trip);
     });
-    return Reply::json(tripJson(trip));
+    return Reply::jsonText(jsonOf(trip));
 }
 
 Reply deleteTrip(RequestContext& context) {
     const TripRecord found = accessibleTrip(context, context.pathParam(1));
     auto& server = context.server;
     server.db.inTransaction([&] {
-        requireOpen(lockTrip(context, found.id), QStringLiteral("no se puede eliminar"));
-        server.trips.remove(found.id);  // its expenses go with it
+        const TripRecord trip = lockTrip(context, found.id);
+        requireOpen(trip, QStringLiteral("no se puede eliminar"));
+        server.trips.remove(trip);
     });
     return Reply::noContent();
 }
@@ -114,7 +119,7 @@ Reply closeTrip(RequestContext& context) {
         trip.cerradoAt = trip.updatedAt = nowIso();
         server.trips.updateStatus(trip);
     });
-    return Reply::json(tripJson(trip));
+    return Reply::jsonText(jsonOf(trip));
 }
 
 Reply reopenTrip(RequestContext& context) {
@@ -135,7 +140,7 @@ Reply reopenTrip(RequestContext& context) {
         trip.updatedAt = nowIso();
         server.trips.updateStatus(trip);
     });
-    return Reply::json(tripJson(trip));
+    return Reply::jsonText(jsonOf(trip));
 }
 
 }  // namespace
@@ -144,7 +149,7 @@ void registerTripRoutes(Router& router) {
     router.get(R"(/api/v1/trips)", listTrips);
     router.post(R"(/api/v1/trips)", createTrip);
     router.get(R"(/api/v1/trips/([^/]+))", [](RequestContext& context) {
-        return Reply::json(tripJson(accessibleTrip(context, context.pathParam(1))));
+        return Reply::jsonText(jsonOf(accessibleTrip(context, context.pathParam(1))));
     });
     router.put(R"(/api/v1/trips/([^/]+))", updateTrip);
     router.del(R"(/api/v1/trips/([^/]+))", deleteTrip);

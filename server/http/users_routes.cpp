@@ -93,7 +93,7 @@ Reply createUser(RequestContext& context) {
 
     auto& server = context.server;
     Accounts accounts(server.db, server.users, server.companies, server.passwords);
-    return Reply::json(userJson(accounts.createUser(input)), 201);
+    return Reply::jsonText(jsonOf(accounts.createUser(input)), 201);
 }
 
 Reply updateUser(RequestContext& context) {
@@ -137,18 +137,20 @@ Reply updateUser(RequestContext& context) {
 
     const auto password = body.rawText(QStringLiteral("password"));
     const bool newPassword = password && !Accounts::normalisePassword(*password).isEmpty();
+    QString newHash;
     if (newPassword) {
         Accounts::checkPassword(*password, kMinUserPasswordLength);
-        user.passwordHash = server.passwords.hash(Accounts::normalisePassword(*password));
+        newHash = server.passwords.hash(Accounts::normalisePassword(*password));
     }
     user.updatedAt = nowIso();
 
     server.db.inTransaction([&] {
         server.users.update(user);
+        if (newPassword) server.users.setPasswordHash(user.id, newHash);
         // Someone else reset the password or switched the user off: their sessions end now.
         if (!user.activo || (newPassword && !self)) server.sessions.endForUser(user.id);
     });
-    return Reply::json(userJson(*server.users.findById(user.id)));
+    return Reply::jsonText(jsonOf(*server.users.findById(user.id)));
 }
 
 Reply deleteUser(RequestContext& context) {
@@ -173,9 +175,11 @@ void registerUserRoutes(Router& router) {
     router.get(R"(/api/v1/users)", [](RequestContext& context) {
         UserScope scope = visibleUsers(context.caller());
         scope.includeInactive = includeInactive(context);
-        QJsonArray users;
-        for (const UserRecord& user : context.server.users.list(scope)) users.append(userJson(user));
-        return Reply::json(users);
+        auto& server = context.server;
+        const std::string key = "usuarios|" + scope.empresaId.value_or(QString()).toStdString() + "|" +
+                                scope.userId.value_or(QString()).toStdString() + (scope.includeInactive ? "|todos" : "|activos");
+        return Reply::jsonText(cachedList(server.lists, server.versions, DataVersions::users(), key,
+                                          [&] { return jsonListOf(server.users.list(scope)); }));
     });
     router.post(R"(/api/v1/users)", createUser);
     router.put(R"(/api/v1/users/([^/]+))", updateUser);

@@ -1,5 +1,6 @@
 #include "store/companies_store.h"
 
+#include "store/data_versions.h"
 #include "store/database.h"
 
 namespace kovalta::server {
@@ -40,20 +41,29 @@ std::optional<CompanyRecord> CompaniesStore::findById(const QString& id) {
 }
 
 void CompaniesStore::insert(const CompanyRecord& c) {
-    _db.execute(QStringLiteral("INSERT INTO empresas (id, nombre, rfc, telefono, email_contacto, estatus, created_at, "
-                               "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                {c.id, c.nombre, c.rfc, textOrNull(c.telefono), textOrNull(c.emailContacto), c.estatus, c.createdAt,
-                 c.updatedAt});
+    _db.inTransaction([&] {
+        _db.execute(QStringLiteral("INSERT INTO empresas (id, nombre, rfc, telefono, email_contacto, estatus, created_at, "
+                                   "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                    {c.id, c.nombre, c.rfc, textOrNull(c.telefono), textOrNull(c.emailContacto), c.estatus, c.createdAt,
+                     c.updatedAt});
+        DataVersions(_db).bump(DataVersions::users());
+    });
 }
 
 void CompaniesStore::updateProfile(const CompanyRecord& c) {
-    _db.execute(QStringLiteral("UPDATE empresas SET nombre = ?, rfc = ?, telefono = ?, email_contacto = ?, "
-                               "updated_at = ? WHERE id = ?"),
-                {c.nombre, c.rfc, textOrNull(c.telefono), textOrNull(c.emailContacto), c.updatedAt, c.id});
+    _db.inTransaction([&] {
+        _db.execute(QStringLiteral("UPDATE empresas SET nombre = ?, rfc = ?, telefono = ?, email_contacto = ?, "
+                                   "updated_at = ? WHERE id = ?"),
+                    {c.nombre, c.rfc, textOrNull(c.telefono), textOrNull(c.emailContacto), c.updatedAt, c.id});
+        DataVersions(_db).bump(DataVersions::users());
+    });
 }
 
 void CompaniesStore::setStatus(const QString& id, const QString& estatus, const QString& updatedAt) {
-    _db.execute(QStringLiteral("UPDATE empresas SET estatus = ?, updated_at = ? WHERE id = ?"), {estatus, updatedAt, id});
+    _db.inTransaction([&] {
+        _db.execute(QStringLiteral("UPDATE empresas SET estatus = ?, updated_at = ? WHERE id = ?"), {estatus, updatedAt, id});
+        DataVersions(_db).bump(DataVersions::users());
+    });
 }
 
 }  // namespace kovalta::server

@@ -63,18 +63,35 @@ bool DatabaseError::isUniqueViolation() const {
            (code == u"19" && _error.databaseText().contains(u"UNIQUE"));
 }
 
-QString Row::text(const char* column) const { return _record.value(column).toString(); }
+int ResultColumns::indexOf(const char* column, int hint) const {
+    const int count = static_cast<int>(names.size());
+    for (int step = 0; step < count; ++step) {
+        const int i = (hint + step) % count;
+        if (qstrcmp(names[static_cast<size_t>(i)].constData(), column) == 0) return i;
+    }
+    return -1;
+}
+
+const QVariant& Row::value(const char* column) const {
+    static const QVariant missing;
+    const int index = _columns->indexOf(column, _nextColumn);
+    if (index < 0) return missing;
+    _nextColumn = index + 1;
+    return _values[static_cast<size_t>(index)];
+}
+
+QString Row::text(const char* column) const { return value(column).toString(); }
 
 std::optional<QString> Row::optionalText(const char* column) const {
-    const QVariant v = _record.value(column);
+    const QVariant& v = value(column);
     if (v.isNull()) return std::nullopt;
     return v.toString();
 }
 
-qint64 Row::integer(const char* column) const { return _record.value(column).toLongLong(); }
-double Row::number(const char* column) const { return _record.value(column).toDouble(); }
-QByteArray Row::bytes(const char* column) const { return _record.value(column).toByteArray(); }
-bool Row::isNull(const char* column) const { return _record.value(column).isNull(); }
+qint64 Row::integer(const char* column) const { return value(column).toLongLong(); }
+double Row::number(const char* column) const { return value(column).toDouble(); }
+QByteArray Row::bytes(const char* column) const { return value(column).toByteArray(); }
+bool Row::isNull(const char* column) const { return value(column).isNull(); }
 
 QVariant textOrNull(const std::optional<QString>& value) {
     return value ? QVariant(*value) : QVariant(QMetaType::fromType<QString>());
@@ -143,6 +160,11 @@ Database::ThreadConnection& Database::threadConnection() {
                                       .arg(_location.describe(), reason)
                                       .toStdString());
     }
+    if (!sqlite) {
+        // Notices ("already exists, skipping") are not worth a line in the server's log.
+        QSqlQuery q(connection->db);
+        q.exec(QStringLiteral("SET client_min_messages TO warning"));
+    }
     if (sqlite) {
         for (const char* pragma : {"PRAGMA foreign_keys = ON", "PRAGMA journal_mode = WAL",
                                    "PRAGMA synchronous = NORMAL"}) {
@@ -190,23 +212,39 @@ void Database::failed(const QSqlError& error) {
     if (error.type() == QSqlError::ConnectionError || !probe.exec(QStringLiteral("SELECT 1"))) map.erase(it);
 }
 
-std::vector<Row> Database::select(const QString& sql, const QVariantList& params) {
-    QSqlQuery& query = run(sql, params);
+std::vector<Row> Database::readRows(QSqlQuery& query, bool onlyFirst) {
     std::vector<Row> rows;
-    while (query.next()) rows.emplace_back(query.record());
+    std::shared_ptr<ResultColumns> columns;
+    while (query.next()) {
+        if (!columns) {  // names once per result, values by position
+            columns = std::make_shared<ResultColumns>();
+            const QSqlRecord record = query.record();
+            for (int i = 0; i < record.count(); ++i) columns->names.push_back(record.fieldName(i).toUtf8());
+        }
+        std::vector<QVariant> values;
+        values.reserve(columns->names.size());
+        for (size_t i = 0; i < columns->names.size(); ++i) values.push_back(query.value(static_cast<int>(i)));
+        rows.emplace_back(columns, std::move(values));
+        if (onlyFirst) break;
+    }
     query.finish();
     return rows;
 }
 
+std::vector<Row> Database::select(const QString& sql, const QVariantList& params) {
+    return readRows(run(sql, params), false);
+}
+
 std::optional<Row> Database::selectOne(const QString& sql, const QVariantList& params) {
-    QSqlQuery& query = run(sql, params);
-    std::optional<Row> row;
-    if (query.next()) row.emplace(query.record());
-    query.finish();
-    return row;
+    auto rows = readRows(run(sql, params), true);
+    if (rows.empty()) return std::nullopt;
+    return std::move(rows.front());
 }
 
 int Database::execute(const QString& sql, const QVariantList& params) {
+    std::unique_lock<FairSemaphore> writer;
+    if (_location.engine == Engine::Sqlite && threadConnection().transactionDepth == 0)
+        writer = std::unique_lock(_sqliteWriter);
     QSqlQuery& query = run(sql, params);
     const int affected = query.numRowsAffected();
     query.finish();
@@ -221,10 +259,12 @@ void Database::executeDirect(const QString& sql) {
 bool Database::begin() {
     ThreadConnection& connection = threadConnection();
     if (connection.transactionDepth++ > 0) return false;
+    const bool sqlite = _location.engine == Engine::Sqlite;
+    if (sqlite) _sqliteWriter.lock();
     QSqlQuery query(connection.db);
-    const QString sql = _location.engine == Engine::Sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN");
-    if (!query.exec(sql)) {
+    if (!query.exec(sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"))) {
         connection.transactionDepth = 0;
+        if (sqlite) _sqliteWriter.unlock();
         const QSqlError error = query.lastError();
         failed(error);
         throw DatabaseError(error);
@@ -241,9 +281,11 @@ void Database::commit() {
         throw DatabaseError(error);
     }
     connection.transactionDepth = 0;
+    if (_location.engine == Engine::Sqlite) _sqliteWriter.unlock();
 }
 
 void Database::rollback() {
+    if (_location.engine == Engine::Sqlite) _sqliteWriter.unlock();
     auto& map = connectionsOfThisThread();
     auto it = map.find(_instanceId);
     if (it == map.end()) return;

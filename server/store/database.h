@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/fair_semaphore.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -7,6 +9,7 @@
 #include <QVariant>
 #include <QVariantList>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <unordered_map>
 #include <stdexcept>
@@ -51,10 +54,19 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Typed reads of one result row; SQL NULL reads as nothing.
+// Column names of a result, shared by its rows.
+struct ResultColumns {
+    std::vector<QByteArray> names;
+    // -1 when absent. Readers mostly ask in select order, so `hint` (the
+    // column after the last one found) is tried first.
+    int indexOf(const char* column, int hint = 0) const;
+};
+
+// Typed reads of one result row by column name; SQL NULL reads as nothing.
 class Row {
 public:
-    explicit Row(QSqlRecord record) : _record(std::move(record)) {}
+    Row(std::shared_ptr<const ResultColumns> columns, std::vector<QVariant> values)
+        : _columns(std::move(columns)), _values(std::move(values)) {}
     QString text(const char* column) const;
     std::optional<QString> optionalText(const char* column) const;
     qint64 integer(const char* column) const;
@@ -63,7 +75,10 @@ public:
     bool isNull(const char* column) const;
 
 private:
-    QSqlRecord _record;
+    const QVariant& value(const char* column) const;
+    std::shared_ptr<const ResultColumns> _columns;
+    std::vector<QVariant> _values;
+    mutable int _nextColumn = 0;
 };
 
 // NULL of type text, for optional columns.
@@ -90,6 +105,7 @@ public:
 
     // Runs work in one transaction (SQLite takes the write lock at once, so
     // concurrent writers queue instead of failing). Nested calls join the outer one.
+    // On SQLite, never wait for another thread inside work: writers are serialised.
     template <typename Work>
     decltype(auto) inTransaction(Work&& work) {
         const bool outer = begin();
@@ -118,6 +134,7 @@ private:
     static std::unordered_map<quint64, std::unique_ptr<ThreadConnection>>& connectionsOfThisThread();
     ThreadConnection& threadConnection();
     QSqlQuery& run(const QString& sql, const QVariantList& params);
+    static std::vector<Row> readRows(QSqlQuery& query, bool onlyFirst);
     void failed(const QSqlError& error);
     bool begin();
     void commit();
@@ -125,6 +142,9 @@ private:
 
     DatabaseLocation _location;
     quint64 _instanceId;
+    // SQLite takes one writer at a time; waiting here, in order, beats its
+    // busy handler's sleeps. Held from BEGIN to COMMIT or ROLLBACK.
+    FairSemaphore _sqliteWriter{1};
 };
 
 }  // namespace kovalta::server

@@ -4,6 +4,7 @@
 #include <QString>
 #include <array>
 #include <optional>
+#include <string_view>
 
 #include "auth/roles.h"
 
@@ -13,6 +14,8 @@ namespace kovalta::server {
 inline constexpr std::array<const char*, 10> kUserProfileColumns = {
     "rfc", "curp", "telefono", "whatsapp", "domicilio", "puesto", "departamento", "sucursal",
     "contacto_emergencia_nombre", "contacto_emergencia_telefono"};
+inline constexpr size_t kEmergencyNameIndex = 8;
+static_assert(std::string_view(kUserProfileColumns[kEmergencyNameIndex]) == "contacto_emergencia_nombre");
 
 struct UserRecord {
     QString id;

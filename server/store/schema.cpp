@@ -133,6 +133,13 @@ const std::vector<Migration>& migrations() {
                  created_at TEXT NOT NULL,
                  PRIMARY KEY (empresa_id, clave)))",
          }},
+        {3,
+         {
+             // Raised with every change to the data behind a list answer (see DataVersions).
+             R"(CREATE TABLE versiones_datos (
+                 clave TEXT PRIMARY KEY,
+                 version BIGINT NOT NULL))",
+         }},
     };
     return all;
 }

@@ -1,5 +1,6 @@
 #include "store/trips_store.h"
 
+#include "store/data_versions.h"
 #include "store/database.h"
 
 namespace kovalta::server {
@@ -86,24 +87,40 @@ void TripsStore::insertWithNewCode(TripRecord& t, int year) {
                     {t.id, t.usuarioId, textOrNull(t.empresaId), t.nombre, t.presupuestoAsignado, t.fechaInicio,
                      t.fechaFin, textOrNull(t.notas), textOrNull(t.origen), textOrNull(t.destino), t.estatus, t.codigo,
                      textOrNull(t.cerradoAt), textOrNull(t.motivoReapertura), t.createdAt, t.updatedAt});
+        changed(t);
     });
 }
 
+void TripsStore::changed(const TripRecord& t) {
+    DataVersions versions(_db);
+    versions.bump(DataVersions::tripsOf(t.empresaId));
+    versions.bump(DataVersions::allTrips());
+}
+
 void TripsStore::updateData(const TripRecord& t) {
-    _db.execute(QStringLiteral("UPDATE viajes SET nombre = ?, presupuesto_asignado = ?, fecha_inicio = ?, fecha_fin = ?, "
-                               "notas = ?, origen = ?, destino = ?, updated_at = ? WHERE id = ?"),
-                {t.nombre, t.presupuestoAsignado, t.fechaInicio, t.fechaFin, textOrNull(t.notas), textOrNull(t.origen),
-                 textOrNull(t.destino), t.updatedAt, t.id});
+    _db.inTransaction([&] {
+        _db.execute(QStringLiteral("UPDATE viajes SET nombre = ?, presupuesto_asignado = ?, fecha_inicio = ?, "
+                                   "fecha_fin = ?, notas = ?, origen = ?, destino = ?, updated_at = ? WHERE id = ?"),
+                    {t.nombre, t.presupuestoAsignado, t.fechaInicio, t.fechaFin, textOrNull(t.notas),
+                     textOrNull(t.origen), textOrNull(t.destino), t.updatedAt, t.id});
+        changed(t);
+    });
 }
 
 void TripsStore::updateStatus(const TripRecord& t) {
-    _db.execute(QStringLiteral("UPDATE viajes SET estatus = ?, cerrado_at = ?, motivo_reapertura = ?, updated_at = ? "
-                               "WHERE id = ?"),
-                {t.estatus, textOrNull(t.cerradoAt), textOrNull(t.motivoReapertura), t.updatedAt, t.id});
+    _db.inTransaction([&] {
+        _db.execute(QStringLiteral("UPDATE viajes SET estatus = ?, cerrado_at = ?, motivo_reapertura = ?, "
+                                   "updated_at = ? WHERE id = ?"),
+                    {t.estatus, textOrNull(t.cerradoAt), textOrNull(t.motivoReapertura), t.updatedAt, t.id});
+        changed(t);
+    });
 }
 
-void TripsStore::remove(const QString& id) {
-    _db.execute(QStringLiteral("DELETE FROM viajes WHERE id = ?"), {id});
+void TripsStore::remove(const TripRecord& t) {
+    _db.inTransaction([&] {
+        _db.execute(QStringLiteral("DELETE FROM viajes WHERE id = ?"), {t.id});
+        changed(t);
+    });
 }
 
 }  // namespace kovalta::server

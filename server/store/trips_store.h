@@ -30,15 +30,17 @@ public:
     // SQLite write transactions are exclusive already). Nothing when absent.
     std::optional<TripRecord> lockForWrite(const QString& id);
 
+    // Every change raises the trips' data versions (DataVersions) in its transaction.
     // Issues the next code of the trip's company and year and stores the trip
     // with it, in one transaction: two creations never share a number, also
     // across instances on one PostgreSQL.
     void insertWithNewCode(TripRecord& trip, int year);
     void updateData(const TripRecord& trip);  // name, budget, dates, notes, places
     void updateStatus(const TripRecord& trip);  // status, closing time, reopening reason
-    void remove(const QString& id);
+    void remove(const TripRecord& trip);  // its expenses go with it
 
 private:
+    void changed(const TripRecord& trip);  // raises the data versions of its lists
     Database& _db;
 };
 

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "store/data_versions.h"
 #include "store/database.h"
 
 namespace kovalta::server {
@@ -14,14 +15,16 @@ QString profileColumnList(const QString& prefix) {
     return columns.join(QStringLiteral(", "));
 }
 
-const QString& selectUsers() {
-    static const QString sql =
-        QStringLiteral(
-            "SELECT u.id, u.empresa_id, u.nombre, u.email, u.rol, u.activo, u.password_hash, %1, "
-            "u.created_at, u.updated_at, e.nombre AS empresa_nombre, e.rfc AS empresa_rfc, "
-            "e.estatus AS empresa_estatus FROM usuarios u LEFT JOIN empresas e ON e.id = u.empresa_id ")
-            .arg(profileColumnList(QStringLiteral("u.")));
-    return sql;
+// The password hash is read only where a password is checked.
+QString selectUsers(bool withPasswordHash) {
+    static const QString plain = QStringLiteral(
+        "SELECT u.id, u.empresa_id, u.nombre, u.email, u.rol, u.activo, %1, "
+        "u.created_at, u.updated_at, e.nombre AS empresa_nombre, e.rfc AS empresa_rfc, "
+        "e.estatus AS empresa_estatus%2 FROM usuarios u LEFT JOIN empresas e ON e.id = u.empresa_id ")
+                                     .arg(profileColumnList(QStringLiteral("u.")));
+    static const QString without = plain.arg(QString());
+    static const QString with = plain.arg(QStringLiteral(", u.password_hash"));
+    return withPasswordHash ? with : without;
 }
 
 UserRecord fromRow(const Row& row) {
@@ -32,7 +35,7 @@ UserRecord fromRow(const Row& row) {
     u.email = row.text("email");
     u.rol = roleFromName(row.text("rol")).value_or(Role::Colaborador);
     u.activo = row.integer("activo") != 0;
-    u.passwordHash = row.text("password_hash");
+    if (const auto hash = row.optionalText("password_hash")) u.passwordHash = *hash;
     for (size_t i = 0; i < kUserProfileColumns.size(); ++i) u.profile[i] = row.optionalText(kUserProfileColumns[i]);
     u.createdAt = row.text("created_at");
     u.updatedAt = row.text("updated_at");
@@ -54,9 +57,9 @@ QString userNameKey(const QString& email) {
     return at < 0 ? key : key.left(at);
 }
 
-std::vector<UserRecord> UsersStore::query(const QString& where, const QVariantList& params) {
+std::vector<UserRecord> UsersStore::query(const QString& where, const QVariantList& params, bool withPasswordHash) {
     std::vector<UserRecord> users;
-    for (const Row& row : _db.select(selectUsers() + where, params)) users.push_back(fromRow(row));
+    for (const Row& row : _db.select(selectUsers(withPasswordHash) + where, params)) users.push_back(fromRow(row));
     return users;
 }
 
@@ -67,13 +70,13 @@ std::optional<UserRecord> UsersStore::findById(const QString& id) {
 }
 
 std::optional<UserRecord> UsersStore::findByEmail(const QString& email) {
-    auto users = query(QStringLiteral("WHERE u.email_clave = ?"), {emailKey(email)});
+    auto users = query(QStringLiteral("WHERE u.email_clave = ?"), {emailKey(email)}, true);
     if (users.empty()) return std::nullopt;
     return users.front();
 }
 
 std::vector<UserRecord> UsersStore::findByUserName(const QString& name) {
-    return query(QStringLiteral("WHERE u.nombre_usuario = ?"), {name.trimmed().toLower()});
+    return query(QStringLiteral("WHERE u.nombre_usuario = ?"), {name.trimmed().toLower()}, true);
 }
 
 std::vector<UserRecord> UsersStore::list(const UserScope& scope) {
@@ -99,30 +102,36 @@ bool UsersStore::emailTaken(const QString& email, const std::optional<QString>& 
 }
 
 void UsersStore::insert(const UserRecord& u) {
-    QVariantList params{u.id,         companyOrNull(u.empresaId), u.nombre, u.email, emailKey(u.email),
-                        userNameKey(u.email), roleName(u.rol), u.activo ? 1 : 0, u.passwordHash};
-    for (const auto& value : u.profile) params << textOrNull(value);
-    params << u.createdAt << u.updatedAt;
-    QString placeholders = QStringLiteral("?, ").repeated(static_cast<qsizetype>(params.size()));
-    placeholders.chop(2);
-    _db.execute(QStringLiteral("INSERT INTO usuarios (id, empresa_id, nombre, email, email_clave, nombre_usuario, rol, "
-                               "activo, password_hash, %1, created_at, updated_at) VALUES (%2)")
-                    .arg(profileColumnList(QString()), placeholders),
-                params);
+    _db.inTransaction([&] {
+        QVariantList params{u.id,         companyOrNull(u.empresaId), u.nombre, u.email, emailKey(u.email),
+                            userNameKey(u.email), roleName(u.rol), u.activo ? 1 : 0, u.passwordHash};
+        for (const auto& value : u.profile) params << textOrNull(value);
+        params << u.createdAt << u.updatedAt;
+        QString placeholders = QStringLiteral("?, ").repeated(static_cast<qsizetype>(params.size()));
+        placeholders.chop(2);
+        _db.execute(QStringLiteral("INSERT INTO usuarios (id, empresa_id, nombre, email, email_clave, nombre_usuario, rol, "
+                                   "activo, password_hash, %1, created_at, updated_at) VALUES (%2)")
+                        .arg(profileColumnList(QString()), placeholders),
+                    params);
+        DataVersions(_db).bump(DataVersions::users());
+    });
 }
 
 void UsersStore::update(const UserRecord& u) {
-    QStringList assignments;
-    for (const char* column : kUserProfileColumns) assignments << QLatin1String(column) + QStringLiteral(" = ?");
-    QVariantList params{companyOrNull(u.empresaId), u.nombre, u.email, emailKey(u.email), userNameKey(u.email),
-                        roleName(u.rol), u.activo ? 1 : 0, u.passwordHash};
-    for (const auto& value : u.profile) params << textOrNull(value);
-    params << u.updatedAt << u.id;
-    _db.execute(QStringLiteral("UPDATE usuarios SET empresa_id = ?, nombre = ?, email = ?, email_clave = ?, "
-                               "nombre_usuario = ?, rol = ?, activo = ?, password_hash = ?, %1, updated_at = ? "
-                               "WHERE id = ?")
-                    .arg(assignments.join(QStringLiteral(", "))),
-                params);
+    _db.inTransaction([&] {
+        QStringList assignments;
+        for (const char* column : kUserProfileColumns) assignments << QLatin1String(column) + QStringLiteral(" = ?");
+        QVariantList params{companyOrNull(u.empresaId), u.nombre, u.email, emailKey(u.email), userNameKey(u.email),
+                            roleName(u.rol), u.activo ? 1 : 0};
+        for (const auto& value : u.profile) params << textOrNull(value);
+        params << u.updatedAt << u.id;
+        _db.execute(QStringLiteral("UPDATE usuarios SET empresa_id = ?, nombre = ?, email = ?, email_clave = ?, "
+                                   "nombre_usuario = ?, rol = ?, activo = ?, %1, updated_at = ? "
+                                   "WHERE id = ?")
+                        .arg(assignments.join(QStringLiteral(", "))),
+                    params);
+        DataVersions(_db).bump(DataVersions::users());
+    });
 }
 
 void UsersStore::setPasswordHash(const QString& id, const QString& hash) {
@@ -130,7 +139,10 @@ void UsersStore::setPasswordHash(const QString& id, const QString& hash) {
 }
 
 void UsersStore::remove(const QString& id) {
-    _db.execute(QStringLiteral("DELETE FROM usuarios WHERE id = ?"), {id});
+    _db.inTransaction([&] {
+        _db.execute(QStringLiteral("DELETE FROM usuarios WHERE id = ?"), {id});
+        DataVersions(_db).bump(DataVersions::users());
+    });
 }
 
 bool UsersStore::ownsTrips(const QString& id) {

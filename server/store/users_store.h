@@ -26,19 +26,20 @@ public:
     explicit UsersStore(Database& db) : _db(db) {}
 
     std::optional<UserRecord> findById(const QString& id);
+    // These two also read the password hash, for sign-in.
     std::optional<UserRecord> findByEmail(const QString& email);
     std::vector<UserRecord> findByUserName(const QString& name);
     std::vector<UserRecord> list(const UserScope& scope);
     bool emailTaken(const QString& email, const std::optional<QString>& exceptUserId = std::nullopt);
 
     void insert(const UserRecord& user);
-    void update(const UserRecord& user);  // every column but id and created_at
+    void update(const UserRecord& user);  // every column but id, created_at and the password hash
     void setPasswordHash(const QString& id, const QString& hash);
     void remove(const QString& id);
     bool ownsTrips(const QString& id);
 
 private:
-    std::vector<UserRecord> query(const QString& where, const QVariantList& params);
+    std::vector<UserRecord> query(const QString& where, const QVariantList& params, bool withPasswordHash = false);
     Database& _db;
 };
 

@@ -47,6 +47,46 @@ TEST_P(ScaleOutTest, ConcurrentCreationsGetDistinctConsecutiveCodes) {
     EXPECT_EQ(first.get(QStringLiteral("/api/v1/trips"), company.admin.token).array().size(), kTrips);
 }
 
+TEST_P(ScaleOutTest, ListsReflectChangesMadeThroughAnyInstance) {
+    ServerProcess& first = server();
+    const auto second = secondInstance();
+    const ServerProcess& writer = second ? *second : first;
+    const TestCompany company = first.createCompany(QStringLiteral("Listas vivas S.A."));
+    const TestAccount worker = first.createUser(company, QStringLiteral("colaborador"));
+    auto names = [&](const QString& path, const QString& token) {
+        QStringList out;
+        for (const QJsonValue& v : first.get(path, token).array()) out << v[QStringLiteral("nombre")].toString();
+        return out;
+    };
+    const QString users = QStringLiteral("/api/v1/users");
+    const QString trips = QStringLiteral("/api/v1/trips");
+    // Read twice so the answers are kept, then change through the other instance.
+    for (int i = 0; i < 2; ++i) {
+        names(users, company.admin.token);
+        names(trips, company.admin.token);
+        names(trips, worker.token);
+        names(QStringLiteral("/api/v1/superadmin/companies"), first.superadmin().token);
+    }
+    const QString tripId = idOf(createTrip(writer, worker.token, QStringLiteral("Nuevo viaje")));
+    EXPECT_TRUE(names(trips, company.admin.token).contains(QStringLiteral("Nuevo viaje")));
+    EXPECT_TRUE(names(trips, worker.token).contains(QStringLiteral("Nuevo viaje")));
+    ASSERT_EQ(writer.put(trips + u'/' + tripId, worker.token, tripBody(QStringLiteral("Viaje renombrado"))).status, 200);
+    EXPECT_EQ(names(trips, worker.token), QStringList{QStringLiteral("Viaje renombrado")});
+    ASSERT_EQ(writer.put(users + u'/' + worker.id, company.admin.token, QJsonObject{{QStringLiteral("nombre"), QStringLiteral("Nombre cambiado")}})
+                  .status,
+              200);
+    EXPECT_TRUE(names(users, company.admin.token).contains(QStringLiteral("Nombre cambiado")));
+    ASSERT_EQ(writer.put(QStringLiteral("/api/v1/companies/me"), company.admin.token,
+                         QJsonObject{{QStringLiteral("nombre"), QStringLiteral("Listas renombradas S.A.")},
+                                     {QStringLiteral("rfc"), QStringLiteral("LRS010101AB1")}})
+                  .status,
+              200);
+    EXPECT_TRUE(names(QStringLiteral("/api/v1/superadmin/companies"), first.superadmin().token)
+                    .contains(QStringLiteral("Listas renombradas S.A.")));
+    for (const QJsonValue& user : first.get(users, company.admin.token).array())
+        EXPECT_EQ(user[QStringLiteral("empresa_nombre")].toString(), QStringLiteral("Listas renombradas S.A."));
+}
+
 TEST_P(ScaleOutTest, InstancesShareSessionsFilesAndIdempotencyKeys) {
     if (GetParam() != DatabaseEngine::Postgres) GTEST_SKIP() << "several instances share a PostgreSQL database";
     ServerProcess& first = server();

@@ -4,7 +4,12 @@
 
 #include <QProcessEnvironment>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "config/server_config.h"
+#include "core/fair_semaphore.h"
 #include "files/file_names.h"
 #include "store/database.h"
 
@@ -95,4 +100,25 @@ TEST(CommandLineParsing, NamesTheBadSetting) {
                  std::invalid_argument);
     EXPECT_THROW(parseCommandLine({QStringLiteral("kovalta-server"), QStringLiteral("bootstrap-superadmin")}, env),
                  std::invalid_argument);
+}
+
+TEST(FairSemaphore, NeverLetsMoreThanItsPermitsInAndServesEveryone) {
+    kovalta::server::FairSemaphore gate(3);
+    std::atomic<int> inside{0}, most{0}, done{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 16; ++i)
+        threads.emplace_back([&] {
+            for (int round = 0; round < 200; ++round) {
+                std::lock_guard turn(gate);
+                const int now = ++inside;
+                int seen = most.load();
+                while (now > seen && !most.compare_exchange_weak(seen, now)) {}
+                --inside;
+            }
+            ++done;
+        });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(done, 16);
+    EXPECT_LE(most, 3);
+    EXPECT_GE(most, 1);
 }
