@@ -1,6 +1,9 @@
 #include "server_process.h"
 
 #include <httplib.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -28,6 +31,16 @@ using namespace std::chrono_literals;
 QString serverBinary() {
     const QString fromEnv = qEnvironmentVariable("KOVALTA_BIN_DIR");
     return QDir(fromEnv.isEmpty() ? QStringLiteral(KOVALTA_BIN_DIR) : fromEnv).filePath(QStringLiteral("kovalta-server"));
+}
+
+// The server ends with the test process, even one that crashed or was killed
+// before its destructors ran.
+void endWithParent(QProcess& process) {
+    const pid_t parent = getpid();
+    process.setChildProcessModifier([parent] {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) _exit(1);
+    });
 }
 
 QString readFile(const QString& path) {
@@ -110,6 +123,7 @@ void ServerProcess::start() {
     QFile::remove(stdoutPath);
     _process = std::make_unique<QProcess>();
     _process->setProgram(serverBinary());
+    endWithParent(*_process);
     QStringList args{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(_port)};
     args << commonArguments() << _options.extraArguments;
     _process->setArguments(args);
@@ -209,6 +223,7 @@ QString ServerProcess::login(const QString& emailOrName, const QString& password
 TestAccount ServerProcess::bootstrapSuperadmin(const QString& email, const QString& password) {
     QProcess bootstrap;
     bootstrap.setProgram(serverBinary());
+    endWithParent(bootstrap);
     bootstrap.setArguments(QStringList{QStringLiteral("bootstrap-superadmin"), QStringLiteral("--email"), email}
                            << commonArguments());
     bootstrap.start();
