@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include <QByteArray>
+#include <QRegularExpression>
 #include <array>
 
 namespace kovalta::server {
@@ -22,6 +23,12 @@ QString newId() {
         QByteArray(reinterpret_cast<const char*>(b.data()), static_cast<int>(b.size())).toHex());
     return hex.mid(0, 8) + u'-' + hex.mid(8, 4) + u'-' + hex.mid(12, 4) + u'-' + hex.mid(16, 4) + u'-' +
            hex.mid(20);
+}
+
+bool hasIdForm(const QString& text) {
+    static const QRegularExpression form(
+        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
+    return form.match(text).hasMatch();
 }
 
 QString newSessionToken() {

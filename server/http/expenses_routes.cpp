@@ -15,24 +15,28 @@ namespace kovalta::server {
 namespace {
 
 constexpr int kMaxIdempotencyKeyLength = 200;
-constexpr int kMaxReceiptAddressLength = 2048;
+constexpr int kMaxReceiptReferenceLength = 4096;
+const QString kStoredFilesPrefix = QStringLiteral("/api/v1/files/");
 
-// A receipt reference is nothing, a full address, or a file stored here for the trip's company.
+// A receipt reference is nothing, a full address, a file stored here for the
+// trip's company, or a path on the disk of the computer that recorded the
+// expense (its upload failed and the file has gone since). The server never
+// opens such a path; it keeps it so the expense and what the user saw agree.
 std::optional<QString> readReceipt(ServerContext& server, const JsonBody& body, const QString& key,
                                    const std::optional<QString>& tripCompany) {
     const auto reference = body.optionalText(key);
     if (!reference) return std::nullopt;
-    const QString invalid = QStringLiteral("La referencia del comprobante (%1) debe ser un archivo subido al servidor "
-                                           "o una dirección completa http(s)://: %2")
-                                .arg(key, reference->left(200));
-    if (reference->size() > kMaxReceiptAddressLength) throw badRequest(invalid);
-    if (reference->startsWith(u"http://") || reference->startsWith(u"https://")) return reference;
+    if (reference->size() > kMaxReceiptReferenceLength)
+        throw badRequest(QStringLiteral("La referencia del comprobante (%1) supera los %2 caracteres.")
+                             .arg(key)
+                             .arg(kMaxReceiptReferenceLength));
+    if (!reference->startsWith(kStoredFilesPrefix)) return reference;
     static const QRegularExpression stored(QStringLiteral("^/api/v1/files/([0-9a-f]{32})/([A-Za-z0-9._-]+)$"));
     const auto match = stored.match(*reference);
-    if (!match.hasMatch()) throw badRequest(invalid);
-    const auto file = server.files.describe(match.captured(1));
+    const auto file = match.hasMatch() ? server.files.describe(match.captured(1)) : std::nullopt;
     if (!file || file->nombre != match.captured(2) || (file->empresaId && file->empresaId != tripCompany))
-        throw badRequest(QStringLiteral("El comprobante %1 no existe entre los archivos de la empresa.").arg(*reference));
+        throw badRequest(QStringLiteral("El comprobante %1 no existe entre los archivos de la empresa.")
+                             .arg(reference->left(200)));
     return reference;
 }
 
@@ -92,7 +96,10 @@ Reply createExpense(RequestContext& context) {
 
     const JsonBody body = context.json();
     ExpenseRecord expense;
-    expense.id = newId();
+    // A client that names its expense with a fresh id in the key keeps that id, so
+    // what it cached or queued meanwhile still points at the stored expense.
+    const bool adoptKey = key && hasIdForm(*key) && !server.expenses.findById(*key);
+    expense.id = adoptKey ? *key : newId();
     expense.viajeId = trip.id;
     expense.empresaId = trip.empresaId;
     readExpense(server, body, expense, trip.empresaId);

@@ -61,6 +61,8 @@ TEST_F(ExpensesAgainstServer, AddedWhileTheServerIsStoppedIsPendingThenSentWithI
     ExpenseFields fields = sampleExpenseFields(QStringLiteral("b6f3c9a2-1111-4a5b-9c1d-000000000001"), 480.75, tripId);
     fields.rutaArchivoFoto = photo;
     fields.rutaArchivoPdf = uploadedPdf;
+    const QString goneXml = platform.dir.filePath(QStringLiteral("borrada.xml"));
+    fields.rutaArchivoXml = goneXml;
 
     server.stop();
     runTask(expenses.createExpense(Expense::create(fields)));
@@ -76,13 +78,25 @@ TEST_F(ExpensesAgainstServer, AddedWhileTheServerIsStoppedIsPendingThenSentWithI
                                             "GET /api/v1/trips/" + tripId + "/expenses"}));
     ASSERT_EQ(online.size(), 1);
     EXPECT_FALSE(online[0].isPendingSync());
-    EXPECT_NE(online[0].id(), fields.id) << "the server's list replaces the local copy";
+    EXPECT_EQ(online[0].id(), fields.id) << "the server keeps the id the expense was queued under";
     EXPECT_EQ(online[0].monto(), 480.75);
     EXPECT_EQ(online[0].rutaArchivoPdf(), uploadedPdf);
+    EXPECT_EQ(online[0].rutaArchivoXml(), goneXml) << "a receipt no longer on the disk goes as it was";
     ASSERT_TRUE(online[0].rutaArchivoFoto() && online[0].rutaArchivoFoto()->startsWith("/api/v1/files/"));
     EXPECT_EQ(server.get(*online[0].rutaArchivoFoto()).body, "foto del ticket");
     EXPECT_TRUE(runTask(sync.getQueue()).isEmpty());
     EXPECT_EQ(runTask(sync.getCachedExpenses(tripId)), online);
+
+    // Edited offline again, the change reaches that same expense.
+    server.stop();
+    ExpenseFields edited = online[0].fields();
+    edited.monto = 500;
+    EXPECT_TRUE(runTask(expenses.updateExpense(Expense::create(edited))).isPendingSync());
+    server.restart();
+    runTask(expenses.getExpensesForTrip(tripId));
+    EXPECT_TRUE(runTask(sync.getQueue()).isEmpty());
+    ASSERT_EQ(onServer().size(), 1);
+    EXPECT_EQ(onServer()[0].toObject().value("monto").toDouble(), 500);
 }
 
 TEST_F(ExpensesAgainstServer, OnlineWritesAndTheUuidLookUp) {

@@ -24,8 +24,9 @@ namespace {
 class BreakableStore : public MemoryPreferencesStore {
 public:
     bool failWrites = false;
+    QString onlyKey;  // when set, only writes of that key fail
     void setString(const QString& key, const QString& value) override {
-        if (failWrites) throw StateError(QStringLiteral("disco lleno"));
+        if (failWrites && (onlyKey.isEmpty() || key == onlyKey)) throw StateError(QStringLiteral("disco lleno"));
         MemoryPreferencesStore::setString(key, value);
     }
 };
@@ -463,21 +464,34 @@ TEST_F(SyncFixture, EditQueuedWhileItsCreateFailsJoinsTheCreate) {
     EXPECT_EQ(items[0].payload.value("monto").toDouble(), 700);
 }
 
-TEST_F(SyncFixture, DeleteAfterAFailedCreateWaitsForTheServersId) {
-    // A create that failed may have been stored with its answer lost, so the
-    // delete is not allowed to cancel it.
+// A create that was tried may have been stored with its answer lost, so a
+// later delete is not allowed to cancel it: it waits behind it and goes to the
+// id the server answers.
+class TriedCreate : public SyncFixture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TriedCreate, IsNotCancelledByALaterDelete) {
+    const bool cutShortByACrash = GetParam();
     enqueue(SyncAction::create, sampleExpense("A"));
-    server.enqueue(ScriptedAnswer::close());
-    EXPECT_EQ(process(), 0);
+    if (cutShortByACrash) {
+        // What a run stopped in the middle of sending leaves behind.
+        store->setString(SyncService::kSendingKey, queue()[0].id);
+    } else {
+        server.enqueue(ScriptedAnswer::close());
+        EXPECT_EQ(process(), 0);
+    }
     enqueueDelete("A");
-    EXPECT_EQ(queueShape(), (QStringList{"create:A:1", "delete:A:0"}));
+    EXPECT_EQ(queueShape(), (QStringList{cutShortByACrash ? "create:A:0" : "create:A:1", "delete:A:0"}));
 
     server.enqueue(ScriptedAnswer::json(201, serverExpenseJson("srv-A")));
     server.enqueue(ScriptedAnswer::json(204, ""));
     EXPECT_EQ(process(), 2);
     EXPECT_EQ(sent().last(), "DELETE /api/v1/expenses/srv-A");
     EXPECT_TRUE(queue().isEmpty());
+    EXPECT_FALSE(store->getString(SyncService::kSendingKey)) << "a finished run leaves no mark";
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, TriedCreate, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "CutShortByACrash" : "AnsweredWithAFailure"; });
 
 TEST_F(SyncFixture, CreateThenDeleteDropsThePendingExpenseFromItsTrip) {
     const Expense pending = sampleExpense("A").copyWith({.isPendingSync = true});
@@ -504,6 +518,7 @@ TEST_F(SyncFixture, StoreFailureInARunIsRaisedAndEndsTheRun) {
     enqueue(SyncAction::create, sampleExpense("A"));
     server.enqueue(ScriptedAnswer::json(201, "{}"));
     store->failWrites = true;
+    store->onlyKey = SyncService::kQueueKey;  // the write-back after the server stored it
     EXPECT_THROW(process(), StateError);
     EXPECT_FALSE(sync.isSyncing());
     store->failWrites = false;

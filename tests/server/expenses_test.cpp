@@ -80,7 +80,7 @@ TEST_P(ExpensesTest, RefusesWhatTheExpenseRecordRefuses) {
     EXPECT_TRUE(s.get(expensesPath(t.trip), t.worker.token).array().isEmpty());
 }
 
-TEST_P(ExpensesTest, ReceiptsMustBeStoredFilesOfTheCompanyOrFullAddresses) {
+TEST_P(ExpensesTest, ReceiptsAreStoredFilesOfTheCompanyFullAddressesOrDevicePaths) {
     ServerProcess& s = server();
     const Setup t = setUpTrip(QStringLiteral("Comprobantes S.A."));
     const QString uploaded =
@@ -91,14 +91,24 @@ TEST_P(ExpensesTest, ReceiptsMustBeStoredFilesOfTheCompanyOrFullAddresses) {
     const QJsonObject created = createExpense(s, t.worker.token, t.trip, good);
     EXPECT_EQ(created[QStringLiteral("ruta_archivo_xml")].toString(), uploaded);
 
-    for (const QString& bad : {QStringLiteral("C:\\Users\\ana\\Documents\\factura.pdf"), QStringLiteral("/home/ana/f.pdf"),
-                               QStringLiteral("/api/v1/files/%1/f.xml").arg(QStringLiteral("ab").repeated(16)),
-                               uploaded.left(uploaded.lastIndexOf(u'/')) + QStringLiteral("/otro.xml"),
-                               QStringLiteral("/api/v1/files/../../etc/passwd"), QStringLiteral("javascript:alert(1)")}) {
+    // A file whose upload failed and that is gone since stays as the device path the client had.
+    for (const QString& devicePath : {QStringLiteral("C:\\Users\\ana\\Documents\\factura.pdf"),
+                                      QStringLiteral("/home/ana/f.pdf"), QStringLiteral("javascript:alert(1)")}) {
+        QJsonObject body = expenseBody(100);
+        body[QStringLiteral("ruta_archivo_foto")] = devicePath;
+        EXPECT_EQ(createExpense(s, t.worker.token, t.trip, body)[QStringLiteral("ruta_archivo_foto")].toString(), devicePath);
+    }
+
+    const Setup other = setUpTrip(QStringLiteral("Ajena S.A."));
+    const QString foreign =
+        s.upload(other.worker.token, "%PDF", QStringLiteral("ajena.pdf")).object()[QStringLiteral("url")].toString();
+    for (const QString& bad : {QStringLiteral("/api/v1/files/%1/f.xml").arg(QStringLiteral("ab").repeated(16)),
+                               uploaded.left(uploaded.lastIndexOf(u'/')) + QStringLiteral("/otro.xml"), foreign,
+                               QStringLiteral("/api/v1/files/../../etc/passwd"), QStringLiteral("x").repeated(4097)}) {
         QJsonObject body = expenseBody(100);
         body[QStringLiteral("ruta_archivo_foto")] = bad;
         const ApiResponse response = s.post(expensesPath(t.trip), t.worker.token, body);
-        EXPECT_EQ(response.status, 400) << bad.toStdString();
+        EXPECT_EQ(response.status, 400) << bad.left(80).toStdString();
         EXPECT_TRUE(response.error().contains(QStringLiteral("comprobante"))) << response.error().toStdString();
     }
 }
@@ -125,6 +135,25 @@ TEST_P(ExpensesTest, ARepeatedIdempotencyKeyCreatesOneExpense) {
     const ApiResponse elsewhere = s.request("POST", expensesPath(other.trip), other.worker.token, expenseBody(5), key);
     EXPECT_EQ(elsewhere.status, 201);
     EXPECT_NE(idOf(elsewhere.object()), idOf(first.object()));
+}
+
+TEST_P(ExpensesTest, AKeyShapedLikeAnIdNamesTheExpenseWhenThatIdIsFree) {
+    ServerProcess& s = server();
+    const Setup t = setUpTrip(QStringLiteral("Ids S.A."));
+    const auto createWithKey = [&](const Setup& setup, const QByteArray& key) {
+        const QList<QPair<QByteArray, QByteArray>> header{{"Idempotency-Key", key}};
+        const ApiResponse response = s.request("POST", expensesPath(setup.trip), setup.worker.token, expenseBody(10), header);
+        EXPECT_EQ(response.status, 201) << key.toStdString();
+        return idOf(response.object());
+    };
+    const QByteArray clientId = "0f1e2d3c-4b5a-4697-8877-665544332211";
+    EXPECT_EQ(createWithKey(t, clientId), QString::fromLatin1(clientId));
+    EXPECT_EQ(idOf(s.get(expensesPath(t.trip), t.worker.token).array()[0].toObject()), QString::fromLatin1(clientId));
+    // Taken by another company's expense, or not in the lower-case form: the server names it.
+    const Setup other = setUpTrip(QStringLiteral("Otros ids S.A."));
+    EXPECT_NE(createWithKey(other, clientId), QString::fromLatin1(clientId));
+    const QByteArray upper = "ABCDEF00-1111-4222-8333-444455556666";
+    EXPECT_NE(createWithKey(t, upper), QString::fromLatin1(upper));
 }
 
 TEST_P(ExpensesTest, ConcurrentRepeatsOfOneKeyCreateOneExpense) {

@@ -167,14 +167,15 @@ QCoro::Task<bool> SyncService::_enqueue(SyncQueueItem item) {
     });
     queue.append(std::move(item));
     Removals removals;
-    _foldIntoCreates(queue, removals);
+    _foldIntoCreates(*store, queue, removals);
     _queue.write(*store, kQueueKey, queue);
     _removeFromCaches(*store, removals);
     notifyListeners();
     co_return true;
 }
 
-void SyncService::_foldIntoCreates(QList<SyncQueueItem>& queue, Removals& removals) const {
+void SyncService::_foldIntoCreates(PreferencesStore& store, QList<SyncQueueItem>& queue, Removals& removals) const {
+    const QString interrupted = store.getString(kSendingKey).value_or(QString());
     for (qsizetype i = 0; i < queue.size(); ++i) {
         if (queue[i].action != SyncAction::create || _isBeingSent(queue[i])) continue;
         for (qsizetype j = i + 1; j < queue.size();) {
@@ -186,7 +187,7 @@ void SyncService::_foldIntoCreates(QList<SyncQueueItem>& queue, Removals& remova
                 // Never tried, so certainly not on the server: nothing needs sending. A create
                 // tried before may have been stored with its answer lost; the delete then
                 // waits behind it and goes to the id the server answers.
-                if (queue[i].retryCount == 0) {
+                if (queue[i].retryCount == 0 && queue[i].id != interrupted) {
                     removals.append({queue[i].tripId, queue[i].entityId});
                     queue.removeAt(j);
                     queue.removeAt(i--);
@@ -216,13 +217,15 @@ QCoro::Task<int> SyncService::processQueue(HttpApiClient* client) {
              ++steps) {
             const SyncQueueItem item = queue.first();
             _beingSent = item;
+            store->setString(kSendingKey, item.id);
             const Outcome outcome = co_await _send(client, item);
             _beingSent.reset();
             // The queue as it is now, with whatever was queued while the item was out.
             queue = _queue.read(*store, kQueueKey);
             Removals removals;
-            const bool goOn = _settle(queue, item, outcome, removals);
+            const bool goOn = _settle(*store, queue, item, outcome, removals);
             _queue.write(*store, kQueueKey, queue);
+            store->remove(kSendingKey);
             _removeFromCaches(*store, removals);
             if (!goOn) break;
             ++sent;
@@ -265,8 +268,8 @@ QCoro::Task<SyncService::Outcome> SyncService::_send(HttpApiClient* client, Sync
     co_return outcome;
 }
 
-bool SyncService::_settle(QList<SyncQueueItem>& queue, const SyncQueueItem& item, const Outcome& outcome,
-                          Removals& removals) {
+bool SyncService::_settle(PreferencesStore& store, QList<SyncQueueItem>& queue, const SyncQueueItem& item,
+                          const Outcome& outcome, Removals& removals) {
     const qsizetype at = queue.indexOf(item);
     if (!outcome.sent) {
         if (at >= 0) {
@@ -276,7 +279,7 @@ bool SyncService::_settle(QList<SyncQueueItem>& queue, const SyncQueueItem& item
             queue[at] = failed;
         }
         // Operations queued while it was out can now join it.
-        _foldIntoCreates(queue, removals);
+        _foldIntoCreates(store, queue, removals);
         return false;
     }
     if (item.action == SyncAction::create) {

@@ -32,7 +32,8 @@ class HttpApiClient;
 //   Idempotency-Key and a delete answered 404 counts as done;
 // - a create not yet sent takes up a later update of its expense and is
 //   cancelled by a later delete, so no request goes to an id the server never
-//   assigned; operations queued behind a create that may already be on the
+//   assigned (a create that was out when the program stopped counts as tried);
+//   operations queued behind a create that may already be on the
 //   server (being sent, or failed before) are readdressed to the id the
 //   server answers for it;
 // - items queued while a run is sending are kept: each step rewrites the
@@ -43,6 +44,8 @@ public:
     static inline const QString kCachedTripsPrefix = QStringLiteral("kovalta_cached_trips_");
     static inline const QString kCachedExpensesPrefix = QStringLiteral("kovalta_cached_expenses_");
     static inline const QString kQueueKey = QStringLiteral("kovalta_sync_outbox_queue");
+    // The id of the item a run is sending; still there after a crash mid-send.
+    static inline const QString kSendingKey = QStringLiteral("kovalta_sync_outbox_sending");
 
     using ChangeNotifier::ChangeNotifier;
 
@@ -89,9 +92,10 @@ private:
     QCoro::Task<bool> _enqueue(SyncQueueItem item);
     QCoro::Task<Outcome> _send(HttpApiClient* client, SyncQueueItem item);
     // Applies a finished item to the queue as it is now; false to stop the run.
-    bool _settle(QList<SyncQueueItem>& queue, const SyncQueueItem& item, const Outcome& outcome, Removals& removals);
+    bool _settle(platform::PreferencesStore& store, QList<SyncQueueItem>& queue, const SyncQueueItem& item,
+                 const Outcome& outcome, Removals& removals);
     // Folds later operations of an expense into its create when that is safe.
-    void _foldIntoCreates(QList<SyncQueueItem>& queue, Removals& removals) const;
+    void _foldIntoCreates(platform::PreferencesStore& store, QList<SyncQueueItem>& queue, Removals& removals) const;
     bool _isBeingSent(const SyncQueueItem& item) const { return _beingSent && *_beingSent == item; }
     void _removeFromCaches(platform::PreferencesStore& store, const Removals& removals);
 
