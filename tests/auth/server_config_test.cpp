@@ -80,7 +80,8 @@ TEST(ConnectionTestInput, RefusedAndSilentServersFail) {
     const auto hung = runTask(service.testConnection(silent.baseUrl()), std::chrono::seconds(15));
     EXPECT_FALSE(hung.success);
     EXPECT_TRUE(hung.message.startsWith("No se pudo conectar al servidor")) << hung.message.toStdString();
-    EXPECT_GE(timer.elapsed(), 4900);
+    // Qt's transfer timeout runs on a coarse timer, which may fire up to 5 % early.
+    EXPECT_GE(timer.elapsed(), 4700);
     EXPECT_LT(timer.elapsed(), 9000);
 }
 

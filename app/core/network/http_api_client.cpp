@@ -2,6 +2,7 @@
 
 #include "core/common/errors.h"
 #include "core/common/json_fields.h"
+#include "core/common/url_path.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -12,7 +13,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QCoroNetworkReply>
 
@@ -38,13 +38,6 @@ private:
 };
 
 QString defaultBaseUrl() { return QStringLiteral(KOVALTA_DEFAULT_SERVER_URL); }
-
-QString withoutTrailingSlashes(const QString& address) {
-    static const QRegularExpression trailing(QStringLiteral("/+$"));
-    QString result = address.trimmed();
-    result.remove(trailing);
-    return result;
-}
 
 // The charset named in a Content-Type value, lower-cased and unquoted; empty when none.
 QByteArray charsetOf(const QByteArray& contentType) {

@@ -1,6 +1,7 @@
 #include "core/services/server_config_service.h"
 
 #include "core/common/debug_log.h"
+#include "core/common/url_path.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
@@ -13,11 +14,7 @@ namespace kovalta {
 
 QString ServerConfigService::defaultServerUrl() { return QStringLiteral(KOVALTA_DEFAULT_SERVER_URL); }
 
-QString ServerConfigService::normalizeUrl(const QString& address) {
-    QString url = address.trimmed();
-    while (url.endsWith(u'/')) url.chop(1);
-    return url;
-}
+QString ServerConfigService::normalizeUrl(const QString& address) { return withoutTrailingSlashes(address); }
 
 QCoro::Task<QString> ServerConfigService::getServerUrl() {
     auto prefs = co_await _prefs.get();

@@ -6,6 +6,7 @@
 #include "core/common/errors.h"
 #include "core/common/file_names.h"
 #include "core/common/money.h"
+#include "core/common/url_path.h"
 #include "core/platform/platform.h"
 #include "core/services/server_config_service.h"
 #include "features/expenses/domain/services/receipt_file_service.h"
@@ -202,8 +203,7 @@ QCoro::Task<QString> AccountingPackageService::readReceipt(QString path, QNetwor
     QString address = path.replace(u'\\', u'/');
     static const QRegularExpression hasScheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
     if (!hasScheme.match(address).hasMatch()) {
-        QString base = co_await _serverConfig->getServerUrl();
-        while (base.endsWith(u'/')) base.chop(1);
+        const QString base = withoutTrailingSlashes(co_await _serverConfig->getServerUrl());
         while (address.startsWith(u'/')) address.remove(0, 1);
         address = base + u'/' + address;
     }
