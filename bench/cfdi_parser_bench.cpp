@@ -5,6 +5,7 @@
 //       --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 //   valgrind --tool=callgrind --toggle-collect='kovalta::CfdiParserService::parseXmlString*'
 //       build/bench/cfdi_parser_bench --one-pass=parse     (instructions for 10,000 invoices)
+#include "core/platform/local_time_zone.h"
 #include "features/expenses/domain/services/cfdi_parser_service.h"
 
 #include <benchmark/benchmark.h>
@@ -179,6 +180,8 @@ int onePass(std::string_view what) {
 }
 
 int main(int argc, char** argv) {
+    // As the programs do at start-up.
+    platform::pinLocalTimeZone();
     if (argc == 2 && std::string_view(argv[1]).starts_with("--one-pass=")) return onePass(std::string_view(argv[1]).substr(11));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -1,6 +1,7 @@
 #include "app_library.h"
 #include "host_arguments.h"
 #include "host_window.h"
+#include "core/platform/local_time_zone.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -12,6 +13,7 @@
 #endif
 
 int main(int argc, char** argv) {
+    kovalta::platform::pinLocalTimeZone();
     QElapsedTimer sinceLaunch;
     sinceLaunch.start();
 #ifdef Q_OS_WIN

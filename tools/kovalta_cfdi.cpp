@@ -2,6 +2,7 @@
 // prints one JSON object per file, in order. Exit status: 0 when every file
 // was read, 1 when any was refused, 2 on bad usage.
 #include "core/common/dates.h"
+#include "core/platform/local_time_zone.h"
 #include "features/expenses/domain/services/cfdi_parser_service.h"
 
 #include <QCoreApplication>
@@ -51,6 +52,7 @@ QJsonObject errorJson(const QString& file, const QString& code, const QString& m
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::pinLocalTimeZone();
     QCoreApplication app(argc, argv);
     QStringList files;
     bool optionsEnded = false;

@@ -9,10 +9,14 @@ namespace kovalta {
 
 namespace {
 
-bool readDigits(QStringView text, qsizetype at, qsizetype count, int* value) {
+char16_t unit(QChar c) { return c.unicode(); }
+char16_t unit(char c) { return static_cast<unsigned char>(c); }
+
+template <typename Text>
+bool readDigits(const Text& text, std::size_t at, std::size_t count, int* value) {
     int v = 0;
-    for (qsizetype i = at; i < at + count; ++i) {
-        const char16_t c = text[i].unicode();
+    for (std::size_t i = at; i < at + count; ++i) {
+        const char16_t c = unit(text[i]);
         if (c < u'0' || c > u'9') return false;
         v = v * 10 + (c - u'0');
     }
@@ -22,16 +26,18 @@ bool readDigits(QStringView text, qsizetype at, qsizetype count, int* value) {
 
 // "yyyy-MM-dd" and "yyyy-MM-ddTHH:mm:ss", by far the most common shapes (CFDI
 // dates, server dates), read without the regular expression. Nothing means
-// "not this shape": the general reading decides.
-std::optional<QDateTime> tryParsePlainLocal(QStringView text) {
-    const qsizetype n = text.size();
+// "not this shape": the general reading decides. Text is UTF-16 or UTF-8.
+template <typename Text>
+std::optional<QDateTime> tryParsePlainLocal(const Text& text) {
+    const std::size_t n = std::size_t(text.size());
     if (n != 10 && n != 19) return std::nullopt;
+    const auto at = [&text](std::size_t i) { return unit(text[i]); };
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    if (!readDigits(text, 0, 4, &year) || text[4] != u'-' || !readDigits(text, 5, 2, &month) || text[7] != u'-' ||
+    if (!readDigits(text, 0, 4, &year) || at(4) != u'-' || !readDigits(text, 5, 2, &month) || at(7) != u'-' ||
         !readDigits(text, 8, 2, &day))
         return std::nullopt;
-    if (n == 19 && ((text[10] != u'T' && text[10] != u' ') || !readDigits(text, 11, 2, &hour) || text[13] != u':' ||
-                    !readDigits(text, 14, 2, &minute) || text[16] != u':' || !readDigits(text, 17, 2, &second)))
+    if (n == 19 && ((at(10) != u'T' && at(10) != u' ') || !readDigits(text, 11, 2, &hour) || at(13) != u':' ||
+                    !readDigits(text, 14, 2, &minute) || at(16) != u':' || !readDigits(text, 17, 2, &second)))
         return std::nullopt;
     const QDate date(year, month, day);
     const QTime time(hour, minute, second);
@@ -42,7 +48,7 @@ std::optional<QDateTime> tryParsePlainLocal(QStringView text) {
 }  // namespace
 
 std::optional<QDateTime> tryParseIso8601(const QString& text) {
-    if (auto plain = tryParsePlainLocal(text)) return plain;
+    if (auto plain = tryParsePlainLocal(QStringView(text))) return plain;
     static const QRegularExpression pattern(QStringLiteral(
         R"(^\s*([+-]?\d{4,6})-(\d{2})-(\d{2})(?:[T ](\d{2})(?::?(\d{2})(?::?(\d{2})(?:[.,](\d{1,9}))?)?)?)?\s*(Z|z|[+-]\d{2}(?::?\d{2})?)?\s*$)"));
     const auto m = pattern.match(text);
@@ -77,6 +83,11 @@ std::optional<QDateTime> tryParseIso8601(const QString& text) {
         utc = utc.addSecs(-sign * (offH * 3600 + offM * 60));
     }
     return utc;
+}
+
+std::optional<QDateTime> tryParseIso8601Utf8(std::string_view text) {
+    if (auto plain = tryParsePlainLocal(text)) return plain;
+    return tryParseIso8601(QString::fromUtf8(text.data(), qsizetype(text.size())));
 }
 
 QDateTime parseIso8601(const QString& text) {

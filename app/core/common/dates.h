@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QString>
 #include <optional>
+#include <string_view>
 
 namespace kovalta {
 
@@ -12,6 +13,10 @@ namespace kovalta {
 // 'Z' or an offset stays UTC; one without is local time. Returns nothing when
 // the text is not such a date.
 std::optional<QDateTime> tryParseIso8601(const QString& text);
+
+// Same, for UTF-8 text (such as an XML attribute) without a QString detour
+// in the common shapes.
+std::optional<QDateTime> tryParseIso8601Utf8(std::string_view text);
 
 // Same, but a text that is not ISO 8601 throws FormatError.
 QDateTime parseIso8601(const QString& text);

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bitset>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -39,22 +38,26 @@ const Words kRide = {"uber", "taxi", "didi"};
 const Words kTicket = {"boleto", "autobus", "vuelo", "avion"};
 const Words kParking = {"estacionamiento", "pension"};
 
-// Finds every word of the rules in one pass over the text (a handful of
-// candidates per starting byte) instead of one search per word.
+// Finds every word of the rules in one pass over the text: an automaton
+// over bytes (Aho-Corasick), one table step per byte whatever the number of
+// words.
 class WordFinder {
 public:
     using Mask = std::uint64_t;
 
     WordFinder() {
+        _byteClass.fill(0);
+        // The words are lower-case ASCII letters and digits; every other byte
+        // (upper case included: the text is compared as built) ends a match.
+        for (char c = 'a'; c <= 'z'; ++c) _byteClass[static_cast<unsigned char>(c)] = std::uint8_t(1 + (c - 'a'));
+        for (char c = '0'; c <= '9'; ++c) _byteClass[static_cast<unsigned char>(c)] = std::uint8_t(27 + (c - '0'));
+        addState();
         for (const Words* list : {&kLodging, &kFuel, &kFood, &kTransport, &kBreakfast, &kDinner, &kToll, &kReturn,
                                   &kRide, &kTicket, &kParking})
             for (const std::string_view word : *list)
-                if (std::find(_words.begin(), _words.end(), word) == _words.end()) {
-                    _starts[startKey(word[0], word[1])] = true;
-                    _byFirstByte[static_cast<unsigned char>(word[0])].push_back(std::uint8_t(_words.size()));
-                    _words.push_back(word);
-                }
+                if (std::find(_words.begin(), _words.end(), word) == _words.end()) addWord(word);
         Q_ASSERT(_words.size() <= 64);
+        link();
     }
 
     Mask maskOf(const Words& words) const {
@@ -66,26 +69,69 @@ public:
 
     Mask find(std::string_view text) const {
         Mask found = 0;
-        for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-            if (!_starts[startKey(text[i], text[i + 1])]) continue;
-            for (const std::uint8_t index : _byFirstByte[static_cast<unsigned char>(text[i])]) {
-                const std::string_view word = _words[index];
-                if (word[1] == text[i + 1] && text.size() - i >= word.size() &&
-                    std::memcmp(text.data() + i + 2, word.data() + 2, word.size() - 2) == 0)
-                    found |= Mask(1) << index;
-            }
+        std::size_t state = 0;
+        for (const char c : text) {
+            state = _next[state * kClasses + _byteClass[static_cast<unsigned char>(c)]];
+            found |= _output[state];
         }
         return found;
     }
 
 private:
-    static std::size_t startKey(char first, char second) {
-        return std::size_t(static_cast<unsigned char>(first)) << 8 | static_cast<unsigned char>(second);
+    static constexpr std::size_t kClasses = 37;  // other, a-z, 0-9
+    static constexpr std::uint16_t kNone = 0xFFFF;
+
+    std::size_t addState() {
+        _next.insert(_next.end(), kClasses, kNone);
+        _output.push_back(0);
+        return _output.size() - 1;
+    }
+
+    void addWord(std::string_view word) {
+        std::size_t state = 0;
+        for (const char c : word) {
+            const std::size_t cls = _byteClass[static_cast<unsigned char>(c)];
+            Q_ASSERT(cls != 0);
+            if (_next[state * kClasses + cls] == kNone) {
+                const std::size_t added = addState();
+                _next[state * kClasses + cls] = std::uint16_t(added);
+            }
+            state = _next[state * kClasses + cls];
+        }
+        _output[state] |= Mask(1) << _words.size();
+        _words.push_back(word);
+    }
+
+    // Turns the trie into the automaton: a missing step follows the longest
+    // suffix that is also a prefix of some word, whose words count as found.
+    void link() {
+        std::vector<std::uint16_t> fallback(_output.size(), 0);
+        std::vector<std::size_t> queue;
+        for (std::size_t cls = 0; cls < kClasses; ++cls) {
+            std::uint16_t& step = _next[cls];
+            if (step == kNone) step = 0;
+            else queue.push_back(step);
+        }
+        for (std::size_t head = 0; head < queue.size(); ++head) {
+            const std::size_t state = queue[head];
+            _output[state] |= _output[fallback[state]];
+            for (std::size_t cls = 0; cls < kClasses; ++cls) {
+                std::uint16_t& step = _next[state * kClasses + cls];
+                const std::uint16_t viaFallback = _next[fallback[state] * kClasses + cls];
+                if (step == kNone) {
+                    step = viaFallback;
+                } else {
+                    fallback[step] = viaFallback;
+                    queue.push_back(step);
+                }
+            }
+        }
     }
 
     std::vector<std::string_view> _words;
-    std::bitset<65536> _starts;  // the first two bytes of some word: most positions stop here
-    std::array<std::vector<std::uint8_t>, 256> _byFirstByte;
+    std::array<std::uint8_t, 256> _byteClass;
+    std::vector<std::uint16_t> _next;  // per state and byte class
+    std::vector<Mask> _output;         // words that end at each state
 };
 
 struct Rules {
@@ -118,21 +164,23 @@ QString transportSubcategory(WordFinder::Mask found) {
 }  // namespace
 
 CfdiParserService::SearchText CfdiParserService::_buildSearchText(const std::vector<CfdiConcept>& concepts,
-                                                const std::optional<QString>& nombreEmisor,
-                                                const std::optional<QString>& rfcEmisor) {
+                                                                 std::optional<std::string_view> nombreEmisor,
+                                                                 std::optional<std::string_view> rfcEmisor) {
     // Each piece is preceded by a space, so no keyword spans two pieces.
     std::string text;
     text.reserve(256);
-    auto append = [&text](const QString& piece, bool lowerCase) {
+    const auto appendLowerCase = [&text](std::string_view piece) {
         text.push_back(' ');
-        if (lowerCase) cfdi_text::appendLowerCase(text, piece);
-        else cfdi_text::appendUtf8(text, piece);
+        cfdi_text::appendLowerCase(text, piece);
     };
-    if (nombreEmisor) append(*nombreEmisor, true);
-    if (rfcEmisor) append(*rfcEmisor, true);
+    if (nombreEmisor) appendLowerCase(*nombreEmisor);
+    if (rfcEmisor) appendLowerCase(*rfcEmisor);
     for (const CfdiConcept& concept_ : concepts) {
-        append(concept_.descripcion, true);
-        if (concept_.claveProdServ) append(*concept_.claveProdServ, false);
+        appendLowerCase(concept_.descripcion);
+        if (concept_.claveProdServ) {
+            text.push_back(' ');
+            text += *concept_.claveProdServ;
+        }
     }
     const WordFinder::Mask words = rules().finder.find(text);
     return {std::move(text), words};

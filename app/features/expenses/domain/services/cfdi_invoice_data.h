@@ -5,13 +5,15 @@
 #include <QStringList>
 
 #include <optional>
+#include <string_view>
 
 namespace kovalta {
 
-// One line item of an invoice, kept only while parsing.
+// One line item of an invoice, kept only while parsing: trimmed UTF-8 views
+// into the parsed document.
 struct CfdiConcept {
-    QString descripcion;                   // empty when the invoice leaves it out
-    std::optional<QString> claveProdServ;  // SAT product/service key
+    std::string_view descripcion;                   // empty when the invoice leaves it out
+    std::optional<std::string_view> claveProdServ;  // SAT product/service key
 };
 
 struct CfdiInvoiceFields {

@@ -13,6 +13,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <memory>
 
@@ -193,6 +194,8 @@ CfdiInvoiceData CfdiParserService::_parseDocument(const pugi::xml_node& document
     if (!comprobante)
         throw CfdiParserException(CfdiErrorCode::notCfdi, u"El archivo no contiene el elemento raíz <Comprobante> del SAT."_s);
 
+    // Fields stay UTF-8 views into the document; only what the record keeps
+    // becomes a QString, once.
     CfdiInvoiceFields f;
     f.rutaArchivo = sourcePath;
     QStringList& found = f.datosEncontrados;
@@ -200,19 +203,22 @@ CfdiInvoiceData CfdiParserService::_parseDocument(const pugi::xml_node& document
     found.reserve(6);
     missing.reserve(6);
 
-    f.version = toQString(_getAttribute(comprobante, {"Version", "version"}));
+    const auto [version, fecha, total] =
+        _getAttributes<3>(comprobante, {{{"Version", "version"}, {"Fecha", "fecha"}, {"Total", "total"}}});
+
+    f.version = toQString(version);
     if (f.version) found << u"Versión CFDI: "_s + *f.version;
     else missing << u"Versión CFDI"_s;
 
-    if (const auto fecha = _getAttribute(comprobante, {"Fecha", "fecha"})) {
-        f.fecha = tryParseIso8601(utf8ToQString(*fecha));
+    if (fecha) {
+        f.fecha = tryParseIso8601Utf8(*fecha);
         if (f.fecha) found << u"Fecha: "_s + formatDate(*f.fecha);
         else missing << u"Fecha (formato no reconocido)"_s;
     } else {
         missing << u"Fecha"_s;
     }
 
-    if (const auto total = _getAttribute(comprobante, {"Total", "total"})) {
+    if (total) {
         f.total = cfdi_text::parseDecimal(*total);
         if (f.total) found << u"Total: $"_s + cfdi_text::formatFixed2(*f.total);
         else missing << u"Total (formato numérico inválido)"_s;
@@ -220,9 +226,13 @@ CfdiInvoiceData CfdiParserService::_parseDocument(const pugi::xml_node& document
         missing << u"Total"_s;
     }
 
+    std::optional<std::string_view> rfcEmisor, nombreEmisor;
     if (const pugi::xml_node emisor = _findElement(comprobante, "Emisor")) {
-        f.rfcEmisor = toQString(_getAttribute(emisor, {"Rfc", "rfc"}));
-        f.nombreEmisor = toQString(_getAttribute(emisor, {"Nombre", "nombre"}));
+        const auto issuer = _getAttributes<2>(emisor, {{{"Rfc", "rfc"}, {"Nombre", "nombre"}}});
+        rfcEmisor = issuer[0];
+        nombreEmisor = issuer[1];
+        f.rfcEmisor = toQString(rfcEmisor);
+        f.nombreEmisor = toQString(nombreEmisor);
         if (f.nombreEmisor) {
             found << u"Emisor: "_s + *f.nombreEmisor;
         } else if (f.rfcEmisor) {
@@ -249,22 +259,23 @@ CfdiInvoiceData CfdiParserService::_parseDocument(const pugi::xml_node& document
     if (const pugi::xml_node conceptos = _findElement(comprobante, "Conceptos")) {
         for (pugi::xml_node child = conceptos.first_child(); child; child = child.next_sibling()) {
             if (child.type() != pugi::node_element || !cfdi_text::localNameEquals(child.name(), "concepto")) continue;
-            concepts.push_back({toQString(_getAttribute(child, {"Descripcion", "descripcion"})).value_or(QString()),
-                                toQString(_getAttribute(child, {"ClaveProdServ", "claveProdServ"}))});
+            const auto [descripcion, clave] =
+                _getAttributes<2>(child, {{{"Descripcion", "descripcion"}, {"ClaveProdServ", "claveProdServ"}}});
+            concepts.push_back({descripcion.value_or(std::string_view()), clave});
         }
     }
     if (!concepts.empty()) {
-        QString joined;
-        for (const auto& c : concepts) {
-            if (c.descripcion.isEmpty()) continue;
-            if (!joined.isEmpty()) joined += u"; ";
+        std::string joined;
+        for (const CfdiConcept& c : concepts) {
+            if (c.descripcion.empty()) continue;
+            if (!joined.empty()) joined += "; ";
             joined += c.descripcion;
         }
-        f.descripcion = joined;
-        if (!f.descripcion->isEmpty()) found << u"Conceptos ("_s + QString::number(concepts.size()) + u" partida/s)"_s;
+        f.descripcion = utf8ToQString(joined);
+        if (!joined.empty()) found << u"Conceptos ("_s + QString::number(concepts.size()) + u" partida/s)"_s;
     }
 
-    const SearchText searchText = _buildSearchText(concepts, f.nombreEmisor, f.rfcEmisor);
+    const SearchText searchText = _buildSearchText(concepts, nombreEmisor, rfcEmisor);
     f.categoriaSugerida = _inferCategoryFromText(searchText);
     f.subcategoriaSugerida = _inferSubcategory(f.categoriaSugerida, searchText);
     return CfdiInvoiceData(std::move(f));
@@ -295,21 +306,56 @@ pugi::xml_node CfdiParserService::_findDescendant(const pugi::xml_node& element)
 }
 
 std::optional<std::string_view> CfdiParserService::_getAttribute(const pugi::xml_node& element,
-                                                                 std::initializer_list<std::string_view> candidates) {
-    for (auto candidate = candidates.begin(); candidate != candidates.end(); ++candidate) {
-        // A candidate equal to an earlier one but for case finds the same attribute again.
-        const auto sameAsEarlier = [&](std::string_view earlier) {
-            return cfdi_text::equalsIgnoringAsciiCase(earlier, *candidate);
-        };
-        if (std::any_of(candidates.begin(), candidate, sameAsEarlier)) continue;
-        for (pugi::xml_attribute attribute = element.first_attribute(); attribute; attribute = attribute.next_attribute()) {
-            if (!cfdi_text::localNameEquals(attribute.name(), *candidate)) continue;
-            const std::string_view value = cfdi_text::trimWhitespace(attribute.value());
-            if (!value.empty()) return value;
-            break;
+                                                                 AttributeCandidates candidates) {
+    return _getAttributes<1>(element, {candidates})[0];
+}
+
+template <std::size_t N>
+std::array<std::optional<std::string_view>, N> CfdiParserService::_getAttributes(
+    const pugi::xml_node& element, const std::array<AttributeCandidates, N>& lookups) {
+    // Names compare without regard to case, so a candidate that repeats an
+    // earlier one but for case would find the same attribute: drop it before
+    // the pass. Then per lookup: the candidates whose first attribute has been
+    // seen, and the earliest candidate whose first attribute has a value (a
+    // later candidate never beats it, whatever the attribute order).
+    constexpr std::size_t kMaxCandidates = 8;
+    std::array<std::array<std::string_view, kMaxCandidates>, N> names;
+    std::array<std::size_t, N> counts{};
+    for (std::size_t j = 0; j < N; ++j)
+        for (const std::string_view candidate : lookups[j]) {
+            const auto begin = names[j].begin(), end = begin + counts[j];
+            const auto same = [candidate](std::string_view earlier) {
+                return cfdi_text::equalsIgnoringAsciiCase(earlier, candidate);
+            };
+            if (std::none_of(begin, end, same)) {
+                Q_ASSERT(counts[j] < kMaxCandidates);
+                if (counts[j] < kMaxCandidates) names[j][counts[j]++] = candidate;
+            }
+        }
+
+    std::array<std::uint32_t, N> seen{};
+    std::array<std::size_t, N> best;
+    best.fill(SIZE_MAX);
+    std::array<std::optional<std::string_view>, N> values;
+    std::size_t settled = 0;  // lookups answered by their first candidate
+    for (pugi::xml_attribute attribute = element.first_attribute(); attribute && settled < N;
+         attribute = attribute.next_attribute()) {
+        const std::string_view name = attribute.name();
+        for (std::size_t j = 0; j < N; ++j) {
+            for (std::size_t k = 0; k < counts[j] && k < best[j]; ++k) {
+                const std::uint32_t bit = std::uint32_t(1) << k;
+                if ((seen[j] & bit) || !cfdi_text::localNameEquals(name, names[j][k])) continue;
+                seen[j] |= bit;
+                const std::string_view value = cfdi_text::trimWhitespace(attribute.value());
+                if (value.empty()) continue;
+                best[j] = k;
+                values[j] = value;
+                if (k == 0) ++settled;
+                break;
+            }
         }
     }
-    return std::nullopt;
+    return values;
 }
 
 }  // namespace kovalta

@@ -7,6 +7,8 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -65,8 +67,13 @@ private:
 
     static pugi::xml_node _findElement(const pugi::xml_node& parent, std::string_view name);
     static pugi::xml_node _findDescendant(const pugi::xml_node& element);
-    static std::optional<std::string_view> _getAttribute(const pugi::xml_node& element,
-                                                         std::initializer_list<std::string_view> candidates);
+    using AttributeCandidates = std::initializer_list<std::string_view>;
+    static std::optional<std::string_view> _getAttribute(const pugi::xml_node& element, AttributeCandidates candidates);
+    // Several lookups with the rules of _getAttribute, in one pass over the
+    // element's attributes.
+    template <std::size_t N>
+    static std::array<std::optional<std::string_view>, N> _getAttributes(
+        const pugi::xml_node& element, const std::array<AttributeCandidates, N>& lookups);
 
     // The lower-cased issuer and line items, with the rule words found in it
     // (one bit per word, looked up in a single pass).
@@ -75,8 +82,8 @@ private:
         std::uint64_t wordsFound = 0;
     };
     static SearchText _buildSearchText(const std::vector<CfdiConcept>& concepts,
-                                       const std::optional<QString>& nombreEmisor,
-                                       const std::optional<QString>& rfcEmisor);
+                                       std::optional<std::string_view> nombreEmisor,
+                                       std::optional<std::string_view> rfcEmisor);
     static QString _inferCategoryFromText(const SearchText& searchText);
     static QString _inferSubcategory(const QString& category, const SearchText& searchText);
 };

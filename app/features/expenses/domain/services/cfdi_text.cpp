@@ -131,33 +131,30 @@ QString formatFixed2(double value) {
     return QString::fromLatin1(buffer, end - buffer);
 }
 
-void appendUtf8(std::string& out, QStringView text) {
-    for (const QChar c : text) {
-        if (c.unicode() >= 0x80) {
-            out += text.toUtf8().toStdString();
-            return;
-        }
-    }
-    for (const QChar c : text) out.push_back(char(c.unicode()));
-}
-
-void appendLowerCase(std::string& out, QStringView text) {
-    // ASCII and Latin-1 (Spanish accents, Ñ) lower-case in place; anything
+void appendLowerCase(std::string& out, std::string_view text) {
+    // ASCII and Latin-1 (Spanish accents, Ñ) lower-case on the bytes; anything
     // else takes Qt's full Unicode mapping.
     const std::size_t start = out.size();
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x80) {
-            out.push_back(asciiLower(char(u)));
-        } else if (u < 0x100) {
-            const char16_t lower = (u >= 0xC0 && u <= 0xDE && u != 0xD7) ? char16_t(u + 0x20) : u;
-            out.push_back(char(0xC0 | (lower >> 6)));
-            out.push_back(char(0x80 | (lower & 0x3F)));
-        } else {
-            out.resize(start);
-            out += text.toString().toLower().toStdString();
-            return;
+    out.reserve(start + text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x80) {
+            out.push_back(asciiLower(char(byte)));
+            continue;
         }
+        // U+0080..U+00FF: C2 or C3 and one continuation byte; U+00C0..U+00DE
+        // (but U+00D7) are the capitals, 0x20 below their small letters.
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if ((byte == 0xC2 || byte == 0xC3) && isContinuation(next)) {
+            const bool capital = byte == 0xC3 && next <= 0x9E && next != 0x97;
+            out.push_back(char(byte));
+            out.push_back(char(capital ? next + 0x20 : next));
+            ++i;
+            continue;
+        }
+        out.resize(start);
+        out += QString::fromUtf8(text.data(), qsizetype(text.size())).toLower().toStdString();
+        return;
     }
 }
 

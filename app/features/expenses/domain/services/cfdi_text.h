@@ -38,16 +38,18 @@ inline bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
 // Whether the part after the prefix ("cfdi:Comprobante" -> "Comprobante")
 // equals the given ASCII name, ignoring case. Inline: it runs for every
 // attribute and element the parser looks at.
-inline bool localNameEquals(const char* qualifiedName, std::string_view name) {
+inline bool localNameEquals(std::string_view qualifiedName, std::string_view name) {
     // Matched from the end: the name must close the qualified name and stand
     // right after its first colon, or be all of it.
-    const std::size_t length = std::strlen(qualifiedName);
-    if (length < name.size()) return false;
-    const char* local = qualifiedName + (length - name.size());
-    if (local != qualifiedName && local[-1] != ':') return false;
-    if (!equalsIgnoringAsciiCase(std::string_view(local, name.size()), name)) return false;
-    return local == qualifiedName ||
-           std::memchr(qualifiedName, ':', std::size_t(local - 1 - qualifiedName)) == nullptr;
+    if (qualifiedName.size() < name.size()) return false;
+    const std::size_t at = qualifiedName.size() - name.size();
+    if (at != 0 && qualifiedName[at - 1] != ':') return false;
+    if (!equalsIgnoringAsciiCase(qualifiedName.substr(at), name)) return false;
+    return at == 0 || qualifiedName.substr(0, at - 1).find(':') == std::string_view::npos;
+}
+
+inline bool localNameEquals(const char* qualifiedName, std::string_view name) {
+    return localNameEquals(std::string_view(qualifiedName), name);
 }
 
 // Drops Unicode white space at both ends.
@@ -63,8 +65,7 @@ QString toUpperCase(std::string_view text);
 // "1160.00": exactly two decimals, no thousands separator.
 QString formatFixed2(double value);
 
-// Appends the text as UTF-8, as written or in its full Unicode lower-case form.
-void appendUtf8(std::string& out, QStringView text);
-void appendLowerCase(std::string& out, QStringView text);
+// Appends UTF-8 text in its full Unicode lower-case form.
+void appendLowerCase(std::string& out, std::string_view text);
 
 }  // namespace kovalta::cfdi_text
