@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QFuture>
 #include <QPromise>
+#include <QStringBuilder>
 #include <QThreadPool>
 #include <QCoroFuture>
 
@@ -207,12 +208,12 @@ CfdiInvoiceData CfdiParserService::_parseDocument(const pugi::xml_node& document
         _getAttributes<3>(comprobante, {{{"Version", "version"}, {"Fecha", "fecha"}, {"Total", "total"}}});
 
     f.version = toQString(version);
-    if (f.version) found << u"Versión CFDI: "_s + *f.version;
+    if (f.version) found << QString(u"Versión CFDI: "_s % *f.version);
     else missing << u"Versión CFDI"_s;
 
     if (fecha) {
         f.fecha = tryParseIso8601Utf8(*fecha);
-        if (f.fecha) found << u"Fecha: "_s + formatDate(*f.fecha);
+        if (f.fecha) found << QString(u"Fecha: "_s % formatDate(*f.fecha));
         else missing << u"Fecha (formato no reconocido)"_s;
     } else {
         missing << u"Fecha"_s;
@@ -220,7 +221,7 @@ CfdiInvoiceData CfdiParserService::_parseDocument(const pugi::xml_node& document
 
     if (total) {
         f.total = cfdi_text::parseDecimal(*total);
-        if (f.total) found << u"Total: $"_s + cfdi_text::formatFixed2(*f.total);
+        if (f.total) found << QString(u"Total: $"_s % cfdi_text::formatFixed2(*f.total));
         else missing << u"Total (formato numérico inválido)"_s;
     } else {
         missing << u"Total"_s;
@@ -234,9 +235,9 @@ CfdiInvoiceData CfdiParserService::_parseDocument(const pugi::xml_node& document
         f.rfcEmisor = toQString(rfcEmisor);
         f.nombreEmisor = toQString(nombreEmisor);
         if (f.nombreEmisor) {
-            found << u"Emisor: "_s + *f.nombreEmisor;
+            found << QString(u"Emisor: "_s % *f.nombreEmisor);
         } else if (f.rfcEmisor) {
-            found << u"RFC Emisor: "_s + *f.rfcEmisor;
+            found << QString(u"RFC Emisor: "_s % *f.rfcEmisor);
             missing << u"Nombre / Razón Social del Emisor"_s;
         } else {
             missing << u"Datos del Emisor"_s;
@@ -249,7 +250,7 @@ CfdiInvoiceData CfdiParserService::_parseDocument(const pugi::xml_node& document
     const auto uuid = timbre ? _getAttribute(timbre, {"UUID", "uUID"}) : std::nullopt;
     if (uuid) {
         f.uuid = cfdi_text::toUpperCase(*uuid);
-        found << u"UUID Fiscal: "_s + *f.uuid;
+        found << QString(u"UUID Fiscal: "_s % *f.uuid);
     } else {
         missing << u"UUID Fiscal (sin Timbre Fiscal Digital)"_s;
     }
@@ -272,7 +273,7 @@ CfdiInvoiceData CfdiParserService::_parseDocument(const pugi::xml_node& document
             joined += c.descripcion;
         }
         f.descripcion = utf8ToQString(joined);
-        if (!joined.empty()) found << u"Conceptos ("_s + QString::number(concepts.size()) + u" partida/s)"_s;
+        if (!joined.empty()) found << QString(u"Conceptos ("_s % QString::number(concepts.size()) % u" partida/s)"_s);
     }
 
     const SearchText searchText = _buildSearchText(concepts, nombreEmisor, rfcEmisor);
