@@ -96,6 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
         InferenceCase{"accentedCapitalLowered", nullptr, nullptr, "CAFETERÍA Y DESAYUNOS", nullptr, "Alimentos", "DESAYUNO"},
         InferenceCase{"beyondLatin1Lowered", "ΩMEGA MOTEL", nullptr, nullptr, nullptr, "Hospedaje", "NOCHE DE HOTEL"},
         InferenceCase{"keyKeptAsWritten", nullptr, nullptr, "Servicio", "HOTEL", "Otros", "IMPREVISTOS / EMERGENCIAS"},
+        InferenceCase{"wordsRightAfterPartialOnes", nullptr, nullptr, "Cacaseta de regreregreso", nullptr, "Transporte",
+                      "CASETA REGRESO"},
         InferenceCase{"piecesStaySeparate", "Ho", nullptr, "tel", nullptr, "Otros", "IMPREVISTOS / EMERGENCIAS"},
         InferenceCase{"nothingMatches", "Papelería Central", nullptr, "Hojas y plumas", nullptr, "Otros", "IMPREVISTOS / EMERGENCIAS"}),
     [](const auto& i) { return std::string(i.param.name); });

@@ -14,6 +14,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -314,46 +315,51 @@ std::optional<std::string_view> CfdiParserService::_getAttribute(const pugi::xml
 template <std::size_t N>
 std::array<std::optional<std::string_view>, N> CfdiParserService::_getAttributes(
     const pugi::xml_node& element, const std::array<AttributeCandidates, N>& lookups) {
-    // Names compare without regard to case, so a candidate that repeats an
-    // earlier one but for case would find the same attribute: drop it before
-    // the pass. Then per lookup: the candidates whose first attribute has been
-    // seen, and the earliest candidate whose first attribute has a value (a
-    // later candidate never beats it, whatever the attribute order).
-    constexpr std::size_t kMaxCandidates = 8;
-    std::array<std::array<std::string_view, kMaxCandidates>, N> names;
-    std::array<std::size_t, N> counts{};
-    for (std::size_t j = 0; j < N; ++j)
+    // One entry per candidate still looking for its first attribute. An
+    // entry ends at its first attribute; when that has a value it answers its
+    // lookup, and the later candidates of the lookup end too. A candidate that
+    // repeats an earlier one but for case would end at the same attribute, so
+    // it gets no entry.
+    struct Entry {  // trivial: the array below is not cleared on every call
+        const char* name;
+        std::size_t size;
+        std::size_t lookup;
+        std::uint64_t lookupAfter;  // the entries of later candidates of the same lookup
+    };
+    constexpr std::size_t kMaxEntries = 64;
+    std::array<Entry, kMaxEntries> entries;
+    std::size_t count = 0;
+    for (std::size_t j = 0; j < N; ++j) {
+        const std::size_t first = count;
         for (const std::string_view candidate : lookups[j]) {
-            const auto begin = names[j].begin(), end = begin + counts[j];
-            const auto same = [candidate](std::string_view earlier) {
-                return cfdi_text::equalsIgnoringAsciiCase(earlier, candidate);
+            const auto same = [candidate](const Entry& earlier) {
+                return cfdi_text::equalsIgnoringAsciiCase(std::string_view(earlier.name, earlier.size), candidate);
             };
-            if (std::none_of(begin, end, same)) {
-                Q_ASSERT(counts[j] < kMaxCandidates);
-                if (counts[j] < kMaxCandidates) names[j][counts[j]++] = candidate;
-            }
+            if (std::any_of(entries.begin() + first, entries.begin() + count, same)) continue;
+            Q_ASSERT(count < kMaxEntries);
+            if (count == kMaxEntries) break;
+            entries[count++] = {candidate.data(), candidate.size(), j, 0};
         }
+        for (std::size_t i = first; i < count; ++i)
+            for (std::size_t later = i + 1; later < count; ++later) entries[i].lookupAfter |= std::uint64_t(1) << later;
+    }
 
-    std::array<std::uint32_t, N> seen{};
-    std::array<std::size_t, N> best;
-    best.fill(SIZE_MAX);
     std::array<std::optional<std::string_view>, N> values;
-    std::size_t settled = 0;  // lookups answered by their first candidate
-    for (pugi::xml_attribute attribute = element.first_attribute(); attribute && settled < N;
+    std::uint64_t open = count == kMaxEntries ? ~std::uint64_t(0) : (std::uint64_t(1) << count) - 1;
+    for (pugi::xml_attribute attribute = element.first_attribute(); attribute && open;
          attribute = attribute.next_attribute()) {
         const std::string_view name = attribute.name();
-        for (std::size_t j = 0; j < N; ++j) {
-            for (std::size_t k = 0; k < counts[j] && k < best[j]; ++k) {
-                const std::uint32_t bit = std::uint32_t(1) << k;
-                if ((seen[j] & bit) || !cfdi_text::localNameEquals(name, names[j][k])) continue;
-                seen[j] |= bit;
-                const std::string_view value = cfdi_text::trimWhitespace(attribute.value());
-                if (value.empty()) continue;
-                best[j] = k;
-                values[j] = value;
-                if (k == 0) ++settled;
-                break;
-            }
+        for (std::uint64_t pending = open; pending; pending &= pending - 1) {
+            const std::size_t i = std::size_t(std::countr_zero(pending));
+            if (!cfdi_text::localNameEquals(name, std::string_view(entries[i].name, entries[i].size))) continue;
+            open &= ~(std::uint64_t(1) << i);
+            const std::string_view value = cfdi_text::trimWhitespace(attribute.value());
+            if (value.empty()) continue;
+            // Earlier candidates of the lookup are still open only when they
+            // have not answered: this one answers until one of them does.
+            values[entries[i].lookup] = value;
+            open &= ~entries[i].lookupAfter;
+            pending &= ~entries[i].lookupAfter;
         }
     }
     return values;

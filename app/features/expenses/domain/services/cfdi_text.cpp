@@ -132,14 +132,15 @@ QString formatFixed2(double value) {
 }
 
 void appendLowerCase(std::string& out, std::string_view text) {
-    // ASCII and Latin-1 (Spanish accents, Ñ) lower-case on the bytes; anything
-    // else takes Qt's full Unicode mapping.
+    // ASCII and Latin-1 (Spanish accents, Ñ) lower-case on the bytes, keeping
+    // their length; anything else takes Qt's full Unicode mapping.
     const std::size_t start = out.size();
-    out.reserve(start + text.size());
+    out.resize(start + text.size());
+    char* to = out.data() + start;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto byte = static_cast<unsigned char>(text[i]);
         if (byte < 0x80) {
-            out.push_back(asciiLower(char(byte)));
+            to[i] = asciiLower(char(byte));
             continue;
         }
         // U+0080..U+00FF: C2 or C3 and one continuation byte; U+00C0..U+00DE
@@ -147,8 +148,8 @@ void appendLowerCase(std::string& out, std::string_view text) {
         const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
         if ((byte == 0xC2 || byte == 0xC3) && isContinuation(next)) {
             const bool capital = byte == 0xC3 && next <= 0x9E && next != 0x97;
-            out.push_back(char(byte));
-            out.push_back(char(capital ? next + 0x20 : next));
+            to[i] = char(byte);
+            to[i + 1] = char(capital ? next + 0x20 : next);
             ++i;
             continue;
         }

@@ -31,7 +31,7 @@ inline char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - '
 inline bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (asciiLower(a[i]) != asciiLower(b[i])) return false;
+        if (a[i] != b[i] && asciiLower(a[i]) != asciiLower(b[i])) return false;
     return true;
 }
 
