@@ -129,13 +129,18 @@ void reportRates(benchmark::State& state, std::size_t bytes) {
     state.counters["KB/invoice"] = double(corpus().bytes) / kInvoices / 1024.0;
 }
 
+std::string_view viewOf(const QByteArray& bytes) { return {bytes.constData(), std::size_t(bytes.size())}; }
+
+// Both entry points: UTF-8 as a file holds it (what picking a file does) and text already in a QString.
+template <bool kFromFileBytes>
 void BM_ParseXmlString(benchmark::State& state) {
     const Corpus& c = corpus();
     const CfdiParserService& parser = CfdiParserService::instance();
     const QString source = u"factura.xml"_s;
     std::size_t i = 0, bytes = 0;
     for (auto _ : state) {
-        const CfdiInvoiceData data = parser.parseXmlString(c.texts[i], source);
+        const CfdiInvoiceData data = kFromFileBytes ? parser.parseXmlString(viewOf(c.utf8[i]), source)
+                                                    : parser.parseXmlString(c.texts[i], source);
         benchmark::DoNotOptimize(data.categoriaSugerida().size());
         bytes += std::size_t(c.utf8[i].size());
         if (++i == c.texts.size()) i = 0;
@@ -160,15 +165,19 @@ void BM_BarePugixmlLoad(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_BarePugixmlLoad);
-BENCHMARK(BM_ParseXmlString);
+BENCHMARK(BM_ParseXmlString<true>)->Name("BM_ParseXmlString/utf8");
+BENCHMARK(BM_ParseXmlString<false>)->Name("BM_ParseXmlString/qstring");
 
-// `--one-pass=parse` or `--one-pass=bare`: reads every invoice once and
+// `--one-pass=parse`, `--one-pass=parse-qstring` or `--one-pass=bare`: reads every invoice once and
 // exits, for counting instructions under callgrind.
 int onePass(std::string_view what) {
     const Corpus& c = corpus();
     std::size_t sink = 0;
     for (std::size_t i = 0; i < c.texts.size(); ++i) {
         if (what == "parse") {
+            sink += std::size_t(
+                CfdiParserService::instance().parseXmlString(viewOf(c.utf8[i]), u"f.xml"_s).datosEncontrados().size());
+        } else if (what == "parse-qstring") {
             sink += std::size_t(CfdiParserService::instance().parseXmlString(c.texts[i], u"f.xml"_s).datosEncontrados().size());
         } else {
             pugi::xml_document document;

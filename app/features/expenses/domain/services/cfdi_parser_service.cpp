@@ -17,6 +17,7 @@
 #include <bit>
 #include <cstdint>
 #include <exception>
+#include <cstring>
 #include <memory>
 
 namespace kovalta {
@@ -44,11 +45,15 @@ bool isSyntaxError(pugi::xml_parse_status status) {
 
 // "Error parsing start element tag at line 3, column 14": where an accountant
 // can look in the file.
-QString describeSyntaxError(const char* description, const QByteArray& utf8, std::ptrdiff_t offset) {
+QString describeSyntaxError(const char* description, std::string_view utf8, std::ptrdiff_t offset) {
     const QString text = QString::fromUtf8(description);
-    if (offset < 0 || offset > utf8.size()) return text;
-    const auto [line, column] = cfdi_text::lineAndColumn(std::string_view(utf8.constData(), std::size_t(offset)));
+    if (offset < 0 || std::size_t(offset) > utf8.size()) return text;
+    const auto [line, column] = cfdi_text::lineAndColumn(utf8.substr(0, std::size_t(offset)));
     return u"%1 at line %2, column %3"_s.arg(text).arg(line).arg(column);
+}
+
+CfdiParserException emptyFile() {
+    return CfdiParserException(CfdiErrorCode::emptyFile, u"El archivo XML está completamente vacío."_s);
 }
 
 QString utf8ToQString(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
@@ -85,7 +90,7 @@ QByteArray readFileBytes(const QString& path) {
 }
 
 struct ReadOutcome {
-    QString text;
+    QByteArray bytes;
     std::exception_ptr error;
 };
 
@@ -93,13 +98,24 @@ ReadOutcome readPickedFile(const platform::PickedFile& file) {
     try {
         const bool onDisk = !file.path.isEmpty() && QFileInfo::exists(file.path);
         if (!onDisk && file.bytes.size() > kMaxXmlBytes) throwTooLarge(file.name);
-        return {CfdiParserService::decodeXmlBytes(onDisk ? readFileBytes(file.path) : file.bytes), nullptr};
+        return {onDisk ? readFileBytes(file.path) : file.bytes, nullptr};
     } catch (const CfdiParserException&) {
-        return {QString(), std::current_exception()};
+        return {QByteArray(), std::current_exception()};
     } catch (const std::exception& e) {
-        return {QString(), std::make_exception_ptr(CfdiParserException(CfdiErrorCode::malformedXml, kReadFailure,
-                                                                       QString::fromUtf8(e.what())))};
+        return {QByteArray(), std::make_exception_ptr(CfdiParserException(CfdiErrorCode::malformedXml, kReadFailure,
+                                                                          QString::fromUtf8(e.what())))};
     }
+}
+
+std::string_view viewOf(const QByteArray& bytes) { return {bytes.constData(), std::size_t(bytes.size())}; }
+
+// Throws the read failure at the first invalid byte; offsets count from the
+// start of the file, `skipped` bytes before `bytes`.
+void checkUtf8(std::string_view bytes, std::size_t skipped) {
+    if (const auto bad = cfdi_text::firstInvalidUtf8Byte(bytes))
+        throw CfdiParserException(
+            CfdiErrorCode::malformedXml, kReadFailure,
+            FormatError(u"Invalid UTF-8 byte (at offset %1)"_s.arg(qsizetype(*bad + skipped))).toString());
 }
 
 }  // namespace
@@ -127,14 +143,10 @@ const CfdiParserService& CfdiParserService::instance() {
 }
 
 QString CfdiParserService::decodeXmlBytes(const QByteArray& bytes) {
-    std::string_view view(bytes.constData(), std::size_t(bytes.size()));
+    const std::string_view view = viewOf(bytes);
     const std::size_t bom = cfdi_text::utf8BomLength(view);
-    view.remove_prefix(bom);
-    if (const auto bad = cfdi_text::firstInvalidUtf8Byte(view))
-        throw CfdiParserException(
-            CfdiErrorCode::malformedXml, kReadFailure,
-            FormatError(u"Invalid UTF-8 byte (at offset %1)"_s.arg(qsizetype(*bad + bom))).toString());
-    return utf8ToQString(view);
+    checkUtf8(view.substr(bom), bom);
+    return utf8ToQString(view.substr(bom));
 }
 
 QCoro::Task<CfdiInvoiceData> CfdiParserService::parsePickedFile(platform::PickedFile file) const {
@@ -149,26 +161,42 @@ QCoro::Task<CfdiInvoiceData> CfdiParserService::parsePickedFile(platform::Picked
     });
     const ReadOutcome outcome = co_await reading;
     if (outcome.error) std::rethrow_exception(outcome.error);
-    co_return parseXmlString(outcome.text, sourcePath);
+    co_return parseXmlString(viewOf(outcome.bytes), sourcePath);
 }
 
 CfdiInvoiceData CfdiParserService::parseLocalFile(const QString& path) const {
-    return parseXmlString(decodeXmlBytes(readFileBytes(path)), path);
+    return parseXmlString(viewOf(readFileBytes(path)), path);
 }
 
 CfdiInvoiceData CfdiParserService::parseXmlString(const QString& xml, const QString& sourcePath) const {
-    if (cfdi_text::isBlank(xml))
-        throw CfdiParserException(CfdiErrorCode::emptyFile, u"El archivo XML está completamente vacío."_s);
-
-    // pugixml parses in place, so it gets a copy of its own; it never reads
-    // DTDs, fetches external entities or expands custom ones.
+    if (cfdi_text::isBlank(xml)) throw emptyFile();
     QByteArray buffer = xml.toUtf8();
-    const std::size_t bom = cfdi_text::utf8BomLength(std::string_view(buffer.constData(), std::size_t(buffer.size())));
+    const QByteArray original = buffer;  // the parse changes the buffer; errors point into the text
+    const std::size_t bom = cfdi_text::utf8BomLength(viewOf(original));
     pugi::xml_document document;
+    _load(document, buffer.data() + bom, std::size_t(buffer.size()) - bom, viewOf(original).substr(bom));
+    return _parseDocument(document, sourcePath);
+}
+
+CfdiInvoiceData CfdiParserService::parseXmlString(std::string_view utf8, const QString& sourcePath) const {
+    // pugixml parses in place, so it gets a copy of its own; the check runs
+    // on that copy, which the copying has just brought into the cache.
+    const std::size_t bom = cfdi_text::utf8BomLength(utf8);
+    const std::string_view text = utf8.substr(bom);
+    const auto buffer = std::make_unique_for_overwrite<char[]>(text.size());
+    std::memcpy(buffer.get(), text.data(), text.size());
+    checkUtf8(std::string_view(buffer.get(), text.size()), bom);
+    if (cfdi_text::isBlank(text)) throw emptyFile();
+    pugi::xml_document document;
+    _load(document, buffer.get(), text.size(), text);
+    return _parseDocument(document, sourcePath);
+}
+
+void CfdiParserService::_load(pugi::xml_document& document, char* buffer, std::size_t size, std::string_view original) {
+    // Never reads DTDs, fetches external entities or expands custom ones.
     pugi::xml_parse_result result;
     try {
-        result = document.load_buffer_inplace(buffer.data() + bom, std::size_t(buffer.size()) - bom,
-                                              pugi::parse_default, pugi::encoding_utf8);
+        result = document.load_buffer_inplace(buffer, size, pugi::parse_default, pugi::encoding_utf8);
     } catch (const std::exception& e) {
         throw CfdiParserException(CfdiErrorCode::malformedXml, kParserFailure, QString::fromUtf8(e.what()));
     }
@@ -176,19 +204,16 @@ CfdiInvoiceData CfdiParserService::parseXmlString(const QString& xml, const QStr
         if (!isSyntaxError(result.status))
             throw CfdiParserException(CfdiErrorCode::malformedXml, kParserFailure,
                                       QString::fromUtf8(result.description()));
-        const QByteArray original = xml.toUtf8();
         throw CfdiParserException(CfdiErrorCode::malformedXml, kSyntaxError,
-                                  describeSyntaxError(result.description(), original, result.offset + std::ptrdiff_t(bom)));
+                                  describeSyntaxError(result.description(), original, result.offset));
     }
     // pugixml tolerates several top-level elements; a well-formed document has one.
     const pugi::xml_node secondRoot = document.document_element().next_sibling();
     for (pugi::xml_node extra = secondRoot; extra; extra = extra.next_sibling()) {
         if (extra.type() != pugi::node_element) continue;
         throw CfdiParserException(CfdiErrorCode::malformedXml, kSyntaxError,
-                                  describeSyntaxError("More than one root element", xml.toUtf8(),
-                                                      extra.offset_debug() + std::ptrdiff_t(bom)));
+                                  describeSyntaxError("More than one root element", original, extra.offset_debug()));
     }
-    return _parseDocument(document, sourcePath);
 }
 
 CfdiInvoiceData CfdiParserService::_parseDocument(const pugi::xml_node& document, const QString& sourcePath) const {

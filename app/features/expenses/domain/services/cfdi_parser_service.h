@@ -17,6 +17,7 @@
 #include <vector>
 
 namespace pugi {
+class xml_document;
 class xml_node;
 }
 
@@ -57,12 +58,18 @@ public:
     // Throws CfdiParserException for empty, malformed or non-CFDI text;
     // every other gap ends up in datosFaltantes.
     CfdiInvoiceData parseXmlString(const QString& xml, const QString& sourcePath) const;
+    // The same text as the file holds it: strict UTF-8, a leading byte-order
+    // mark dropped; invalid bytes throw the read-failure malformedXml. Files
+    // are read this way, without a detour through UTF-16.
+    CfdiInvoiceData parseXmlString(std::string_view utf8, const QString& sourcePath) const;
 
     // Strict UTF-8 (a leading byte-order mark is dropped); throws the
     // read-failure malformedXml.
     static QString decodeXmlBytes(const QByteArray& bytes);
 
 private:
+    // Parses UTF-8 without a byte-order mark in place; syntax errors point into `original`.
+    static void _load(pugi::xml_document& document, char* buffer, std::size_t size, std::string_view original);
     CfdiInvoiceData _parseDocument(const pugi::xml_node& document, const QString& sourcePath) const;
 
     static pugi::xml_node _findElement(const pugi::xml_node& parent, std::string_view name);

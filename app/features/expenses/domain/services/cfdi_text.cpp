@@ -3,6 +3,7 @@
 #include <QChar>
 
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <cmath>
 
@@ -44,6 +45,14 @@ std::optional<std::size_t> firstInvalidUtf8Byte(std::string_view bytes) {
     const std::size_t n = bytes.size();
     std::size_t i = 0;
     while (i < n) {
+        // Invoices are almost all ASCII: skip it 32 bytes at a time.
+        while (i + 32 <= n) {
+            std::uint64_t words[4];
+            std::memcpy(words, b + i, sizeof words);
+            if ((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080u) break;
+            i += 32;
+        }
+        if (i == n) break;
         const unsigned char c = b[i];
         if (c < 0x80) {
             ++i;
@@ -72,6 +81,15 @@ std::optional<std::size_t> firstInvalidUtf8Byte(std::string_view bytes) {
 bool isBlank(const QString& text) {
     for (const QChar c : text)
         if (!c.isSpace() && c.unicode() != 0xFEFF) return false;
+    return true;
+}
+
+bool isBlank(std::string_view utf8) {
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c >= 0x80) return isBlank(QString::fromUtf8(utf8.data() + i, qsizetype(utf8.size() - i)));
+        if (!QChar::isSpace(c)) return false;
+    }
     return true;
 }
 

@@ -22,6 +22,8 @@ std::optional<std::size_t> firstInvalidUtf8Byte(std::string_view bytes);
 
 // Only white space (a byte-order mark counts as such).
 bool isBlank(const QString& text);
+// The same for valid UTF-8.
+bool isBlank(std::string_view utf8);
 
 // 1-based line and column (in characters) just past the given UTF-8 text.
 std::pair<qsizetype, qsizetype> lineAndColumn(std::string_view before);
