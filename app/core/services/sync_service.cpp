@@ -212,12 +212,18 @@ QCoro::Task<int> SyncService::processQueue(HttpApiClient* client) {
         QList<SyncQueueItem> queue = store ? _queue.read(*store, kQueueKey) : QList<SyncQueueItem>();
         QSet<QString> startIds;
         for (const SyncQueueItem& q : queue) startIds.insert(q.id);
+        // Only a create can be cancelled by a later delete, so only a create needs
+        // the mark; it is cleared once at the end, every write being a disk sync.
+        bool marked = false;
         // Items queued after the start wait for the next run; a create may turn into an update once.
         for (qsizetype steps = 0; !queue.isEmpty() && startIds.contains(queue.first().id) && steps < 2 * startIds.size();
              ++steps) {
             const SyncQueueItem item = queue.first();
             _beingSent = item;
-            store->setString(kSendingKey, item.id);
+            if (item.action == SyncAction::create) {
+                store->setString(kSendingKey, item.id);
+                marked = true;
+            }
             const Outcome outcome = co_await _send(client, item);
             _beingSent.reset();
             // The queue as it is now, with whatever was queued while the item was out.
@@ -225,11 +231,11 @@ QCoro::Task<int> SyncService::processQueue(HttpApiClient* client) {
             Removals removals;
             const bool goOn = _settle(*store, queue, item, outcome, removals);
             _queue.write(*store, kQueueKey, queue);
-            store->remove(kSendingKey);
             _removeFromCaches(*store, removals);
             if (!goOn) break;
             ++sent;
         }
+        if (marked) store->remove(kSendingKey);
     } catch (...) {
         failure = std::current_exception();
     }
