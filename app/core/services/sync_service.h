@@ -44,7 +44,7 @@ public:
     static inline const QString kCachedTripsPrefix = QStringLiteral("kovalta_cached_trips_");
     static inline const QString kCachedExpensesPrefix = QStringLiteral("kovalta_cached_expenses_");
     static inline const QString kQueueKey = QStringLiteral("kovalta_sync_outbox_queue");
-    // The id of the item a run is sending; still there after a crash mid-send.
+    // The id of the last create a run sent; still there after a crash mid-send.
     static inline const QString kSendingKey = QStringLiteral("kovalta_sync_outbox_sending");
 
     using ChangeNotifier::ChangeNotifier;
