@@ -8,10 +8,10 @@
 // The data set is written under $KOVALTA_BENCH_DIR (default: the system's
 // temporary folder) and removed at the end.
 #include "features/expenses/domain/services/accounting_package_service.h"
+#include "qt_benchmark_main.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -137,11 +137,5 @@ BENCHMARK(BM_InfoZipReference)->Iterations(1)->UseManualTime()->Unit(benchmark::
 BENCHMARK(BM_ExportZipPackage)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    dataSet();  // written once, before anything is timed
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kovalta::bench::runQtBenchmarks(argc, argv, [] { dataSet(); });  // written once, before anything is timed
 }

@@ -3,10 +3,9 @@
 //
 //   build/bench/excel_report_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include "features/expenses/domain/services/excel_export_service.h"
+#include "qt_benchmark_main.h"
 
 #include <benchmark/benchmark.h>
-
-#include <QCoreApplication>
 
 #include <random>
 
@@ -78,11 +77,4 @@ void BM_GenerateExcelBytes(benchmark::State& state) {
 
 BENCHMARK(BM_GenerateExcelBytes)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return kovalta::bench::runQtBenchmarks(argc, argv); }

@@ -8,10 +8,10 @@
 //       --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 #include "core/platform/qt_facilities.h"
 #include "core/services/sync_service.h"
+#include "qt_benchmark_main.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -103,11 +103,4 @@ BENCHMARK(BM_PlainJsonRoundTrip)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return kovalta::bench::runQtBenchmarks(argc, argv); }

@@ -9,10 +9,10 @@
 #include "core/services/sync_service.h"
 #include "support/sample_records.h"
 #include "support/server_process.h"
+#include "qt_benchmark_main.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QCoroTask>
 
@@ -92,11 +92,5 @@ BENCHMARK(BM_DirectCreates)->Unit(benchmark::kMillisecond)->Iterations(3);
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    shared.reset();
-    return 0;
+    return kovalta::bench::runQtBenchmarks(argc, argv, {}, [] { shared.reset(); });
 }
