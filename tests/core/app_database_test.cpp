@@ -2,6 +2,7 @@
 #include "core/database/app_database.h"
 #include "core/database/default_accounts.h"
 #include "support/fake_platform.h"
+#include "support/test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -429,27 +430,20 @@ TEST_P(UnopenableDatabase, FailsWithTheReasonAndLosesNothing) {
     }
 }
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Cases, UnopenableDatabase,
     ::testing::Values(
         OpenFailure{"NoDocumentsFolder", [](FakePlatform& p) { p.folders->fail = true; },
                     "FileSystemException: No se pudo crear la carpeta de documentos"},
         OpenFailure{"FolderTakenByAFile",
-                    [](FakePlatform& p) { writeFile(p.folders->documents + "/Kovalta", "x"); },
+                    [](FakePlatform& p) { writeTestFile(p.folders->documents + "/Kovalta", "x"); },
                     "No se pudo crear la carpeta de la base de datos local"},
         OpenFailure{"DatabaseIsAFolder",
                     [](FakePlatform& p) { QDir().mkpath(p.folders->documents + "/Kovalta/kovalta.db"); },
                     "No se pudo abrir la base de datos local"},
         OpenFailure{"NotADatabase",
                     [](FakePlatform& p) {
-                        writeFile(p.folders->documents + "/Kovalta/kovalta.db", QByteArray(4096, 'k'));
+                        writeTestFile(p.folders->documents + "/Kovalta/kovalta.db", QByteArray(4096, 'k'));
                     },
                     "Bad state: No se pudo leer la versión de la base de datos local"}),
     [](const auto& info) { return std::string(info.param.name); });

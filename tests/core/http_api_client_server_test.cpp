@@ -1,8 +1,8 @@
 #include "core/network/http_api_client.h"
 #include "support/server_process.h"
+#include "support/test_files.h"
 #include "support/widget_driver.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -21,11 +21,7 @@ TEST(HttpApiClientWithServer, UploadedReceiptIsServedAtTheAnsweredPath) {
     const QString path = dir.filePath(QStringLiteral("ticket-hotel.pdf"));
     QByteArray content("%PDF-1.7\r\n", 10);
     for (int i = 0; i < 4096; ++i) content.append(static_cast<char>(i * 31 % 256));
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
-    }
+    writeTestFile(path, content);
 
     HttpApiClient client;
     client.updateConfig(server.baseUrl() + QStringLiteral("/"));

@@ -1,10 +1,9 @@
 #include "core/common/errors.h"
 #include "core/network/http_api_client.h"
 #include "support/scripted_server.h"
+#include "support/test_files.h"
 #include "support/widget_driver.h"
 
-#include <QDir>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -372,13 +371,7 @@ TEST_F(HttpApiClientTest, OtherRequestsGoOnWhileOneWaits) {
 
 class HttpApiClientUpload : public HttpApiClientTest {
 protected:
-    QString writeFile(const QString& name, const QByteArray& content) {
-        const QString path = dir.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
-        return path;
-    }
+    QString writeFile(const QString& name, const QByteArray& content) { return writeTestFile(dir.filePath(name), content); }
 
     void expectFilePart(const ReceivedRequest& request, const QByteArray& fileName, const QByteArray& content) {
         EXPECT_EQ(text(request.method), "POST");

@@ -1,10 +1,8 @@
 #include "accounting_package_test_support.h"
 
+#include "support/test_files.h"
 #include "support/widget_driver.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 namespace kovalta::testing {
 
@@ -20,12 +18,7 @@ void PackageTest::useServer(const QString& address) {
 }
 
 QString PackageTest::receipt(const QString& name, const QByteArray& content) {
-    const QString path = dir.filePath(QStringLiteral("recibos/") + name);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(content);
-    return path;
+    return writeTestFile(dir.filePath(QStringLiteral("recibos/") + name), content);
 }
 
 Expense PackageTest::expense(const QString& id, const QString& supplier, QDate day, std::optional<QString> pdf,

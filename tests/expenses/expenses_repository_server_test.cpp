@@ -7,9 +7,9 @@
 #include "support/loopback_proxy.h"
 #include "support/sample_records.h"
 #include "support/server_process.h"
+#include "support/test_files.h"
 #include "support/widget_driver.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <gtest/gtest.h>
 
@@ -52,12 +52,7 @@ TEST_F(ExpensesAgainstServer, AddedWhileTheServerIsStoppedIsPendingThenSentWithI
     const QString uploadedPdf =
         server.upload(ana.token, "%PDF-1.4 factura", QStringLiteral("factura.pdf")).object().value("url").toString();
     ASSERT_TRUE(uploadedPdf.startsWith("/api/v1/files/"));
-    const QString photo = platform.dir.filePath(QStringLiteral("ticket.jpg"));
-    {
-        QFile f(photo);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("foto del ticket");
-    }
+    const QString photo = writeTestFile(platform.dir.filePath(QStringLiteral("ticket.jpg")), "foto del ticket");
     ExpenseFields fields = sampleExpenseFields(QStringLiteral("b6f3c9a2-1111-4a5b-9c1d-000000000001"), 480.75, tripId);
     fields.rutaArchivoFoto = photo;
     fields.rutaArchivoPdf = uploadedPdf;

@@ -4,9 +4,9 @@
 #include "support/fake_platform.h"
 #include "support/sample_records.h"
 #include "support/scripted_server.h"
+#include "support/test_files.h"
 #include "support/widget_driver.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <gtest/gtest.h>
@@ -27,13 +27,7 @@ protected:
         for (const ReceivedRequest& r : server.requests()) lines << QString::fromLatin1(r.method + ' ' + r.target);
         return lines;
     }
-    QString writeFile(const QString& name) {
-        const QString path = platform.dir.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("recibo");
-        return path;
-    }
+    QString writeFile(const QString& name) { return writeTestFile(platform.dir.filePath(name), "recibo"); }
     QList<Expense> cached(const QString& tripId = QStringLiteral("T1")) { return runTask(sync.getCachedExpenses(tripId)); }
     QList<SyncQueueItem> queue() { return runTask(sync.getQueue()); }
 

@@ -7,6 +7,7 @@
 #include "features/expenses/domain/services/receipt_file_service.h"
 #include "support/fake_platform.h"
 #include "support/scripted_server.h"
+#include "support/test_files.h"
 #include "support/widget_driver.h"
 
 #include <QDir>
@@ -19,13 +20,6 @@ using namespace kovalta;
 using namespace kovalta::testing;
 
 namespace {
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 QByteArray readFile(const QString& path) {
     QFile file(path);
@@ -78,9 +72,9 @@ struct InspectCase {
 class ReceiptInspection : public ::testing::TestWithParam<InspectCase> {
 protected:
     void SetUp() override {
-        writeFile(dir.filePath("factura.PDF"), QByteArray(1500, 'p'));
-        writeFile(dir.filePath("sin_extension"), "x");
-        writeFile(dir.filePath("vacio.xml"), "");
+        writeTestFile(dir.filePath("factura.PDF"), QByteArray(1500, 'p'));
+        writeTestFile(dir.filePath("sin_extension"), "x");
+        writeTestFile(dir.filePath("vacio.xml"), "");
         QDir().mkpath(dir.filePath("carpeta.pdf"));
     }
     QString expand(const char* text) const {
@@ -140,7 +134,7 @@ TEST(ReceiptInspectionRights, FileThatCannotBeOpenedIsUnreadable) {
     if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
     QTemporaryDir dir;
     const QString path = dir.filePath("bloqueado.pdf");
-    writeFile(path, "x");
+    writeTestFile(path, "x");
     QFile::setPermissions(path, QFileDevice::Permissions());
     const auto info = ReceiptFileService::inspectFile(path, ".pdf");
     EXPECT_EQ(info.status(), ReceiptFileStatus::unreadable);
@@ -257,7 +251,7 @@ TEST_F(ReceiptActions, ServerPathsOpenInTheBrowserAgainstTheConfiguredAddress) {
 
 TEST_F(ReceiptActions, LocalFilesOpenWithTheSystemOrFailWithTheInspectionMessage) {
     const QString pdf = dir.filePath("mi factura.pdf");
-    writeFile(pdf, "%PDF");
+    writeTestFile(pdf, "%PDF");
     EXPECT_TRUE(runTask(service.openFileWithDefaultApp(pdf)));
     ASSERT_EQ(platform.urls->launched.size(), 1);
     EXPECT_EQ(platform.urls->launched[0], QUrl::fromLocalFile(pdf));
@@ -279,7 +273,7 @@ TEST_F(ReceiptActions, LocalFilesOpenWithTheSystemOrFailWithTheInspectionMessage
 
 TEST_F(ReceiptActions, ContainingFolderShowsTheNormalisedFileSelected) {
     const QString pdf = dir.filePath("a.pdf");
-    writeFile(pdf, "x");
+    writeTestFile(pdf, "x");
     EXPECT_TRUE(runTask(service.openContainingFolder(" " + dir.path() + "/sub/../a.pdf ")));
     EXPECT_EQ(platform.fileManager->revealed, QStringList{pdf});
     platform.fileManager->answer = false;
@@ -305,10 +299,10 @@ protected:
 
 TEST_F(PhotoDownload, LocalPhotoWithoutExtensionIsOfferedAsJpgNamedAfterTheExpense) {
     const QString photo = dir.filePath("IMG_0001");
-    writeFile(photo, "jpeg-bytes");
+    writeTestFile(photo, "jpeg-bytes");
     const QString target = dir.filePath("guardadas/copia.jpg");
     QDir().mkpath(dir.filePath("guardadas"));
-    writeFile(target, "old content that is longer");
+    writeTestFile(target, "old content that is longer");
     platform.dialogs->saveAnswers.push_back(target);
 
     EXPECT_EQ(runTask(service.downloadPhoto(&screen, expenseBy("Gasolinera: Centro  Sur"), photo)), target);
@@ -321,7 +315,7 @@ TEST_F(PhotoDownload, LocalPhotoWithoutExtensionIsOfferedAsJpgNamedAfterTheExpen
 
 TEST_F(PhotoDownload, WithoutAnExpenseTheNameCarriesTheCurrentTime) {
     const QString photo = dir.filePath("foto.PNG");
-    writeFile(photo, "png");
+    writeTestFile(photo, "png");
     platform.clock->current = QDateTime(QDate(2025, 1, 2), QTime(7, 5, 9));
     EXPECT_EQ(runTask(service.downloadPhoto(&screen, std::nullopt, photo)), std::nullopt);  // cancelled
     EXPECT_EQ(platform.dialogs->suggestedNames, QStringList{"Evidencia_Evidencia_20250102_070509.png"});
@@ -363,7 +357,7 @@ TEST_F(PhotoDownload, ScreenClosedMeanwhileGetsNoMessage) {
     auto* closing = new QWidget;
     closing->show();
     const QString photo = dir.filePath("f.jpg");
-    writeFile(photo, "x");
+    writeTestFile(photo, "x");
     platform.dialogs->saveAnswers.push_back(dir.filePath("g.jpg"));
     auto task = service.downloadPhoto(closing, std::nullopt, photo);
     delete closing;

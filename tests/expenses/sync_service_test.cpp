@@ -3,10 +3,9 @@
 #include "support/fake_platform.h"
 #include "support/sample_records.h"
 #include "support/scripted_server.h"
+#include "support/test_files.h"
 #include "support/widget_driver.h"
 
-#include <QDir>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -312,14 +311,8 @@ TEST_F(SyncFixture, WithoutAStoreNothingIsKeptAndNothingSent) {
 // ---- receipts ----
 
 TEST_F(SyncFixture, ReceiptsUploadedPhotoPdfXmlAndServerReferencesKept) {
-    QDir().mkpath(platform.dir.filePath("r"));
-    const QString photo = platform.dir.filePath("r/foto.jpg");
-    const QString xml = platform.dir.filePath("r/factura.xml");
-    for (const QString& path : {photo, xml}) {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("contenido");
-    }
+    const QString photo = writeTestFile(platform.dir.filePath("r/foto.jpg"), "contenido");
+    const QString xml = writeTestFile(platform.dir.filePath("r/factura.xml"), "contenido");
     ExpenseFields f = sampleExpenseFields("A");
     f.rutaArchivoFoto = photo;
     f.rutaArchivoPdf = QStringLiteral("/api/v1/files/ya-en-el-servidor.pdf");
@@ -354,13 +347,8 @@ TEST_F(SyncFixture, ReceiptsUploadedPhotoPdfXmlAndServerReferencesKept) {
 }
 
 TEST_F(SyncFixture, UploadsBeforeAFailureAreNotRepeated) {
-    const QString photo = platform.dir.filePath("foto.jpg");
-    const QString xml = platform.dir.filePath("factura.xml");
-    for (const QString& path : {photo, xml}) {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("contenido");
-    }
+    const QString photo = writeTestFile(platform.dir.filePath("foto.jpg"), "contenido");
+    const QString xml = writeTestFile(platform.dir.filePath("factura.xml"), "contenido");
     ExpenseFields f = sampleExpenseFields("A");
     f.rutaArchivoFoto = photo;
     f.rutaArchivoXml = xml;
