@@ -30,18 +30,25 @@ protected:
         client.token = ana.token;
     }
 
-    QJsonArray onServer() { return server.get(QStringLiteral("/api/v1/trips/%1/expenses").arg(tripId), ana.token).array(); }
-    QStringList sentSince(qsizetype from) const {
-        QStringList lines;
-        for (const ReceivedRequest& r : proxy->requests().mid(from)) lines << QString::fromLatin1(r.method + ' ' + r.path());
-        return lines;
+    // From now on the client goes through a proxy that forwards the first
+    // expense create and closes the connection before its answer; `creates` counts them.
+    LoopbackProxy& dropTheFirstCreatesAnswer() {
+        proxy = std::make_unique<LoopbackProxy>(server.port(), [this](const ReceivedRequest& r) {
+            const bool create = r.method == "POST" && r.path().endsWith("/expenses");
+            return create && ++creates == 1 ? LoopbackProxy::Fate::Drop : LoopbackProxy::Fate::Relay;
+        });
+        client.updateConfig(proxy->baseUrl());
+        return *proxy;
     }
+
+    QJsonArray onServer() { return server.get(QStringLiteral("/api/v1/trips/%1/expenses").arg(tripId), ana.token).array(); }
 
     FakePlatform platform;
     ServerProcess server;
     TestCompany company;
     TestAccount ana;
     QString tripId;
+    std::atomic<int> creates{0};
     std::unique_ptr<LoopbackProxy> proxy;
     HttpApiClient client;
     SyncService sync;
@@ -69,7 +76,7 @@ TEST_F(ExpensesAgainstServer, AddedWhileTheServerIsStoppedIsPendingThenSentWithI
     server.restart();
     const qsizetype mark = proxy->requests().size();
     const auto online = runTask(expenses.getExpensesForTrip(tripId));
-    EXPECT_EQ(sentSince(mark), (QStringList{"POST /api/v1/upload", "POST /api/v1/trips/" + tripId + "/expenses",
+    EXPECT_EQ(proxy->requestLines(mark), (QStringList{"POST /api/v1/upload", "POST /api/v1/trips/" + tripId + "/expenses",
                                             "GET /api/v1/trips/" + tripId + "/expenses"}));
     ASSERT_EQ(online.size(), 1);
     EXPECT_FALSE(online[0].isPendingSync());
@@ -121,13 +128,7 @@ TEST_F(ExpensesAgainstServer, OnlineWritesAndTheUuidLookUp) {
 }
 
 TEST_F(ExpensesAgainstServer, ACreateWhoseAnswerWasLostIsStoredOnce) {
-    // The proxy forwards the first create and closes the connection before its answer.
-    std::atomic<int> creates{0};
-    LoopbackProxy dropping(server.port(), [&](const ReceivedRequest& r) {
-        const bool create = r.method == "POST" && r.path().endsWith("/expenses");
-        return create && ++creates == 1 ? LoopbackProxy::Fate::Drop : LoopbackProxy::Fate::Relay;
-    });
-    client.updateConfig(dropping.baseUrl());
+    LoopbackProxy& dropping = dropTheFirstCreatesAnswer();
 
     runTask(expenses.createExpense(sampleExpense(QStringLiteral("d1e2f3a4-0000-4000-8000-000000000003"), 99, tripId)));
     for (int run = 0; run < 3 && !runTask(sync.getQueue()).isEmpty(); ++run) runTask(expenses.getExpensesForTrip(tripId));
@@ -142,12 +143,7 @@ TEST_F(ExpensesAgainstServer, ACreateWhoseAnswerWasLostIsStoredOnce) {
 }
 
 TEST_F(ExpensesAgainstServer, AQueuedCreateWhoseAnswerWasLostIsStoredOnce) {
-    std::atomic<int> creates{0};
-    LoopbackProxy dropping(server.port(), [&](const ReceivedRequest& r) {
-        const bool create = r.method == "POST" && r.path().endsWith("/expenses");
-        return create && ++creates == 1 ? LoopbackProxy::Fate::Drop : LoopbackProxy::Fate::Relay;
-    });
-    client.updateConfig(dropping.baseUrl());
+    dropTheFirstCreatesAnswer();
     ASSERT_TRUE(runTask(sync.enqueueExpense(SyncAction::create, sampleExpense(QStringLiteral("e-1"), 10, tripId))));
     ASSERT_TRUE(runTask(sync.enqueueExpense(SyncAction::create, sampleExpense(QStringLiteral("e-2"), 20, tripId))));
 

@@ -22,6 +22,12 @@ public:
     QString baseUrl() const { return _front.baseUrl(); }
     // Every request forwarded so far, in order.
     QList<ReceivedRequest> requests() const { return _front.requests(); }
+    // "POST /api/v1/trips/{id}/close" for each request forwarded from the `from`-th on.
+    QStringList requestLines(qsizetype from = 0) const {
+        QStringList lines;
+        for (const ReceivedRequest& r : requests().mid(from)) lines << QString::fromLatin1(r.method + ' ' + r.path());
+        return lines;
+    }
     // Answers held back so far.
     int held() const { return _held.load(); }
     // Closes the held connections without their answers.
