@@ -95,6 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
         InferenceCase{"accentedUpperCaseName", "ÁGUILA HOTEL", nullptr, nullptr, nullptr, "Hospedaje", "NOCHE DE HOTEL"},
         InferenceCase{"accentedCapitalLowered", nullptr, nullptr, "CAFETERÍA Y DESAYUNOS", nullptr, "Alimentos", "DESAYUNO"},
         InferenceCase{"beyondLatin1Lowered", "ΩMEGA MOTEL", nullptr, nullptr, nullptr, "Hospedaje", "NOCHE DE HOTEL"},
+        InferenceCase{"capitalDottedIBecomesAsciiWhenLowered", nullptr, nullptr, "TAXİ", nullptr, "Transporte",
+                      "UBER / TAXI / DIDI"},
         InferenceCase{"keyKeptAsWritten", nullptr, nullptr, "Servicio", "HOTEL", "Otros", "IMPREVISTOS / EMERGENCIAS"},
         InferenceCase{"wordsRightAfterPartialOnes", nullptr, nullptr, "Cacaseta de regreregreso", nullptr, "Transporte",
                       "CASETA REGRESO"},

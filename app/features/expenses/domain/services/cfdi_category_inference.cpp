@@ -1,6 +1,7 @@
 // Category and subcategory guessed from the issuer and the line items of an
-// invoice. Plain substring tests on lower-cased text: accents are kept, so
-// "habitacion" does not match "habitación".
+// invoice. Plain substring tests on lower-cased text, each piece on its own:
+// accents are kept, so "habitacion" does not match "habitación", and the
+// product keys are taken as written.
 #include "core/constants/app_constants.h"
 #include "features/expenses/domain/services/cfdi_parser_service.h"
 #include "features/expenses/domain/services/cfdi_text.h"
@@ -48,9 +49,11 @@ public:
     WordFinder() {
         _byteClass.fill(0);
         // The words are lower-case ASCII letters and digits; every other byte
-        // (upper case included: the text is compared as built) ends a match.
+        // ends a match. Lower-cased text reads A-Z as a-z.
         for (char c = 'a'; c <= 'z'; ++c) _byteClass[static_cast<unsigned char>(c)] = std::uint8_t(1 + (c - 'a'));
         for (char c = '0'; c <= '9'; ++c) _byteClass[static_cast<unsigned char>(c)] = std::uint8_t(27 + (c - '0'));
+        _lowerCasedClass = _byteClass;
+        for (char c = 'A'; c <= 'Z'; ++c) _lowerCasedClass[static_cast<unsigned char>(c)] = _byteClass[static_cast<unsigned char>(c + ('a' - 'A'))];
         addState();
         for (const Words* list : {&kLodging, &kFuel, &kFood, &kTransport, &kBreakfast, &kDinner, &kToll, &kReturn,
                                   &kRide, &kTicket, &kParking})
@@ -67,11 +70,15 @@ public:
         return mask;
     }
 
-    Mask find(std::string_view text) const {
+    // The words found in a piece of text, taken as written or lower-cased.
+    // No word holds a byte outside a-z and 0-9, so a piece never continues a
+    // match of the piece before it.
+    Mask find(std::string_view piece, bool lowerCased) const {
+        const std::array<std::uint8_t, 256>& classOf = lowerCased ? _lowerCasedClass : _byteClass;
         Mask found = 0;
         std::size_t state = 0;
-        for (const char c : text) {
-            state = _next[state * kClasses + _byteClass[static_cast<unsigned char>(c)]];
+        for (const char c : piece) {
+            state = _next[state * kClasses + classOf[static_cast<unsigned char>(c)]];
             found |= _output[state];
         }
         return found;
@@ -130,6 +137,7 @@ private:
 
     std::vector<std::string_view> _words;
     std::array<std::uint8_t, 256> _byteClass;
+    std::array<std::uint8_t, 256> _lowerCasedClass;  // A-Z as a-z
     std::vector<std::uint16_t> _next;  // per state and byte class
     std::vector<Mask> _output;         // words that end at each state
 };
@@ -166,24 +174,24 @@ QString transportSubcategory(WordFinder::Mask found) {
 CfdiParserService::SearchText CfdiParserService::_buildSearchText(const std::vector<CfdiConcept>& concepts,
                                                                  std::optional<std::string_view> nombreEmisor,
                                                                  std::optional<std::string_view> rfcEmisor) {
-    // Each piece is preceded by a space, so no keyword spans two pieces.
-    std::string text;
-    text.reserve(256);
-    const auto appendLowerCase = [&text](std::string_view piece) {
-        text.push_back(' ');
-        cfdi_text::appendLowerCase(text, piece);
+    const WordFinder& finder = rules().finder;
+    // Below U+0100 lower-casing maps ASCII to ASCII and the rest outside it,
+    // which ends a match either way, so the bytes serve as they are. Other
+    // scripts take the full mapping, which turns a few letters into ASCII
+    // ones (U+0130 İ gives "i" and a combining dot).
+    const auto findLowerCased = [&finder](std::string_view piece) {
+        const bool beyondLatin1 = std::any_of(piece.begin(), piece.end(),
+                                              [](char c) { return static_cast<unsigned char>(c) >= 0xC4; });
+        return beyondLatin1 ? finder.find(cfdi_text::toLowerCase(piece), true) : finder.find(piece, true);
     };
-    if (nombreEmisor) appendLowerCase(*nombreEmisor);
-    if (rfcEmisor) appendLowerCase(*rfcEmisor);
+    WordFinder::Mask words = 0;
+    if (nombreEmisor) words |= findLowerCased(*nombreEmisor);
+    if (rfcEmisor) words |= findLowerCased(*rfcEmisor);
     for (const CfdiConcept& concept_ : concepts) {
-        appendLowerCase(concept_.descripcion);
-        if (concept_.claveProdServ) {
-            text.push_back(' ');
-            text += *concept_.claveProdServ;
-        }
+        words |= findLowerCased(concept_.descripcion);
+        if (concept_.claveProdServ) words |= finder.find(*concept_.claveProdServ, false);
     }
-    const WordFinder::Mask words = rules().finder.find(text);
-    return {std::move(text), words};
+    return {words};
 }
 
 QString CfdiParserService::_inferCategoryFromText(const SearchText& searchText) {

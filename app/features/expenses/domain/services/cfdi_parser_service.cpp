@@ -228,10 +228,9 @@ CfdiInvoiceData CfdiParserService::_parseDocument(const pugi::xml_node& document
     QStringList& found = f.datosEncontrados;
     QStringList& missing = f.datosFaltantes;
     found.reserve(6);
-    missing.reserve(6);
 
     const auto [version, fecha, total] =
-        _getAttributes<3>(comprobante, {{{"Version", "version"}, {"Fecha", "fecha"}, {"Total", "total"}}});
+        _getAttributes<3>(comprobante, {"Version", "Fecha", "Total"});
 
     f.version = toQString(version);
     if (f.version) found << QString(u"Versión CFDI: "_s % *f.version);
@@ -255,7 +254,7 @@ CfdiInvoiceData CfdiParserService::_parseDocument(const pugi::xml_node& document
 
     std::optional<std::string_view> rfcEmisor, nombreEmisor;
     if (const pugi::xml_node emisor = _findElement(comprobante, "Emisor")) {
-        const auto issuer = _getAttributes<2>(emisor, {{{"Rfc", "rfc"}, {"Nombre", "nombre"}}});
+        const auto issuer = _getAttributes<2>(emisor, {"Rfc", "Nombre"});
         rfcEmisor = issuer[0];
         nombreEmisor = issuer[1];
         f.rfcEmisor = toQString(rfcEmisor);
@@ -287,7 +286,7 @@ CfdiInvoiceData CfdiParserService::_parseDocument(const pugi::xml_node& document
         for (pugi::xml_node child = conceptos.first_child(); child; child = child.next_sibling()) {
             if (child.type() != pugi::node_element || !cfdi_text::localNameEquals(child.name(), "concepto")) continue;
             const auto [descripcion, clave] =
-                _getAttributes<2>(child, {{{"Descripcion", "descripcion"}, {"ClaveProdServ", "claveProdServ"}}});
+                _getAttributes<2>(child, {"Descripcion", "ClaveProdServ"});
             concepts.push_back({descripcion.value_or(std::string_view()), clave});
         }
     }
@@ -334,57 +333,33 @@ pugi::xml_node CfdiParserService::_findDescendant(const pugi::xml_node& element)
 
 std::optional<std::string_view> CfdiParserService::_getAttribute(const pugi::xml_node& element,
                                                                  AttributeCandidates candidates) {
-    return _getAttributes<1>(element, {candidates})[0];
+    for (const std::string_view candidate : candidates) {
+        for (pugi::xml_attribute attribute = element.first_attribute(); attribute;
+             attribute = attribute.next_attribute()) {
+            if (!cfdi_text::localNameEquals(attribute.name(), candidate)) continue;
+            const std::string_view value = cfdi_text::trimWhitespace(attribute.value());
+            if (!value.empty()) return value;
+            break;
+        }
+    }
+    return std::nullopt;
 }
 
 template <std::size_t N>
 std::array<std::optional<std::string_view>, N> CfdiParserService::_getAttributes(
-    const pugi::xml_node& element, const std::array<AttributeCandidates, N>& lookups) {
-    // One entry per candidate still looking for its first attribute. An
-    // entry ends at its first attribute; when that has a value it answers its
-    // lookup, and the later candidates of the lookup end too. A candidate that
-    // repeats an earlier one but for case would end at the same attribute, so
-    // it gets no entry.
-    struct Entry {  // trivial: the array below is not cleared on every call
-        const char* name;
-        std::size_t size;
-        std::size_t lookup;
-        std::uint64_t lookupAfter;  // the entries of later candidates of the same lookup
-    };
-    constexpr std::size_t kMaxEntries = 64;
-    std::array<Entry, kMaxEntries> entries;
-    std::size_t count = 0;
-    for (std::size_t j = 0; j < N; ++j) {
-        const std::size_t first = count;
-        for (const std::string_view candidate : lookups[j]) {
-            const auto same = [candidate](const Entry& earlier) {
-                return cfdi_text::equalsIgnoringAsciiCase(std::string_view(earlier.name, earlier.size), candidate);
-            };
-            if (std::any_of(entries.begin() + first, entries.begin() + count, same)) continue;
-            Q_ASSERT(count < kMaxEntries);
-            if (count == kMaxEntries) break;
-            entries[count++] = {candidate.data(), candidate.size(), j, 0};
-        }
-        for (std::size_t i = first; i < count; ++i)
-            for (std::size_t later = i + 1; later < count; ++later) entries[i].lookupAfter |= std::uint64_t(1) << later;
-    }
-
+    const pugi::xml_node& element, const std::array<std::string_view, N>& names) {
+    static_assert(N < 32);
     std::array<std::optional<std::string_view>, N> values;
-    std::uint64_t open = count == kMaxEntries ? ~std::uint64_t(0) : (std::uint64_t(1) << count) - 1;
+    std::uint32_t open = (std::uint32_t(1) << N) - 1;  // names whose first attribute is still ahead
     for (pugi::xml_attribute attribute = element.first_attribute(); attribute && open;
          attribute = attribute.next_attribute()) {
-        const std::string_view name = attribute.name();
-        for (std::uint64_t pending = open; pending; pending &= pending - 1) {
-            const std::size_t i = std::size_t(std::countr_zero(pending));
-            if (!cfdi_text::localNameEquals(name, std::string_view(entries[i].name, entries[i].size))) continue;
-            open &= ~(std::uint64_t(1) << i);
+        const char* name = cfdi_text::localName(attribute.name());
+        for (std::size_t i = 0; i < N; ++i) {
+            if (!(open & (std::uint32_t(1) << i)) || !cfdi_text::nameEqualsIgnoringAsciiCase(name, names[i])) continue;
+            open &= ~(std::uint32_t(1) << i);
             const std::string_view value = cfdi_text::trimWhitespace(attribute.value());
-            if (value.empty()) continue;
-            // Earlier candidates of the lookup are still open only when they
-            // have not answered: this one answers until one of them does.
-            values[entries[i].lookup] = value;
-            open &= ~entries[i].lookupAfter;
-            pending &= ~entries[i].lookupAfter;
+            if (!value.empty()) values[i] = value;
+            break;
         }
     }
     return values;

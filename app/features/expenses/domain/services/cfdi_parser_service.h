@@ -76,16 +76,17 @@ private:
     static pugi::xml_node _findDescendant(const pugi::xml_node& element);
     using AttributeCandidates = std::initializer_list<std::string_view>;
     static std::optional<std::string_view> _getAttribute(const pugi::xml_node& element, AttributeCandidates candidates);
-    // Several lookups with the rules of _getAttribute, in one pass over the
-    // element's attributes.
+    // Several attributes, each found as _getAttribute finds it, in one pass
+    // over the element's. One distinct name per attribute: names match
+    // ignoring case, so a candidate that differs from another only in case
+    // finds nothing that one has not.
     template <std::size_t N>
     static std::array<std::optional<std::string_view>, N> _getAttributes(
-        const pugi::xml_node& element, const std::array<AttributeCandidates, N>& lookups);
+        const pugi::xml_node& element, const std::array<std::string_view, N>& names);
 
-    // The lower-cased issuer and line items, with the rule words found in it
-    // (one bit per word, looked up in a single pass).
+    // What the rules need of the lower-cased issuer and line items: which of
+    // their words it holds (one bit per word, looked up in a single pass).
     struct SearchText {
-        std::string text;
         std::uint64_t wordsFound = 0;
     };
     static SearchText _buildSearchText(const std::vector<CfdiConcept>& concepts,

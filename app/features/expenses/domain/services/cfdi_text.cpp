@@ -7,6 +7,10 @@
 #include <cstring>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kovalta::cfdi_text {
 
 namespace {
@@ -36,6 +40,26 @@ char32_t decodeAt(std::string_view text, std::size_t i, std::size_t* length) {
     return cp;
 }
 
+// Invoices are almost all ASCII: the run of it at the start, found a block
+// at a time (may stop a little short of the first non-ASCII byte).
+std::size_t asciiPrefixLength(const unsigned char* bytes, std::size_t size) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 64 <= size; i += 64) {
+        const auto* block = reinterpret_cast<const __m128i*>(bytes + i);
+        const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(block), _mm_loadu_si128(block + 1)),
+                                         _mm_or_si128(_mm_loadu_si128(block + 2), _mm_loadu_si128(block + 3)));
+        if (_mm_movemask_epi8(any) != 0) break;
+    }
+#endif
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + i, sizeof word);
+        if (word & 0x8080808080808080u) break;
+    }
+    return i;
+}
+
 }  // namespace
 
 std::size_t utf8BomLength(std::string_view bytes) { return bytes.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0; }
@@ -45,13 +69,7 @@ std::optional<std::size_t> firstInvalidUtf8Byte(std::string_view bytes) {
     const std::size_t n = bytes.size();
     std::size_t i = 0;
     while (i < n) {
-        // Invoices are almost all ASCII: skip it 32 bytes at a time.
-        while (i + 32 <= n) {
-            std::uint64_t words[4];
-            std::memcpy(words, b + i, sizeof words);
-            if ((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080u) break;
-            i += 32;
-        }
+        i += asciiPrefixLength(b + i, n - i);
         if (i == n) break;
         const unsigned char c = b[i];
         if (c < 0x80) {
@@ -149,32 +167,8 @@ QString formatFixed2(double value) {
     return QString::fromLatin1(buffer, end - buffer);
 }
 
-void appendLowerCase(std::string& out, std::string_view text) {
-    // ASCII and Latin-1 (Spanish accents, Ñ) lower-case on the bytes, keeping
-    // their length; anything else takes Qt's full Unicode mapping.
-    const std::size_t start = out.size();
-    out.resize(start + text.size());
-    char* to = out.data() + start;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte < 0x80) {
-            to[i] = asciiLower(char(byte));
-            continue;
-        }
-        // U+0080..U+00FF: C2 or C3 and one continuation byte; U+00C0..U+00DE
-        // (but U+00D7) are the capitals, 0x20 below their small letters.
-        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
-        if ((byte == 0xC2 || byte == 0xC3) && isContinuation(next)) {
-            const bool capital = byte == 0xC3 && next <= 0x9E && next != 0x97;
-            to[i] = char(byte);
-            to[i + 1] = char(capital ? next + 0x20 : next);
-            ++i;
-            continue;
-        }
-        out.resize(start);
-        out += QString::fromUtf8(text.data(), qsizetype(text.size())).toLower().toStdString();
-        return;
-    }
+std::string toLowerCase(std::string_view text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size())).toLower().toStdString();
 }
 
 }  // namespace kovalta::cfdi_text

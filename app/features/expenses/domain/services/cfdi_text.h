@@ -30,28 +30,26 @@ std::pair<qsizetype, qsizetype> lineAndColumn(std::string_view before);
 
 inline char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c; }
 
-inline bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i] && asciiLower(a[i]) != asciiLower(b[i])) return false;
-    return true;
+// The part after the first colon ("cfdi:Comprobante" -> "Comprobante"), or
+// all of the name when it has none.
+inline const char* localName(const char* qualifiedName) {
+    const char* colon = std::strchr(qualifiedName, ':');
+    return colon ? colon + 1 : qualifiedName;
 }
 
-// Whether the part after the prefix ("cfdi:Comprobante" -> "Comprobante")
-// equals the given ASCII name, ignoring case. Inline: it runs for every
-// attribute and element the parser looks at.
-inline bool localNameEquals(std::string_view qualifiedName, std::string_view name) {
-    // Matched from the end: the name must close the qualified name and stand
-    // right after its first colon, or be all of it.
-    if (qualifiedName.size() < name.size()) return false;
-    const std::size_t at = qualifiedName.size() - name.size();
-    if (at != 0 && qualifiedName[at - 1] != ':') return false;
-    if (!equalsIgnoringAsciiCase(qualifiedName.substr(at), name)) return false;
-    return at == 0 || qualifiedName.substr(0, at - 1).find(':') == std::string_view::npos;
+// Whether a name equals the given ASCII name, ignoring case. Stops at the
+// first difference: it runs for every attribute and element the parser
+// looks at, and most differ at once.
+inline bool nameEqualsIgnoringAsciiCase(const char* text, std::string_view name) {
+    for (const char c : name) {
+        const char t = *text++;  // a shorter text differs at its terminator
+        if (t != c && asciiLower(t) != asciiLower(c)) return false;
+    }
+    return *text == '\0';
 }
 
 inline bool localNameEquals(const char* qualifiedName, std::string_view name) {
-    return localNameEquals(std::string_view(qualifiedName), name);
+    return nameEqualsIgnoringAsciiCase(localName(qualifiedName), name);
 }
 
 // Drops Unicode white space at both ends.
@@ -67,7 +65,7 @@ QString toUpperCase(std::string_view text);
 // "1160.00": exactly two decimals, no thousands separator.
 QString formatFixed2(double value);
 
-// Appends UTF-8 text in its full Unicode lower-case form.
-void appendLowerCase(std::string& out, std::string_view text);
+// Full Unicode lower-case form of a UTF-8 text, as UTF-8.
+std::string toLowerCase(std::string_view text);
 
 }  // namespace kovalta::cfdi_text
