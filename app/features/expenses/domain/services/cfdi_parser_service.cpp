@@ -233,12 +233,12 @@ CfdiInvoiceData CfdiParserService::_parseDocument(const pugi::xml_node& document
         _getAttributes<3>(comprobante, {"Version", "Fecha", "Total"});
 
     f.version = toQString(version);
-    if (f.version) found << QString(u"Versión CFDI: "_s % *f.version);
+    if (f.version) found << QString(u"Versión CFDI: " % *f.version);
     else missing << u"Versión CFDI"_s;
 
     if (fecha) {
         f.fecha = tryParseIso8601Utf8(*fecha);
-        if (f.fecha) found << QString(u"Fecha: "_s % formatDate(*f.fecha));
+        if (f.fecha) found << QString(u"Fecha: " % formatDate(*f.fecha));
         else missing << u"Fecha (formato no reconocido)"_s;
     } else {
         missing << u"Fecha"_s;
@@ -246,7 +246,7 @@ CfdiInvoiceData CfdiParserService::_parseDocument(const pugi::xml_node& document
 
     if (total) {
         f.total = cfdi_text::parseDecimal(*total);
-        if (f.total) found << QString(u"Total: $"_s % cfdi_text::formatFixed2(*f.total));
+        if (f.total) found << QString(u"Total: $" % cfdi_text::formatFixed2(*f.total));
         else missing << u"Total (formato numérico inválido)"_s;
     } else {
         missing << u"Total"_s;
@@ -260,9 +260,9 @@ CfdiInvoiceData CfdiParserService::_parseDocument(const pugi::xml_node& document
         f.rfcEmisor = toQString(rfcEmisor);
         f.nombreEmisor = toQString(nombreEmisor);
         if (f.nombreEmisor) {
-            found << QString(u"Emisor: "_s % *f.nombreEmisor);
+            found << QString(u"Emisor: " % *f.nombreEmisor);
         } else if (f.rfcEmisor) {
-            found << QString(u"RFC Emisor: "_s % *f.rfcEmisor);
+            found << QString(u"RFC Emisor: " % *f.rfcEmisor);
             missing << u"Nombre / Razón Social del Emisor"_s;
         } else {
             missing << u"Datos del Emisor"_s;
@@ -275,7 +275,7 @@ CfdiInvoiceData CfdiParserService::_parseDocument(const pugi::xml_node& document
     const auto uuid = timbre ? _getAttribute(timbre, {"UUID", "uUID"}) : std::nullopt;
     if (uuid) {
         f.uuid = cfdi_text::toUpperCase(*uuid);
-        found << QString(u"UUID Fiscal: "_s % *f.uuid);
+        found << QString(u"UUID Fiscal: " % *f.uuid);
     } else {
         missing << u"UUID Fiscal (sin Timbre Fiscal Digital)"_s;
     }
@@ -298,7 +298,7 @@ CfdiInvoiceData CfdiParserService::_parseDocument(const pugi::xml_node& document
             joined += c.descripcion;
         }
         f.descripcion = utf8ToQString(joined);
-        if (!joined.empty()) found << QString(u"Conceptos ("_s % QString::number(concepts.size()) % u" partida/s)"_s);
+        if (!joined.empty()) found << QString(u"Conceptos (" % QString::number(concepts.size()) % u" partida/s)");
     }
 
     const SearchText searchText = _buildSearchText(concepts, nombreEmisor, rfcEmisor);
@@ -315,20 +315,20 @@ pugi::xml_node CfdiParserService::_findElement(const pugi::xml_node& parent, std
 }
 
 pugi::xml_node CfdiParserService::_findDescendant(const pugi::xml_node& element) {
-    // Iterative walk in document order: nesting depth is the file's to choose.
-    pugi::xml_node node = element.first_child();
-    while (node) {
-        if (node.type() == pugi::node_element && cfdi_text::localNameEquals(node.name(), "TimbreFiscalDigital"))
-            return node;
-        if (pugi::xml_node child = node.first_child()) {
-            node = child;
-            continue;
+    // pugixml's own walk: in document order, without recursion (nesting
+    // depth is the file's to choose), one call per node.
+    struct StampFinder : pugi::xml_tree_walker {
+        pugi::xml_node stamp;
+        bool for_each(pugi::xml_node& node) override {
+            if (node.type() != pugi::node_element || !cfdi_text::localNameEquals(node.name(), "TimbreFiscalDigital"))
+                return true;
+            stamp = node;
+            return false;
         }
-        while (node != element && !node.next_sibling()) node = node.parent();
-        if (node == element) break;
-        node = node.next_sibling();
-    }
-    return {};
+    } finder;
+    pugi::xml_node start = element;
+    start.traverse(finder);
+    return finder.stamp;
 }
 
 std::optional<std::string_view> CfdiParserService::_getAttribute(const pugi::xml_node& element,
