@@ -292,6 +292,9 @@ CfdiInvoiceData CfdiParserService::_parseDocument(const pugi::xml_node& document
     }
     if (!concepts.empty()) {
         std::string joined;
+        std::size_t length = 0;
+        for (const CfdiConcept& c : concepts) length += c.descripcion.size() + 2;
+        joined.reserve(length);
         for (const CfdiConcept& c : concepts) {
             if (c.descripcion.empty()) continue;
             if (!joined.empty()) joined += "; ";
