@@ -61,6 +61,10 @@ public:
                 if (std::find(_words.begin(), _words.end(), word) == _words.end()) addWord(word);
         Q_ASSERT(_words.size() <= 64);
         link();
+        // Steps name the row of the next state rather than the state: one
+        // multiplication less in the chain of dependent loads.
+        Q_ASSERT(_output.size() * kClasses <= 0xFFFF);
+        for (std::uint16_t& step : _next) step = std::uint16_t(step * kClasses);
     }
 
     Mask maskOf(const Words& words) const {
@@ -76,10 +80,10 @@ public:
     Mask find(std::string_view piece, bool lowerCased) const {
         const std::array<std::uint8_t, 256>& classOf = lowerCased ? _lowerCasedClass : _byteClass;
         Mask found = 0;
-        std::size_t state = 0;
+        std::size_t row = 0;
         for (const char c : piece) {
-            state = _next[state * kClasses + classOf[static_cast<unsigned char>(c)]];
-            found |= _output[state];
+            row = _next[row + classOf[static_cast<unsigned char>(c)]];
+            found |= _output[row / kClasses];
         }
         return found;
     }
@@ -138,7 +142,7 @@ private:
     std::vector<std::string_view> _words;
     std::array<std::uint8_t, 256> _byteClass;
     std::array<std::uint8_t, 256> _lowerCasedClass;  // A-Z as a-z
-    std::vector<std::uint16_t> _next;  // per state and byte class
+    std::vector<std::uint16_t> _next;  // per state and byte class: the next state's row
     std::vector<Mask> _output;         // words that end at each state
 };
 
