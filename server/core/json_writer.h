@@ -41,6 +41,8 @@ public:
 
 private:
     void beforeValue();
+    JsonWriter& open(char bracket);
+    JsonWriter& close(char bracket);
     std::string _out;
     std::vector<bool> _firstInContainer;
     bool _afterKey = false;

@@ -13,8 +13,6 @@
 
 #include <pugixml.hpp>
 
-#include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <exception>
 #include <cstring>
