@@ -220,6 +220,30 @@ QString ServerProcess::login(const QString& emailOrName, const QString& password
     return token;
 }
 
+QMap<QString, TestAccount> ServerProcess::demoAccounts() const {
+    QFile file(QDir(dataDir()).filePath(QStringLiteral("demo-credentials.txt")));
+    if (!file.open(QIODevice::ReadOnly)) fail(QStringLiteral("no demo credentials in ") + dataDir());
+    QMap<QString, TestAccount> accounts;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+        const QStringList parts = line.split(u'\t');
+        if (parts.size() != 3) continue;
+        TestAccount account;
+        account.email = parts[1].trimmed();
+        account.password = parts[2].trimmed();
+        const ApiResponse response = post(QStringLiteral("/api/v1/auth/login"), {},
+                                          QJsonObject{{QStringLiteral("username_or_email"), account.email},
+                                                      {QStringLiteral("password"), account.password}});
+        if (response.status != 200) fail(QStringLiteral("demo sign-in failed: ") + describe(response));
+        const QJsonObject user = response.object().value(QStringLiteral("user")).toObject();
+        account.token = response.object().value(QStringLiteral("token")).toString();
+        account.id = user.value(QStringLiteral("id")).toString();
+        account.rol = user.value(QStringLiteral("rol")).toString();
+        account.empresaId = user.value(QStringLiteral("empresa_id")).toString();
+        accounts.insert(account.rol, account);
+    }
+    return accounts;
+}
+
 TestAccount ServerProcess::bootstrapSuperadmin(const QString& email, const QString& password) {
     QProcess bootstrap;
     bootstrap.setProgram(serverBinary());

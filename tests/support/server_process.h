@@ -104,6 +104,9 @@ public:
     TestCompany createCompany(const QString& nombre);
     TestAccount createUser(const TestCompany& company, const QString& rol, const QString& nombre = {});
     QString login(const QString& emailOrName, const QString& password) const;
+    // The accounts a server started with "--demo" printed, by role ("administrador"),
+    // read from demo-credentials.txt in its data folder and each signed in once.
+    QMap<QString, TestAccount> demoAccounts() const;
 
 private:
     QStringList commonArguments() const;

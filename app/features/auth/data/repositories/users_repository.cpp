@@ -1,6 +1,7 @@
 #include "features/auth/data/repositories/users_repository.h"
 
 #include "core/common/errors.h"
+#include "core/common/url_path.h"
 #include "core/network/http_api_client.h"
 
 #include <QJsonArray>
@@ -104,11 +105,11 @@ QCoro::Task<> HttpUsersRepository::createUser(User user) {
 QCoro::Task<> HttpUsersRepository::updateUser(User user) {
     QJsonObject body = userBody(user, user.password());
     body.insert(QStringLiteral("activo"), user.activo());
-    co_await _api->put(QStringLiteral("/api/v1/users/") + user.id(), body);
+    co_await _api->put(QStringLiteral("/api/v1/users/") + urlPathSegment(user.id()), body);
 }
 
 QCoro::Task<> HttpUsersRepository::deleteUser(QString userId) {
-    co_await _api->deleteResource(QStringLiteral("/api/v1/users/") + userId);
+    co_await _api->deleteResource(QStringLiteral("/api/v1/users/") + urlPathSegment(userId));
 }
 
 }  // namespace kovalta

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "features/superadmin/domain/models/company.h"
+
+#include <QCoroTask>
+
+#include <optional>
+
+namespace kovalta {
+
+class HttpApiClient;
+
+// The signed-in user's own company.
+class CompanyRepository {
+public:
+    virtual ~CompanyRepository() = default;
+    virtual QCoro::Task<Company> getMyCompany() = 0;
+    // Answers the company as the server holds it after the change.
+    virtual QCoro::Task<Company> updateMyCompany(QString nombre, QString rfc, std::optional<QString> telefono,
+                                                 std::optional<QString> emailContacto) = 0;
+};
+
+class HttpCompanyRepository : public CompanyRepository {
+public:
+    explicit HttpCompanyRepository(HttpApiClient* apiClient) : _api(apiClient) {}
+
+    QCoro::Task<Company> getMyCompany() override;
+    QCoro::Task<Company> updateMyCompany(QString nombre, QString rfc, std::optional<QString> telefono,
+                                         std::optional<QString> emailContacto) override;
+
+    // Name, RFC, phone and contact e-mail; an absent phone or e-mail is sent as empty text.
+    static QJsonObject companyBody(const QString& nombre, const QString& rfc, const std::optional<QString>& telefono,
+                                   const std::optional<QString>& emailContacto);
+
+private:
+    HttpApiClient* _api;
+};
+
+}  // namespace kovalta
