@@ -100,10 +100,7 @@ bool KovaltaApp::event(QEvent* e) {
 void KovaltaApp::_applyTheme(bool dark, bool animate) {
     const QColor from = _theme.windowBackground();
     _theme = dark ? AppTheme::darkTheme() : AppTheme::lightTheme();
-    auto apply = [this] {
-        qApp->setPalette(_theme.palette());
-        qApp->setStyleSheet(_theme.styleSheet());
-    };
+    auto apply = [dark] { AppTheme::applyToApplication(dark); };
     if (!animate) {
         apply();
         return;

@@ -65,6 +65,21 @@ AppTheme::AppTheme(bool dark)
 AppTheme AppTheme::lightTheme() { return AppTheme(false); }
 AppTheme AppTheme::darkTheme() { return AppTheme(true); }
 
+namespace {
+AppTheme& currentTheme() {
+    static AppTheme theme = systemPrefersDark() ? AppTheme::darkTheme() : AppTheme::lightTheme();
+    return theme;
+}
+}  // namespace
+
+const AppTheme& AppTheme::current() { return currentTheme(); }
+
+void AppTheme::applyToApplication(bool dark) {
+    currentTheme() = dark ? darkTheme() : lightTheme();
+    qApp->setPalette(currentTheme().palette());
+    qApp->setStyleSheet(currentTheme().styleSheet());
+}
+
 QColor AppTheme::cardBorder() const {
     QColor border = _scheme.outlineVariant;
     border.setAlphaF(_dark ? 0.30f : 0.50f);
@@ -121,8 +136,11 @@ QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QDateEdit, QSpinBox, QDoubleSpi
   border: 1px solid %15; border-radius: 8px; padding: 8px 10px; background: %17; color: %6; }
 QLineEdit:focus, QPlainTextEdit:focus, QComboBox:focus, QDateEdit:focus { border: 2px solid %10; }
 QLineEdit:disabled { color: %14; }
-QFrame[role="errorBanner"] { background: %18; border-radius: 8px; }
+QFrame[role="errorBanner"] { background: %18; border: 1px solid %20; border-radius: 8px; }
 QFrame[role="errorBanner"] QLabel { color: %19; }
+QFrame[role="errorBanner"] QPushButton[variant="text"] { color: %19; }
+QLabel[role="emptyStateIcon"] { background: %21; border-radius: 48px; }
+QLabel[role="headline"] { font-size: 18pt; font-weight: 700; color: %6; }
 )")
         .arg(_windowBackground.name(), _dark ? c.surfaceContainer.name() : QStringLiteral("#ffffff"), rgba(cardBorder()))
         .arg(kCardRadius)
@@ -136,7 +154,7 @@ QFrame[role="errorBanner"] QLabel { color: %19; }
                  return h;
              }()))
         .arg(_dark ? c.surfaceContainerHigh.name() : QStringLiteral("#ffffff"), c.errorContainer.name(),
-             c.onErrorContainer.name());
+             c.onErrorContainer.name(), c.error.name(), c.primaryContainer.name());
 }
 
 bool systemPrefersDark() {

@@ -28,6 +28,11 @@ public:
 
     static AppTheme lightTheme();
     static AppTheme darkTheme();
+    // The theme in force: the desktop's preference until the shell applies one. Widgets take the
+    // colours they paint themselves from here rather than asking the desktop again.
+    static const AppTheme& current();
+    // Makes `dark` or light the current theme and gives the application its palette and style sheet.
+    static void applyToApplication(bool dark);
 
     bool isDark() const { return _dark; }
     const ColorScheme& scheme() const { return _scheme; }

@@ -52,7 +52,7 @@ void SnackBar::show(QWidget* anyWidgetInWindow, const QString& text, SnackBarOpt
 }
 
 void SnackBar::showMessage(const QString& text, SnackBarOptions options) {
-    const auto theme = systemPrefersDark() ? AppTheme::darkTheme() : AppTheme::lightTheme();
+    const auto& theme = AppTheme::current();
     const QColor bg = options.background.value_or(theme.scheme().inverseSurface);
     const QColor fg = options.foreground.value_or(theme.scheme().onInverseSurface);
     setStyleSheet(QStringLiteral("QFrame#snack_bar { background: %1; border-radius: 8px; }"

@@ -20,7 +20,7 @@
 namespace kovalta {
 
 namespace {
-AppTheme theme() { return systemPrefersDark() ? AppTheme::darkTheme() : AppTheme::lightTheme(); }
+const AppTheme& theme() { return AppTheme::current(); }
 
 QLabel* fieldLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);

@@ -46,7 +46,7 @@ QString formatMismatch(const QString& expected, const QString& found) {
 }
 
 QColor errorColor() {
-    return (systemPrefersDark() ? AppTheme::darkTheme() : AppTheme::lightTheme()).scheme().error;
+    return AppTheme::current().scheme().error;
 }
 
 QByteArray readLocalFile(const QString& path) {

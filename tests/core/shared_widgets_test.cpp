@@ -1,0 +1,101 @@
+#include "core/widgets/empty_state_view.h"
+#include "core/widgets/error_banner.h"
+#include "core/widgets/section_handle.h"
+#include "support/accessibility.h"
+#include "support/screenshots.h"
+#include "support/widget_driver.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using namespace kovalta;
+using namespace kovalta::testing;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+TEST(ErrorBanner, RetryShownOnlyWhenGivenAndEachButtonRunsItsAction) {
+    int closed = 0, retried = 0;
+    ErrorBanner withRetry(QStringLiteral("Sin conexión"), [&] { ++closed; }, [&] { ++retried; });
+    withRetry.show();
+    click(&withRetry, QStringLiteral("error_banner_retry_button"));
+    click(&withRetry, QStringLiteral("error_banner_close_button"));
+    EXPECT_EQ(retried, 1);
+    EXPECT_EQ(closed, 1);
+    EXPECT_THAT(unnamedControls(&withRetry), IsEmpty());
+
+    ErrorBanner withoutRetry(QStringLiteral("Sin conexión"), [] {});
+    EXPECT_EQ(tryFindWidget(&withoutRetry, QStringLiteral("error_banner_retry_button")), nullptr);
+}
+
+TEST(EmptyStateView, ShowsItsTextsAndOffersTheActionOnlyWhenLabelled) {
+    int pressed = 0;
+    EmptyStateView withAction(QStringLiteral("No hay viajes"), QStringLiteral("Crea uno"), QStringLiteral("flight"),
+                              QStringLiteral("Crear primer viaje"), [&] { ++pressed; });
+    EXPECT_EQ(find<QLabel>(&withAction, QStringLiteral("empty_state_title"))->text(), QStringLiteral("No hay viajes"));
+    withAction.show();
+    click(&withAction, QStringLiteral("empty_state_action_button"));
+    EXPECT_EQ(pressed, 1);
+
+    EmptyStateView informative(QStringLiteral("Sección en preparación"), QStringLiteral("Pronto"),
+                               QStringLiteral("construction"));
+    EXPECT_EQ(tryFindWidget(&informative, QStringLiteral("empty_state_action_button")), nullptr);
+}
+
+TEST(SectionHandle, RefreshesOnlyWhileTheAttachedViewExists) {
+    SectionHandle handle;
+    handle.refresh();  // nothing attached: nothing happens
+    int refreshed = 0;
+    auto* view = new QObject;
+    handle.attach(view, [&] { ++refreshed; });
+    handle.refresh();
+    delete view;
+    handle.refresh();
+    EXPECT_EQ(refreshed, 1);
+    EXPECT_FALSE(handle.isAttached());
+}
+
+TEST(UnnamedControls, ListsActionableControlsWithoutANameOnly) {
+    QWidget root;
+    auto* layout = new QVBoxLayout(&root);
+    auto* unnamedButton = new QToolButton(&root);
+    unnamedButton->setObjectName(QStringLiteral("icon_only"));
+    auto* namedButton = new QToolButton(&root);
+    namedButton->setToolTip(QStringLiteral("Cerrar"));
+    namedButton->setAccessibleName(namedButton->toolTip());
+    auto* label = new QLabel(QStringLiteral("&Nombre"), &root);
+    auto* labelled = new QLineEdit(&root);
+    label->setBuddy(labelled);
+    auto* unlabelled = new QLineEdit(&root);
+    unlabelled->setObjectName(QStringLiteral("bare_field"));
+    auto* hidden = new QToolButton(&root);
+    for (QWidget* w : {static_cast<QWidget*>(unnamedButton), static_cast<QWidget*>(namedButton),
+                       static_cast<QWidget*>(label), static_cast<QWidget*>(labelled), static_cast<QWidget*>(unlabelled),
+                       static_cast<QWidget*>(hidden)})
+        layout->addWidget(w);
+    root.show();
+    hidden->hide();
+    EXPECT_THAT(unnamedControls(&root),
+                ElementsAre(QStringLiteral("icon_only (QToolButton)"), QStringLiteral("bare_field (QLineEdit)")));
+}
+
+TEST(Screenshots, SavesEachThemeAndSize) {
+    saveScreenshots(QStringLiteral("shared-states"), [] {
+        auto* page = new QWidget;
+        auto* column = new QVBoxLayout(page);
+        column->addWidget(new ErrorBanner(QStringLiteral("Error al cargar los viajes: Bad state: sin conexión"), [] {},
+                                          [] {}));
+        column->addWidget(new EmptyStateView(QStringLiteral("No hay viajes registrados aún"),
+                                             QStringLiteral("Comienza creando un viaje de trabajo."),
+                                             QStringLiteral("flight_takeoff"), QStringLiteral("Crear primer viaje")),
+                          1);
+        return page;
+    });
+    for (const char* variant : {"light-1280x720", "dark-960x640"})
+        EXPECT_TRUE(QFileInfo::exists(QStringLiteral("%1/shared-states-%2.png").arg(screenshotsFolder(), variant)))
+            << variant;
+}
