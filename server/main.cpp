@@ -14,6 +14,7 @@
 #include "commands/first_accounts.h"
 #include "config/server_config.h"
 #include "demo/demo_seeder.h"
+#include "files/unreferenced_uploads.h"
 #include "http/api_server.h"
 #include "http/server_context.h"
 #include "store/database.h"
@@ -31,6 +32,8 @@ void prepareDataDir(const QString& path) {
 int serve(ServerContext& context) {
     ensureConfiguredSuperadmin(context);
     if (context.config.demo) seedDemo(context);
+    UnreferencedUploadSweeper sweeper(context.db, std::chrono::seconds(context.config.unreferencedUploadSeconds));
+    sweeper.sweepNow();
 
     // Signals are taken by one thread that stops the server; the pool threads never see them.
     sigset_t signals;
@@ -51,8 +54,10 @@ int serve(ServerContext& context) {
         std::fprintf(stderr, "Deteniendo el servidor (señal %d)\n", received);
         api.stop();
     });
+    sweeper.startPeriodic();
     api.run();
     signalWaiter.join();
+    sweeper.stop();
     return 0;
 }
 

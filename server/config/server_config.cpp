@@ -30,6 +30,19 @@ void setListen(ServerConfig& c, const QString& value) {
     c.listenPort = static_cast<int>(port);
 }
 
+// "90s", "30m", "24h", "2d"; a bare number counts hours.
+qint64 durationSeconds(const QString& name, const QString& value) {
+    static const std::map<QChar, qint64> units = {{u's', 1}, {u'm', 60}, {u'h', 3600}, {u'd', 86400}};
+    const QString text = value.trimmed().toLower();
+    const auto unit = text.isEmpty() ? units.end() : units.find(text.back());
+    const QString digits = unit == units.end() ? text : text.chopped(1);
+    bool ok = false;
+    const qint64 number = digits.toLongLong(&ok);
+    if (!ok || number < 1 || digits.startsWith(u'+'))
+        invalid(QStringLiteral("El valor de %1 debe ser una duración como 90s, 30m, 24h o 2d: %2").arg(name, value));
+    return number * (unit == units.end() ? 3600 : unit->second);
+}
+
 struct Setting {
     const char* flag;
     const char* env;
@@ -53,6 +66,10 @@ const std::vector<Setting>& settings() {
          [](ServerConfig& c, const QString& v) { c.maxUploadBytes = positiveNumber("--max-upload-kb", v) * 1024; }},
         {"--session-hours", "KOVALTA_SESSION_HOURS",
          [](ServerConfig& c, const QString& v) { c.sessionHours = static_cast<int>(positiveNumber("--session-hours", v)); }},
+        {"--unreferenced-upload-age", "KOVALTA_UNREFERENCED_UPLOAD_AGE",
+         [](ServerConfig& c, const QString& v) {
+             c.unreferencedUploadSeconds = durationSeconds("--unreferenced-upload-age", v);
+         }},
         {"--login-max-failures", "KOVALTA_LOGIN_MAX_FAILURES",
          [](ServerConfig& c, const QString& v) {
              c.loginMaxFailures = static_cast<int>(positiveNumber("--login-max-failures", v));
@@ -148,6 +165,9 @@ QString usageText() {
         "                             (KOVALTA_ACTIVE_REQUESTS)\n"
         "  --max-upload-mb N          tamaño máximo de un archivo subido, 20 (KOVALTA_MAX_UPLOAD_MB)\n"
         "  --session-hours N          vigencia de una sesión, 168 (KOVALTA_SESSION_HOURS)\n"
+"  --unreferenced-upload-age T  los archivos subidos que ningún gasto usa se eliminan a esta edad;\n"
+        "                             se revisa al iniciar y cada hora: 24h (90s, 30m, 2d...)\n"
+        "                             (KOVALTA_UNREFERENCED_UPLOAD_AGE)\n"
         "  --login-max-failures N     intentos fallidos antes de bloquear, 5 (KOVALTA_LOGIN_MAX_FAILURES)\n"
         "  --login-lock-minutes N     duración del bloqueo, 15 (KOVALTA_LOGIN_LOCK_MINUTES)\n"
         "  --argon2-memory-kib N      memoria de Argon2id, 65536 (KOVALTA_ARGON2_MEMORY_KIB)\n"

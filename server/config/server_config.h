@@ -18,6 +18,7 @@ struct ServerConfig {
     int activeRequests = 8;           // requests worked on at once; the others wait their turn
     qint64 maxUploadBytes = 20LL * 1024 * 1024;
     int sessionHours = 168;
+    qint64 unreferencedUploadSeconds = 24 * 3600;  // uploads no expense uses are removed after this
     int loginMaxFailures = 5;         // per sign-in name; per client address it is ten times this
     int loginLockMinutes = 15;
     PasswordCost passwordCost;

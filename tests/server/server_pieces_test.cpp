@@ -102,6 +102,23 @@ TEST(CommandLineParsing, NamesTheBadSetting) {
                  std::invalid_argument);
 }
 
+TEST(CommandLineParsing, ReadsTheUnreferencedUploadAgeAsADuration) {
+    const QProcessEnvironment env;
+    auto seconds = [&](const char* value) {
+        return parseCommandLine({QStringLiteral("kovalta-server"), QStringLiteral("--unreferenced-upload-age"),
+                                 QString::fromUtf8(value)},
+                                env)
+            .config.unreferencedUploadSeconds;
+    };
+    EXPECT_EQ(parseCommandLine({QStringLiteral("kovalta-server")}, env).config.unreferencedUploadSeconds, 86400);
+    EXPECT_EQ(seconds("90s"), 90);
+    EXPECT_EQ(seconds("30m"), 1800);
+    EXPECT_EQ(seconds("12"), 12 * 3600);
+    EXPECT_EQ(seconds("2D"), 2 * 86400);
+    for (const char* bad : {"", "0h", "-1h", "h", "1w", "1.5h", "+3h"})
+        EXPECT_THROW(seconds(bad), std::invalid_argument) << bad;
+}
+
 TEST(FairSemaphore, NeverLetsMoreThanItsPermitsInAndServesEveryone) {
     kovalta::server::FairSemaphore gate(3);
     std::atomic<int> inside{0}, most{0}, done{0};
