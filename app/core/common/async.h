@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -59,5 +60,10 @@ QCoro::Task<std::optional<T>> withTimeout(QCoro::Task<T> task, std::chrono::mill
     if (state->error) std::rethrow_exception(state->error);
     co_return std::move(state->value);
 }
+
+// Runs blocking work (a long file write) on a thread of its own while the
+// event loop goes on; its error is rethrown here. The work must not touch
+// objects of the calling thread other than through queued calls.
+QCoro::Task<> runOffThread(std::function<void()> work);
 
 }  // namespace kovalta

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
@@ -23,6 +24,7 @@
 #include <QCoroNetworkReply>
 
 #include <array>
+#include <atomic>
 #include <exception>
 #include <vector>
 
@@ -77,6 +79,42 @@ struct ExportRun {
     std::unique_ptr<QTemporaryDir> downloads;
     int downloadCounter = 0;
     std::exception_ptr fatal;
+    QPointer<PackageExportControl> control;
+    std::atomic<bool> cancelled{false};
+    PackageProgress progress;
+
+    bool stopping() const { return fatal || cancelled; }
+
+    void report(PackageProgress next) {
+        const bool changed = next.stage != progress.stage || next.done != progress.done ||
+                             next.receiptsDone != progress.receiptsDone;
+        progress = next;
+        if (changed && control) Q_EMIT control->progressChanged(progress);
+    }
+    void receiptTaken() {
+        PackageProgress next = progress;
+        ++next.receiptsDone;
+        ++next.done;
+        report(next);
+    }
+    // Steps of the archive write: about one per entry; the last one is only
+    // taken once the package is in place.
+    int archiveSteps() const { return static_cast<int>(tasks.size()) + 2; }
+    void archiveWritten(double fraction) {
+        if (progress.stage == PackageProgress::Stage::finished) return;
+        PackageProgress next = progress;
+        next.stage = PackageProgress::Stage::writingArchive;
+        const int steps = archiveSteps();
+        next.done = std::max(progress.done,
+                             next.receiptsTotal + std::min(steps - 1, static_cast<int>(fraction * steps)));
+        report(next);
+    }
+    void cancel() {
+        cancelled = true;
+        // Downloads under way end at once; their readers see the abort.
+        if (client)
+            for (QNetworkReply* reply : client->findChildren<QNetworkReply*>()) reply->abort();
+    }
 
     // Downloaded receipts wait on disk beside the package, not in memory.
     QString nextDownloadFile() {
@@ -109,6 +147,7 @@ QString entryName(const ReceiptTask& task) {
 }
 
 QCoro::Task<> runReceiptTask(ExportRun* run, const ReceiptTask* task) {
+    if (run->cancelled) co_return;
     QString source;
     try {
         QString target;
@@ -132,9 +171,10 @@ QCoro::Task<> runReceiptTask(ExportRun* run, const ReceiptTask* task) {
 }
 
 QCoro::Task<> downloadWorker(ExportRun* run) {
-    while (run->next < run->tasks.size() && !run->fatal) {
+    while (run->next < run->tasks.size() && !run->stopping()) {
         const ReceiptTask* task = &run->tasks[run->next++];
         co_await runReceiptTask(run, task);
+        run->receiptTaken();
     }
 }
 
@@ -288,7 +328,8 @@ QString AccountingPackageService::omittedReceiptsLog(const Trip& trip, const QLi
 }
 
 QCoro::Task<ExportPackageResult> AccountingPackageService::exportZipPackage(QList<Expense> expenses, QString zipPath,
-                                                                            Trip trip, User user) const {
+                                                                            Trip trip, User user,
+                                                                            PackageExportControl* control) const {
     const AccountingPackagePreview preview = generatePreview(expenses, trip);
     const QString folder = QFileInfo(zipPath).absolutePath();
     if (!QDir().mkpath(folder)) throw FileSystemError(QStringLiteral("No se pudo crear la carpeta de destino"), folder);
@@ -302,6 +343,19 @@ QCoro::Task<ExportPackageResult> AccountingPackageService::exportZipPackage(QLis
         for (const auto& receipt : receiptsOf(expenses[i]))
             if (isPresent(receipt.path)) run.tasks.push_back({i + 1, &expenses[i], receipt.kind, receipt.path->trimmed()});
 
+    // Receives the cancel request and the write progress posted from the writing thread.
+    QObject relay;
+    run.control = control;
+    if (control) {
+        if (control->isCancelled()) run.cancelled = true;
+        QObject::connect(control, &PackageExportControl::cancelRequested, &relay, [&run] { run.cancel(); });
+    }
+    PackageProgress start;
+    start.receiptsTotal = static_cast<int>(run.tasks.size());
+    start.total = start.receiptsTotal + run.archiveSteps();
+    run.progress = start;
+    if (control) Q_EMIT control->progressChanged(start);
+
     run.client.reset(new QNetworkAccessManager);
     std::vector<QCoro::Task<>> workers;
     const std::size_t workerCount = std::min<std::size_t>(run.tasks.size(), kMaxParallelReceipts);
@@ -309,6 +363,7 @@ QCoro::Task<ExportPackageResult> AccountingPackageService::exportZipPackage(QLis
     for (auto& worker : workers) co_await worker;
     run.client.reset();
     if (run.fatal) std::rethrow_exception(run.fatal);
+    if (run.cancelled) throw PackageExportCancelled();
 
     zip.addBytes(preview.csvFileName, generateCsvReport(expenses, run.pdfEntries, run.xmlEntries, trip).toUtf8());
     QByteArray workbook = _excel.generateExcelBytes(expenses, trip, user);
@@ -317,10 +372,25 @@ QCoro::Task<ExportPackageResult> AccountingPackageService::exportZipPackage(QLis
     if (!run.omitted.isEmpty()) zip.addBytes(kOmittedLogName, omittedReceiptsLog(trip, run.omitted).toUtf8());
 
     const int totalFiles = zip.entryCount();
-    if (!zip.commit()) {
+    run.archiveWritten(0);
+    std::function<void(double)> onWritten;
+    if (control)
+        onWritten = [&run, relay = &relay](double fraction) {
+            QMetaObject::invokeMethod(relay, [&run, fraction] { run.archiveWritten(fraction); }, Qt::QueuedConnection);
+        };
+    // Compressing and writing every receipt takes a while: off the UI thread,
+    // so the window stays responsive and a cancel is heard.
+    bool committed = false;
+    co_await runOffThread([&] { committed = zip.commit(onWritten, &run.cancelled); });
+    if (!committed) {
+        if (zip.wasCancelled()) throw PackageExportCancelled();
         debugLog(QStringLiteral("Error al escribir el paquete ZIP: %1").arg(zip.lastError()));
         throw GenericException(QStringLiteral("No se pudo codificar el paquete comprimido ZIP."));
     }
+    PackageProgress finished = run.progress;
+    finished.stage = PackageProgress::Stage::finished;
+    finished.done = finished.total;
+    run.report(finished);
     ExportPackageResult result;
     result.zipPath = zipPath;
     result.csvFileName = preview.csvFileName;

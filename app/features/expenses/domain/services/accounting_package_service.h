@@ -4,6 +4,7 @@
 #include "features/expenses/domain/models/expense.h"
 #include "features/expenses/domain/models/trip_budget_summary.h"
 #include "features/expenses/domain/services/excel_export_service.h"
+#include "features/expenses/domain/services/package_export_control.h"
 #include "features/trips/domain/models/trip.h"
 
 #include <QHash>
@@ -77,8 +78,10 @@ public:
     // archive is streamed to disk beside the destination, which is replaced
     // only once the whole archive is written. Throws on a failure that
     // prevents the package; unreadable receipts are only left out.
-    QCoro::Task<ExportPackageResult> exportZipPackage(QList<Expense> expenses, QString zipPath, Trip trip,
-                                                      User user) const;
+    // `control`, when given, hears the progress and may cancel: the export
+    // then throws PackageExportCancelled and leaves nothing on disk.
+    QCoro::Task<ExportPackageResult> exportZipPackage(QList<Expense> expenses, QString zipPath, Trip trip, User user,
+                                                      PackageExportControl* control = nullptr) const;
     // The workbook alone; answers the written path.
     QCoro::Task<QString> exportStandaloneExcel(QList<Expense> expenses, QString path, Trip trip, User user) const;
 

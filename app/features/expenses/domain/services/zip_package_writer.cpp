@@ -82,8 +82,19 @@ void ZipPackageWriter::addBytes(const QString& entryName, QByteArray content) {
 
 int ZipPackageWriter::entryCount() const { return static_cast<int>(zip_get_num_entries(_archive, 0)); }
 
-bool ZipPackageWriter::commit() {
+bool ZipPackageWriter::commit(std::function<void(double)> onProgress, const std::atomic<bool>* cancel) {
+    _onProgress = std::move(onProgress);
+    _cancel = cancel;
+    if (_onProgress)
+        zip_register_progress_callback_with_state(
+            _archive, 0.001, [](zip_t*, double done, void* self) { static_cast<ZipPackageWriter*>(self)->_onProgress(done); },
+            nullptr, this);
+    if (_cancel)
+        zip_register_cancel_callback_with_state(
+            _archive, [](zip_t*, void* self) { return static_cast<ZipPackageWriter*>(self)->_cancel->load() ? 1 : 0; },
+            nullptr, this);
     if (zip_close(_archive) != 0) {
+        _cancelled = zip_error_code_zip(zip_get_error(_archive)) == ZIP_ER_CANCELLED;
         _error = libzipError(zip_get_error(_archive));
         return false;  // the destructor discards it; libzip has removed its temporary file
     }

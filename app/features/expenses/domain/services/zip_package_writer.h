@@ -4,6 +4,9 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
+#include <functional>
+
 typedef struct zip zip_t;
 typedef struct zip_source zip_source_t;
 
@@ -27,9 +30,13 @@ public:
     void addBytes(const QString& entryName, QByteArray content);
     int entryCount() const;
 
-    // Writes the archive; false (with lastError()) when it could not be written.
-    bool commit();
+    // Writes the archive; false (with lastError()) when it could not be
+    // written or was cancelled, and then nothing is left on disk. May run on
+    // another thread: onProgress (0 to 1 of the archive written) is called on
+    // it, and `cancel` is read from it.
+    bool commit(std::function<void(double)> onProgress = {}, const std::atomic<bool>* cancel = nullptr);
     QString lastError() const { return _error; }
+    bool wasCancelled() const { return _cancelled; }
 
 private:
     void addSource(const QString& entryName, zip_source_t* source, const QString& origin);
@@ -38,6 +45,9 @@ private:
     QList<QByteArray> _buffers;  // in-memory entries, alive until commit
     QString _destination;
     QString _error;
+    bool _cancelled = false;
+    std::function<void(double)> _onProgress;
+    const std::atomic<bool>* _cancel = nullptr;
 };
 
 }  // namespace kovalta
