@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 
 namespace kovalta::server {
 
@@ -40,6 +41,13 @@ QString contentTypeForFileName(const QString& name) {
 
 QString storedFilePath(const QString& id, const QString& name) {
     return QLatin1String(kStoredFilePrefix) + id + u'/' + name;
+}
+
+std::optional<StoredFileReference> parseStoredFilePath(const QString& reference) {
+    static const QRegularExpression stored(QStringLiteral("^/api/v1/files/([0-9a-f]{32})/([A-Za-z0-9._-]+)$"));
+    const auto match = stored.match(reference);
+    if (!match.hasMatch()) return std::nullopt;
+    return StoredFileReference{match.captured(1), match.captured(2)};
 }
 
 }  // namespace kovalta::server

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 namespace kovalta::server {
 
@@ -15,6 +16,12 @@ QString contentTypeForFileName(const QString& name);
 
 // "/api/v1/files/<id>/<name>" and its parts.
 QString storedFilePath(const QString& id, const QString& name);
+struct StoredFileReference {
+    QString id;
+    QString name;
+};
+// The parts of a reference written exactly in that form; nothing otherwise.
+std::optional<StoredFileReference> parseStoredFilePath(const QString& reference);
 inline constexpr const char* kStoredFilePrefix = "/api/v1/files/";
 inline constexpr int kFileIdBytes = 16;  // 128 random bits
 

@@ -1,10 +1,9 @@
-#include <QRegularExpression>
-
 #include "core/api_error.h"
 #include "core/clock.h"
 #include "core/random_ids.h"
 #include "files/file_names.h"
 #include "http/json_forms.h"
+#include "http/receipt_cleanup.h"
 #include "http/router.h"
 #include "http/routes.h"
 #include "http/server_context.h"
@@ -31,10 +30,9 @@ std::optional<QString> readReceipt(ServerContext& server, const JsonBody& body, 
                              .arg(key)
                              .arg(kMaxReceiptReferenceLength));
     if (!reference->startsWith(kStoredFilesPrefix)) return reference;
-    static const QRegularExpression stored(QStringLiteral("^/api/v1/files/([0-9a-f]{32})/([A-Za-z0-9._-]+)$"));
-    const auto match = stored.match(*reference);
-    const auto file = match.hasMatch() ? server.files.describe(match.captured(1)) : std::nullopt;
-    if (!file || file->nombre != match.captured(2) || (file->empresaId && file->empresaId != tripCompany))
+    const auto parts = parseStoredFilePath(*reference);
+    const auto file = parts ? server.files.describe(parts->id) : std::nullopt;
+    if (!file || file->nombre != parts->name || (file->empresaId && file->empresaId != tripCompany))
         throw badRequest(QStringLiteral("El comprobante %1 no existe entre los archivos de la empresa.")
                              .arg(reference->left(200)));
     return reference;
@@ -138,6 +136,7 @@ Reply updateExpense(RequestContext& context) {
     auto& server = context.server;
     const JsonBody body = context.json();
     ExpenseRecord expense;
+    QStringList dropped;
     server.db.inTransaction([&] {
         auto [found, trip] = lockedExpense(context);
         requireOpen(trip, QStringLiteral("no se pueden modificar sus gastos"));
@@ -145,17 +144,24 @@ Reply updateExpense(RequestContext& context) {
         readExpense(server, body, expense, trip.empresaId);
         expense.updatedAt = nowIso();
         server.expenses.update(expense);
+        const QStringList kept = storedReceiptIds({expense});
+        for (const QString& id : storedReceiptIds({found}))
+            if (!kept.contains(id)) dropped << id;
     });
+    removeOrphanedReceipts(server, dropped, expense.empresaId);
     return Reply::jsonText(jsonOf(expense));
 }
 
 Reply deleteExpense(RequestContext& context) {
     auto& server = context.server;
+    ExpenseRecord removed;
     server.db.inTransaction([&] {
         const auto [expense, trip] = lockedExpense(context);
         requireOpen(trip, QStringLiteral("no se pueden eliminar sus gastos"));
         server.expenses.remove(expense.id);
+        removed = expense;
     });
+    removeOrphanedReceipts(server, storedReceiptIds({removed}), removed.empresaId);
     return Reply::noContent();
 }
 

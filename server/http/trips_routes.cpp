@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/random_ids.h"
 #include "http/json_forms.h"
+#include "http/receipt_cleanup.h"
 #include "http/router.h"
 #include "http/routes.h"
 #include "http/server_context.h"
@@ -101,11 +102,14 @@ Reply updateTrip(RequestContext& context) {
 Reply deleteTrip(RequestContext& context) {
     const TripRecord found = accessibleTrip(context, context.pathParam(1));
     auto& server = context.server;
+    QStringList receipts;
     server.db.inTransaction([&] {
         const TripRecord trip = lockTrip(context, found.id);
         requireOpen(trip, QStringLiteral("no se puede eliminar"));
+        receipts = storedReceiptIds(server.expenses.listForTrip(trip.id));
         server.trips.remove(trip);
     });
+    removeOrphanedReceipts(server, receipts, found.empresaId);
     return Reply::noContent();
 }
 

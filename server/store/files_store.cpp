@@ -25,6 +25,15 @@ std::optional<StoredFile> FilesStore::describe(const QString& id) {
     return StoredFile{row->text("id"), row->text("nombre"), row->integer("tamano"), row->optionalText("empresa_id"), {}};
 }
 
+bool FilesStore::removeIfUnreferenced(const QString& id, const std::optional<QString>& empresaId) {
+    // Ids are hexadecimal, so the pattern holds no wildcard of its own.
+    const QString named = QStringLiteral("%/api/v1/files/") + id + QStringLiteral("/%");
+    return _db.execute(QStringLiteral("DELETE FROM archivos WHERE id = ? AND COALESCE(empresa_id, '') = ? "
+                                      "AND NOT EXISTS (SELECT 1 FROM gastos WHERE ruta_archivo_pdf LIKE ? "
+                                      "OR ruta_archivo_xml LIKE ? OR ruta_archivo_foto LIKE ?)"),
+                       {id, empresaId.value_or(QString()), named, named, named}) > 0;
+}
+
 std::optional<QString> SettingsStore::get(const QString& key) {
     const auto row = _db.selectOne(QStringLiteral("SELECT valor FROM ajustes WHERE clave = ?"), {key});
     if (!row) return std::nullopt;
