@@ -7,6 +7,7 @@
 #include "core/clock.h"
 #include "files/file_names.h"
 #include "store/database.h"
+#include "store/files_store.h"
 
 namespace kovalta::server {
 
@@ -40,11 +41,7 @@ int removeUnreferencedUploads(Database& db, const QString& cutoffIso) {
         if (referenced.contains(id)) continue;
         // Checked again in the statement itself: an expense may have taken the
         // file since the references were read.
-        const QString pattern = QStringLiteral("%") + QLatin1String(kStoredFilePrefix) + id + QStringLiteral("/%");
-        removed += db.execute(QStringLiteral("DELETE FROM archivos WHERE id = ? AND NOT EXISTS (SELECT 1 FROM gastos "
-                                             "WHERE ruta_archivo_pdf LIKE ? OR ruta_archivo_xml LIKE ? "
-                                             "OR ruta_archivo_foto LIKE ?)"),
-                              {id, pattern, pattern, pattern});
+        if (FilesStore(db).removeIfUnreferenced(id)) ++removed;
     }
     return removed;
 }

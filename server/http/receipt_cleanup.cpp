@@ -21,7 +21,11 @@ QStringList storedReceiptIds(const std::vector<ExpenseRecord>& expenses) {
 void removeOrphanedReceipts(ServerContext& server, const QStringList& fileIds, const std::optional<QString>& empresaId) {
     for (const QString& id : fileIds) {
         try {
-            server.db.inTransaction([&] { server.files.removeIfUnreferenced(id, empresaId); });
+            server.db.inTransaction([&] {
+                // Only the company's own files: a full address may name anybody's.
+                const auto file = server.files.describe(id);
+                if (file && file->empresaId == empresaId) server.files.removeIfUnreferenced(id);
+            });
         } catch (const std::exception& error) {
             std::fprintf(stderr, "no se pudo eliminar el comprobante %s: %s\n", qPrintable(id), error.what());
         }

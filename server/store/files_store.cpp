@@ -25,13 +25,13 @@ std::optional<StoredFile> FilesStore::describe(const QString& id) {
     return StoredFile{row->text("id"), row->text("nombre"), row->integer("tamano"), row->optionalText("empresa_id"), {}};
 }
 
-bool FilesStore::removeIfUnreferenced(const QString& id, const std::optional<QString>& empresaId) {
+bool FilesStore::removeIfUnreferenced(const QString& id) {
     // Ids are hexadecimal, so the pattern holds no wildcard of its own.
     const QString named = QStringLiteral("%/api/v1/files/") + id + QStringLiteral("/%");
-    return _db.execute(QStringLiteral("DELETE FROM archivos WHERE id = ? AND COALESCE(empresa_id, '') = ? "
-                                      "AND NOT EXISTS (SELECT 1 FROM gastos WHERE ruta_archivo_pdf LIKE ? "
-                                      "OR ruta_archivo_xml LIKE ? OR ruta_archivo_foto LIKE ?)"),
-                       {id, empresaId.value_or(QString()), named, named, named}) > 0;
+    return _db.execute(QStringLiteral("DELETE FROM archivos WHERE id = ? AND NOT EXISTS (SELECT 1 FROM gastos "
+                                      "WHERE ruta_archivo_pdf LIKE ? OR ruta_archivo_xml LIKE ? "
+                                      "OR ruta_archivo_foto LIKE ?)"),
+                       {id, named, named, named}) > 0;
 }
 
 std::optional<QString> SettingsStore::get(const QString& key) {

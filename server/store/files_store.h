@@ -18,9 +18,9 @@ public:
     void insert(const StoredFile& file, const QString& userId, const QString& createdAt);
     std::optional<StoredFile> find(const QString& id);             // with its content
     std::optional<StoredFile> describe(const QString& id);         // without it
-    // Deletes the company's file unless some expense still points at it, in
-    // any form that names its id; true when it was deleted.
-    bool removeIfUnreferenced(const QString& id, const std::optional<QString>& empresaId);
+    // Deletes the file unless some expense points at it, by its server path
+    // or by a full address ending in it; true when it was deleted.
+    bool removeIfUnreferenced(const QString& id);
 
 private:
     Database& _db;

@@ -38,6 +38,8 @@ TEST_P(UnreferencedUploadsTest, StartSweepRemovesOldUploadsNoExpenseUses) {
     removed[QStringLiteral("ruta_archivo_pdf")] = laterDeleted;
     const QString removedId = idOf(createExpense(s, token, tripId, removed));
     ASSERT_EQ(s.del(QStringLiteral("/api/v1/expenses/%1").arg(removedId), token).status, 204);
+    // Deleting its last expense already removed that one; the sweep takes the abandoned upload.
+    EXPECT_EQ(s.get(laterDeleted).status, 404);
 
     QThread::msleep(1500);  // every upload is now older than the configured age
     s.restart();
@@ -45,7 +47,7 @@ TEST_P(UnreferencedUploadsTest, StartSweepRemovesOldUploadsNoExpenseUses) {
     EXPECT_EQ(s.get(abandoned).status, 404);
     EXPECT_EQ(s.get(laterDeleted).status, 404);
     for (const QString& used : {pdf, xml, photo}) EXPECT_EQ(s.get(used).status, 200) << used.toStdString();
-    EXPECT_TRUE(s.log().contains(QStringLiteral("eliminados: 2"))) << s.log().toStdString();
+    EXPECT_TRUE(s.log().contains(QStringLiteral("eliminados: 1"))) << s.log().toStdString();
 }
 
 TEST_P(UnreferencedUploadsTest, UploadsYoungerThanTheAgeStay) {
