@@ -22,4 +22,11 @@ QString lastPathSegment(const QString& path) {
     return path.mid(cut + 1);
 }
 
+QString formatByteSize(qint64 bytes) {
+    if (bytes <= 0) return QStringLiteral("0 B");
+    if (bytes < 1024) return QStringLiteral("%1 B").arg(bytes);
+    if (bytes < 1048576) return QStringLiteral("%1 KB").arg(QString::number(bytes / 1024.0, 'f', 1));
+    return QStringLiteral("%1 MB").arg(QString::number(bytes / 1048576.0, 'f', 2));
+}
+
 }  // namespace kovalta

@@ -14,4 +14,7 @@ QString underscoreWhitespaceRuns(QString text);
 // The last segment of a path written with "/" or "\" separators.
 QString lastPathSegment(const QString& path);
 
+// "1023 B", "1.0 KB" (up to 1048575 bytes), "1.00 MB"; "0 B" for nothing.
+QString formatByteSize(qint64 bytes);
+
 }  // namespace kovalta

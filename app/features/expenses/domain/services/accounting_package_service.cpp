@@ -20,6 +20,7 @@
 #include <QNetworkReply>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <QCoroNetworkReply>
 
@@ -333,6 +334,11 @@ QCoro::Task<ExportPackageResult> AccountingPackageService::exportZipPackage(QLis
     const AccountingPackagePreview preview = generatePreview(expenses, trip);
     const QString folder = QFileInfo(zipPath).absolutePath();
     if (!QDir().mkpath(folder)) throw FileSystemError(QStringLiteral("No se pudo crear la carpeta de destino"), folder);
+    {
+        // Known before any download, in words the user can act on.
+        QTemporaryFile probe(folder + QStringLiteral("/.kovalta-XXXXXX"));
+        if (!probe.open()) throw FileSystemError(QStringLiteral("No se puede escribir en la carpeta de destino"), folder);
+    }
 
     ZipPackageWriter zip(zipPath);
     ExportRun run;

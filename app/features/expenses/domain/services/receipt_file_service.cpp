@@ -58,13 +58,7 @@ QByteArray readLocalFile(const QString& path) {
 
 }  // namespace
 
-QString ReceiptFileInfo::formattedSize() const {
-    if (!_sizeBytes || *_sizeBytes <= 0) return QStringLiteral("0 B");
-    const qint64 size = *_sizeBytes;
-    if (size < 1024) return QStringLiteral("%1 B").arg(size);
-    if (size < 1048576) return QStringLiteral("%1 KB").arg(QString::number(size / 1024.0, 'f', 1));
-    return QStringLiteral("%1 MB").arg(QString::number(size / 1048576.0, 'f', 2));
-}
+QString ReceiptFileInfo::formattedSize() const { return formatByteSize(_sizeBytes.value_or(0)); }
 
 ReceiptFileService::ReceiptFileService()
     : _ownConfig(std::make_unique<ServerConfigService>()), _serverConfig(_ownConfig.get()) {}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "features/auth/domain/models/user.h"
+#include "features/expenses/domain/models/expense.h"
+#include "features/expenses/domain/services/accounting_package_service.h"
+#include "features/trips/domain/models/trip.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QCoroTask>
+
+#include <optional>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QStackedLayout;
+class QWidget;
+
+namespace kovalta {
+
+class ReceiptFileService;
+
+// Previews a trip's accounting package, asks where to save it and writes it
+// (or the expense workbook alone), with progress and a way to stop it.
+class AccountingPackageDialog : public QDialog {
+    Q_OBJECT
+public:
+    // The result when the user closes it after a package was written; nothing when cancelled.
+    // `service` defaults to the one shared by the application.
+    static QCoro::Task<std::optional<ExportPackageResult>> show(QWidget* parent, User user, QList<Expense> expenses,
+                                                                ReceiptFileService* fileService, Trip trip,
+                                                                const AccountingPackageService* service = nullptr);
+    using QDialog::show;
+
+    AccountingPackageDialog(User user, QList<Expense> expenses, ReceiptFileService* fileService, Trip trip,
+                            const AccountingPackageService* service = nullptr, QWidget* parent = nullptr);
+    ~AccountingPackageDialog() override;
+
+    // "Viaje_{trip}_Contabilidad.zip"
+    static QString defaultZipFileName(const Trip& trip);
+
+    const std::optional<ExportPackageResult>& exportResult() const { return _exportResult; }
+    // While a package is being written this stops it instead of closing.
+    void reject() override;
+
+private:
+    void initDefaultTargetPath();
+    QCoro::Task<bool> pickDestination();
+    QCoro::Task<> performExport();
+    QCoro::Task<> exportOnlyExcel();
+    QCoro::Task<> _showInFolder(QString path);
+
+    QWidget* _buildPreviewFace();
+    QWidget* _buildResultFace();
+    void _setExporting(bool exporting, bool package);
+    void _setMessage(const QString& text, bool isError);
+    void _showTargetPath();
+    void _onProgress(const PackageProgress& progress);
+
+    const AccountingPackageService& _service;
+    User _user;
+    QList<Expense> _expenses;
+    ReceiptFileService* _fileService;
+    Trip _trip;
+
+    AccountingPackagePreview _preview;
+    std::optional<QString> _targetPath;
+    bool _destinationChosen = false;
+    bool _isExporting = false;
+    std::optional<QString> _errorMessage;
+    std::optional<ExportPackageResult> _exportResult;
+    QPointer<PackageExportControl> _control;  // of the package export under way
+
+    QStackedLayout* _faces = nullptr;
+    QLabel* _targetLabel = nullptr;
+    QLabel* _message = nullptr;
+    QWidget* _progressRow = nullptr;
+    QProgressBar* _progressBar = nullptr;
+    QLabel* _progressText = nullptr;
+    QPushButton* _cancelButton = nullptr;
+    QPushButton* _destinationButton = nullptr;
+    QPushButton* _excelButton = nullptr;
+    QPushButton* _exportButton = nullptr;
+};
+
+}  // namespace kovalta
