@@ -6,11 +6,14 @@
 #include "features/expenses/presentation/dialogs/accounting_package_dialog.h"
 #include "support/accessibility.h"
 #include "support/scripted_server.h"
+#include "support/server_process.h"
 #include "support/screenshots.h"
 #include "support/test_files.h"
 #include "support/widget_driver.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -251,6 +254,77 @@ TEST_F(PackageDialogMidExport, Screenshots) {
             return exporting(dialog);
         },
         {QSize(640, 500)});
+}
+
+// --- The demo company of the real server -------------------------------------
+
+class PackageDialogOnDemoServer : public PackageDialogTest {
+protected:
+    static void SetUpTestSuite() {
+        ServerOptions options;
+        options.extraArguments = {QStringLiteral("--demo")};
+        server = new ServerProcess(options);
+        server->start();
+        accountant = server->demoAccounts().value(QStringLiteral("contador"));
+    }
+    static void TearDownTestSuite() {
+        delete server;
+        server = nullptr;
+    }
+    static ServerProcess* server;
+    static TestAccount accountant;
+};
+ServerProcess* PackageDialogOnDemoServer::server = nullptr;
+TestAccount PackageDialogOnDemoServer::accountant;
+
+TEST_F(PackageDialogOnDemoServer, PacksTheServerReceiptsOfADemoTripWithALocalOneAndLogsWhatIsMissing) {
+    useServer(server->baseUrl());
+    std::optional<Trip> trip;
+    for (const QJsonValue& t : server->get("/api/v1/trips", accountant.token).array())
+        if (t.toObject().value("usuario_id").toString() == accountant.id) trip = Trip::fromDatabaseMap(t.toObject());
+    ASSERT_TRUE(trip.has_value());
+    QList<Expense> expenses;
+    int serverReceipts = 0;
+    for (const QJsonValue& e : server->get("/api/v1/trips/" + trip->id() + "/expenses", accountant.token).array()) {
+        expenses << Expense::fromJson(e.toObject());
+        for (const auto& path : {expenses.last().rutaArchivoPdf(), expenses.last().rutaArchivoXml(),
+                                 expenses.last().rutaArchivoFoto()})
+            if (path) ++serverReceipts;
+    }
+    ASSERT_GT(serverReceipts, 0);
+    expenses << expense("local-1", "Papelería Local", QDate(2024, 3, 4), receipt("nota.pdf", "%PDF local"), {},
+                        dir.filePath("movida.jpg"));
+    UserFields who;
+    who.id = accountant.id;
+    who.nombre = QStringLiteral("Carlos Méndez Villalobos");
+    who.email = accountant.email;
+    who.rol = UserRole::fromString(accountant.rol);
+    platform.dialogs->saveAnswers.push_back(dir.filePath("entrega/paquete"));
+
+    pending.emplace(AccountingPackageDialog::show(nullptr, User::create(who), expenses, &files, *trip, &service));
+    auto* dialog = waitForDialog<AccountingPackageDialog>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_THAT(labelTexts(dialog, "omitted_receipts_warning_box"),
+                ::testing::Contains("• [FOTO] Papelería Local (movida.jpg)"));
+    click(dialog, "export_zip_submit_button");
+    ASSERT_TRUE(waitFor([&] { return tryFindWidget(dialog, "package_result_face") != nullptr; }, 60s));
+    click(dialog, "close_package_success_button");
+    const auto result = finish();
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->includedReceipts, serverReceipts + 1);
+    EXPECT_EQ(result->omittedCount, 1);
+
+    const auto entries = readZip(dir.filePath("entrega/paquete.zip"));
+    const QStringList names = entryNames(entries);
+    EXPECT_TRUE(names.contains(result->csvFileName));
+    EXPECT_TRUE(names.contains(result->excelFileName));
+    EXPECT_EQ(names.filter(QRegularExpression("^comprobantes/")).size(), serverReceipts + 1);
+    EXPECT_EQ(entryContent(entries, "comprobantes/2024-03-04_Papelería Local_" + QString::number(expenses.size()) + ".pdf"),
+              "%PDF local");
+    const QString log = QString::fromUtf8(entryContent(entries, "comprobantes_omitidos.txt"));
+    EXPECT_THAT(log.toStdString(), ::testing::HasSubstr("  Ruta registrada: " + dir.filePath("movida.jpg").toStdString() +
+                                                        "\n  Causa: No se pudo leer o descargar el comprobante: "));
+    EXPECT_EQ(names.size(), result->totalFiles);
 }
 
 }  // namespace

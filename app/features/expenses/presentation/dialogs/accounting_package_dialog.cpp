@@ -232,15 +232,8 @@ QCoro::Task<bool> AccountingPackageDialog::pickDestination() {
     QPointer self(this);
     // The save dialog opens where the package would go, with the default name filled in.
     const QString suggested = _targetPath.value_or(defaultZipFileName(_trip));
-    std::optional<QString> path;
-    try {
-        auto dialogs = platform::Platform::current().fileDialogs;
-        if (!dialogs) throw StateError(QStringLiteral("No hay selector de archivos disponible."));
-        path = co_await dialogs->saveFile(QStringLiteral("Guardar paquete contable"), suggested, zipFilter());
-    } catch (const std::exception& e) {
-        if (self) SnackBar::show(this, QStringLiteral("No se pudo abrir selector de destino: ") + errorText(e));
-        co_return false;
-    }
+    const std::optional<QString> path =
+        co_await _askSavePath(QStringLiteral("Guardar paquete contable"), suggested, zipFilter());
     if (!self || !path) co_return false;
     QString chosen = *path;
     if (!chosen.endsWith(QStringLiteral(".zip"), Qt::CaseInsensitive)) chosen += QStringLiteral(".zip");
@@ -297,15 +290,8 @@ QCoro::Task<> AccountingPackageDialog::exportOnlyExcel() {
     QPointer self(this);
     QString suggested = ExcelExportService::generateExcelFileName(_trip);
     if (_targetPath && !_destinationChosen) suggested = QFileInfo(*_targetPath).dir().filePath(suggested);
-    std::optional<QString> path;
-    try {
-        auto dialogs = platform::Platform::current().fileDialogs;
-        if (!dialogs) throw StateError(QStringLiteral("No hay selector de archivos disponible."));
-        path = co_await dialogs->saveFile(QStringLiteral("Guardar libro de Excel"), suggested, workbookFilter());
-    } catch (const std::exception& e) {
-        if (self) SnackBar::show(this, QStringLiteral("No se pudo abrir selector de destino: ") + errorText(e));
-        co_return;
-    }
+    const std::optional<QString> path =
+        co_await _askSavePath(QStringLiteral("Guardar libro de Excel"), suggested, workbookFilter());
     if (!self || !path) co_return;
     _setExporting(true, false);
     _setMessage({}, false);
@@ -328,6 +314,20 @@ QCoro::Task<> AccountingPackageDialog::exportOnlyExcel() {
                                         if (self) self->_showInFolder(file);
                                     }};
     SnackBar::show(this, QStringLiteral("Excel exportado: ") + lastPathSegment(file), options);
+}
+
+QCoro::Task<std::optional<QString>> AccountingPackageDialog::_askSavePath(QString title, QString suggested,
+                                                                        platform::FileFilter filter) {
+    QPointer self(this);
+    try {
+        auto dialogs = platform::Platform::current().fileDialogs;
+        if (!dialogs) throw StateError(QStringLiteral("No hay selector de archivos disponible."));
+        std::optional<QString> path = co_await dialogs->saveFile(title, suggested, filter);
+        co_return path;
+    } catch (const std::exception& e) {
+        if (self) SnackBar::show(this, QStringLiteral("No se pudo abrir selector de destino: ") + errorText(e));
+    }
+    co_return std::nullopt;
 }
 
 QCoro::Task<> AccountingPackageDialog::_showInFolder(QString path) {

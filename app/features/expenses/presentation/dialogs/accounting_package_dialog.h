@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/platform/platform.h"
 #include "features/auth/domain/models/user.h"
 #include "features/expenses/domain/models/expense.h"
 #include "features/expenses/domain/services/accounting_package_service.h"
@@ -49,6 +50,8 @@ private:
     QCoro::Task<bool> pickDestination();
     QCoro::Task<> performExport();
     QCoro::Task<> exportOnlyExcel();
+    // The path chosen in the save dialog; nothing when cancelled or when it could not open (then said).
+    QCoro::Task<std::optional<QString>> _askSavePath(QString title, QString suggested, platform::FileFilter filter);
     QCoro::Task<> _showInFolder(QString path);
 
     QWidget* _buildPreviewFace();
