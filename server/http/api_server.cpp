@@ -9,6 +9,7 @@
 
 #include "http/routes.h"
 #include "http/server_context.h"
+#include "web/web_console.h"
 
 namespace kovalta::server {
 
@@ -89,6 +90,8 @@ void ApiServer::configure() {
     registerFileRoutes(_router);
     registerTripRoutes(_router);
     registerExpenseRoutes(_router);
+    registerWebConsoleRoutes(_router);
+    _http.set_post_routing_handler(addWebConsoleHeaders);
 }
 
 int ApiServer::bind() {
