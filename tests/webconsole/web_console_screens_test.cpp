@@ -15,6 +15,16 @@ TEST_F(WebConsoleTest, DirectoryAndRegistrationFormAtBothWidthsInLightAndDark) {
                          QJsonObject{{QStringLiteral("estatus"), QStringLiteral("suspendido")}})
                   .status,
               200);
+    openConsole();
+    for (const QString& scheme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        page.setColorScheme(scheme);
+        for (const int width : {1280, 800}) {
+            page.setViewport(width, 900);
+            page.screenshot(screenPath(QStringLiteral("webconsole_sign_in_%1_%2").arg(width).arg(scheme)));
+        }
+    }
+    page.setColorScheme(QStringLiteral("light"));
+    page.setViewport(1280, 900);
     signInAsSuperadmin();
     page.waitUntil(QStringLiteral("document.querySelectorAll('li.company').length === 3"), QStringLiteral("three companies"));
 
@@ -42,6 +52,12 @@ TEST_F(WebConsoleTest, DirectoryAndRegistrationFormAtBothWidthsInLightAndDark) {
             page.screenshot(screenPath(QStringLiteral("webconsole_company_form_errors_%1_%2").arg(width).arg(scheme)));
             page.click(QStringLiteral("#company_form_cancel_button"));
             page.waitForHidden(QStringLiteral("#company_form_dialog"));
+
+            page.click(QStringLiteral("#manage_company_users_button_") + suspended.id);
+            page.waitForVisible(QStringLiteral("#users_table"));
+            page.screenshot(screenPath(QStringLiteral("webconsole_users_%1_%2").arg(width).arg(scheme)));
+            page.click(QStringLiteral("#users_close_button"));
+            page.waitForHidden(QStringLiteral("#users_dialog"));
         }
     }
 }

@@ -42,14 +42,39 @@ TEST_F(WebConsoleTest, SessionLastsForTheTabAndEndsWithSignOut) {
     EXPECT_TRUE(sessionToken().isEmpty());
     EXPECT_EQ(server.get(QStringLiteral("/api/v1/superadmin/companies"), token).status, 401);
 
-    // A session ended elsewhere sends the console back to sign-in with the server's reason.
+    EXPECT_EQ(page.count(QStringLiteral("li.company")), 0) << "nothing of the session stays in the page";
+}
+
+// A session ended elsewhere (or expired) while a dialog is open: the console
+// goes back to sign-in with the server's reason, and once signed in again the
+// dialog works on the company it was opened for, nothing left of the last one.
+TEST_F(WebConsoleTest, AnEndedSessionReturnsToSignInAndDialogsStartClean) {
+    const TestCompany other = server.createCompany(QStringLiteral("Segunda Empresa S.A."));
+    const QString demoId = companyWhere(QStringLiteral("rfc"), QStringLiteral("CBD190101AB1"))[QStringLiteral("id")].toString();
+    const QString demoName = QStringLiteral("Comercializadora del Bajío Demo S.A. de C.V.");
     signInAsSuperadmin();
+
+    page.click(QStringLiteral("#edit_company_button_") + demoId);
+    page.waitForVisible(QStringLiteral("#company_edit_dialog"));
     ASSERT_EQ(server.post(QStringLiteral("/api/v1/auth/logout"), sessionToken()).status, 204);
-    page.click(QStringLiteral("[id^='manage_company_users_button_']"));
+    page.click(QStringLiteral("#save_superadmin_company_button"));
     page.waitForVisible(QStringLiteral("#login_form"));
-    EXPECT_FALSE(page.isVisible(QStringLiteral("#users_dialog")));
+    EXPECT_FALSE(page.isVisible(QStringLiteral("#company_edit_dialog")));
     EXPECT_EQ(page.text(QStringLiteral("#login_error")), QStringLiteral("La sesión no es válida o expiró. Inicia sesión de nuevo."));
     EXPECT_TRUE(sessionToken().isEmpty());
+    EXPECT_EQ(page.count(QStringLiteral("li.company")), 0);
+
+    submitSignIn(demoAccount(QStringLiteral("Superadministrador")));
+    page.waitForVisible(QStringLiteral("#edit_company_button_") + other.id);
+    page.click(QStringLiteral("#edit_company_button_") + other.id);
+    page.type(QStringLiteral("#superadmin_company_name_field"), QStringLiteral("Segunda Empresa Renombrada"));
+    page.click(QStringLiteral("#save_superadmin_company_button"));
+    page.waitForHidden(QStringLiteral("#company_edit_dialog"));
+    page.waitUntil(QStringLiteral("document.querySelector('#snackbar').textContent === 'Datos de \"Segunda Empresa S.A.\" actualizados.'"),
+                   QStringLiteral("the saved message"));
+    EXPECT_EQ(companyWhere(QStringLiteral("id"), other.id)[QStringLiteral("nombre")].toString(),
+              QStringLiteral("Segunda Empresa Renombrada"));
+    EXPECT_EQ(companyWhere(QStringLiteral("id"), demoId)[QStringLiteral("nombre")].toString(), demoName);
 }
 
 }  // namespace

@@ -35,9 +35,10 @@ export class Directory {
   }
 
   // The most recently started load wins; an older answer arriving later is dropped.
+  // The first load shows progress; later ones keep the list in place until the answer comes.
   async load() {
     const serial = ++this.loadSerial;
-    this.showState('loading');
+    if (byId('directory_content').hidden) this.showState('loading');
     try {
       const companies = await api.getCompanies();
       if (serial !== this.loadSerial) return;
@@ -49,6 +50,17 @@ export class Directory {
       byId('directory_error_message').textContent = error.message;
       this.showState('error');
     }
+  }
+
+  // Signed out: nothing of the last session stays in the page, and a load still under way is dropped.
+  clear() {
+    this.loadSerial++;
+    this.companies = [];
+    this.searchQuery = '';
+    this.statusFilter = 'todos';
+    this.search.value = '';
+    byId('company_list').replaceChildren();
+    this.showState('none');
   }
 
   showState(state) {

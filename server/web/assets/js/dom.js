@@ -73,20 +73,29 @@ export function hideSnackbar() {
   byId('snackbar').hidden = true;
 }
 
-// Opens a modal <dialog>; it closes only through finish(), and Escape acts as
-// Cancel except while a request runs. Listeners added with `signal` go away
-// with the dialog.
+// Opens a modal <dialog>; Escape acts as Cancel except while a request runs.
+// However the dialog closes (finish(), or the console closing every dialog
+// when the session ends), `done` settles and the listeners added with
+// `signal` go away, so a later opening starts clean.
 export function openModal(dialog) {
   const controller = new AbortController();
   let busy = false;
+  let result;
   let resolve;
   const done = new Promise((r) => {
     resolve = r;
   });
+  dialog.addEventListener(
+    'close',
+    () => {
+      controller.abort();
+      resolve(result);
+    },
+    { once: true },
+  );
   const finish = (value) => {
-    controller.abort();
+    result = value;
     dialog.close();
-    resolve(value);
   };
   dialog.addEventListener(
     'cancel',

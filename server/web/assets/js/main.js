@@ -19,6 +19,7 @@ function closeDialogs() {
 function showSignIn(message = '') {
   closeDialogs();
   hideSnackbar();
+  directory.clear();
   show(byId('boot_view'), false);
   show(byId('directory_view'), false);
   show(byId('account_area'), false);
