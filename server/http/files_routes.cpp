@@ -41,16 +41,8 @@ Reply upload(RequestContext& context) {
 Reply download(RequestContext& context) {
     const auto file = context.server.files.find(context.pathParam(1));
     if (!file || file->nombre != context.pathParam(2)) throw notFound(QStringLiteral("No se encontró el archivo."));
-    Reply reply;
-    reply.body = file->contenido.toStdString();
-    reply.contentType = contentTypeForFileName(file->nombre).toStdString();
-    reply.headers = {
-        {"Content-Disposition", "attachment; filename=\"" + file->nombre.toStdString() + "\""},
-        {"X-Content-Type-Options", "nosniff"},
-        {"Content-Security-Policy", "sandbox"},
-        {"Cache-Control", "private, max-age=86400"},
-    };
-    return reply;
+    return Reply::attachment(file->nombre, file->contenido.toStdString(),
+                             contentTypeForFileName(file->nombre).toStdString(), "private, max-age=86400");
 }
 
 }  // namespace

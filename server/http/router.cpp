@@ -29,6 +29,18 @@ Reply Reply::json(const QJsonArray& array, int status) {
 
 Reply Reply::jsonText(std::string text, int status) { return Reply{status, std::move(text), kJsonType, {}}; }
 
+Reply Reply::attachment(const QString& fileName, std::string body, std::string contentType, std::string cacheControl) {
+    return Reply{200,
+                 std::move(body),
+                 std::move(contentType),
+                 {
+                     {"Content-Disposition", "attachment; filename=\"" + fileName.toStdString() + "\""},
+                     {"X-Content-Type-Options", "nosniff"},
+                     {"Content-Security-Policy", "sandbox"},
+                     {"Cache-Control", std::move(cacheControl)},
+                 }};
+}
+
 QString RequestContext::pathParam(size_t n) const {
     return n < request.matches.size() ? QString::fromStdString(request.matches[n].str()) : QString();
 }

@@ -31,6 +31,9 @@ struct Reply {
     static Reply jsonText(std::string text, int status = 200);
     static Reply jsonText(const std::shared_ptr<const std::string>& text) { return jsonText(*text); }
     static Reply noContent() { return Reply{204, {}, {}, {}}; }
+    // A file the browser saves and never renders or sniffs.
+    static Reply attachment(const QString& fileName, std::string body, std::string contentType,
+                            std::string cacheControl);
 };
 
 class RequestContext {

@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 
 #include "core/api_error.h"
@@ -49,11 +50,23 @@ Reply appVersion(RequestContext& context) {
     return Reply::json(doc.object());
 }
 
+// Installers the operator puts in the data folder's downloads/ for app-version.json to point at.
+// Served without a token, like stored receipts, and like them only as downloads.
+Reply publishedDownload(RequestContext& context) {
+    const QString name = context.pathParam(1);
+    const QDir folder(QDir(context.server.config.dataDir).filePath(QStringLiteral("downloads")));
+    QFile file(folder.filePath(name));
+    if (name.startsWith(u'.') || !QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly))
+        throw notFound(QStringLiteral("No se encontró el archivo."));
+    return Reply::attachment(name, file.readAll().toStdString(), "application/octet-stream", "no-cache");
+}
+
 }  // namespace
 
 void registerSystemRoutes(Router& router) {
     router.get(R"(/api/v1/health)", health);
     router.get(R"(/api/v1/app-version)", appVersion);
+    router.get(R"(/downloads/([A-Za-z0-9._-]+))", publishedDownload);
 }
 
 }  // namespace kovalta::server

@@ -124,6 +124,7 @@ QFrame[role="card"] { background: %2; border: 1px solid %3; border-radius: %4px;
 QWidget[role="titleBar"] { background: %5; color: %6; }
 QLabel[role="title"] { font-size: %7pt; font-weight: %8; color: %6; }
 QLabel[role="muted"] { color: %9; }
+QLabel[role="fieldLabel"] { font-weight: 600; }
 QPushButton { border-radius: 20px; padding: 8px 20px; min-height: 24px; }
 QPushButton[variant="filled"] { background: %10; color: %11; border: none; font-weight: 600; }
 QPushButton[variant="filled"]:hover { background: %12; }
@@ -154,7 +155,25 @@ QLabel[role="headline"] { font-size: 18pt; font-weight: 700; color: %6; }
                  return h;
              }()))
         .arg(_dark ? c.surfaceContainerHigh.name() : QStringLiteral("#ffffff"), c.errorContainer.name(),
-             c.onErrorContainer.name(), c.error.name(), c.primaryContainer.name());
+             c.onErrorContainer.name(), c.error.name(), c.primaryContainer.name()) +
+           badgeStyleSheet();
+}
+
+// Chips, badges, avatars and link rows.
+QString AppTheme::badgeStyleSheet() const {
+    const auto& c = _scheme;
+    return QStringLiteral(R"(
+QLabel[role="titleCompact"] { font-size: 18pt; font-weight: 600; color: %1; }
+QLabel[role="chip"] { background: %2; color: %3; border-radius: 10px; padding: 2px 8px; font-size: 9pt; font-weight: 600; }
+QLabel[role="techChip"] { background: %4; color: %5; border-radius: 8px; padding: 4px 10px; }
+QLabel[role="avatar"] { background: %6; color: %7; border-radius: 24px; font-weight: 700; }
+QLabel[role="iconBadge"] { background: %2; border-radius: 12px; }
+QPushButton[role="linkTile"] { background: %8; border: 1px solid %9; border-radius: 12px; padding: 0; min-height: 56px; }
+QPushButton[role="linkTile"]:hover, QPushButton[role="linkTile"]:focus { border: 1px solid %6; }
+)")
+        .arg(c.onSurface.name(), c.primaryContainer.name(), c.onPrimaryContainer.name(), c.secondaryContainer.name(),
+             c.onSecondaryContainer.name(), c.primary.name(), c.onPrimary.name(), c.surfaceContainer.name(),
+             c.outlineVariant.name());
 }
 
 bool systemPrefersDark() {

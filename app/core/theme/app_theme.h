@@ -47,6 +47,7 @@ public:
 
 private:
     AppTheme(bool dark);
+    QString badgeStyleSheet() const;
     bool _dark;
     ColorScheme _scheme;
     QColor _windowBackground;

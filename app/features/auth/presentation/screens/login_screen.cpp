@@ -3,6 +3,7 @@
 #include "core/common/errors.h"
 #include "core/common/text_formatters.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/about_kovalta_dialog.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/server_config_dialog.h"
 #include "features/auth/domain/services/session_service.h"
@@ -98,7 +99,9 @@ QWidget* LoginScreen::_buildTitleBar() {
         bar->addWidget(b);
         return b;
     };
-    makeButton(QStringLiteral("open_about_dialog_button"), QStringLiteral("info_outline"), QStringLiteral("Acerca de Kovalta"));
+    auto* about = makeButton(QStringLiteral("open_about_dialog_button"), QStringLiteral("info_outline"),
+                             QStringLiteral("Acerca de Kovalta"));
+    connect(about, &QToolButton::clicked, this, [this] { AboutKovaltaDialog::show(this); });
     auto* server = makeButton(QStringLiteral("open_server_config_button"), QStringLiteral("dns"),
                               QStringLiteral("Configuración del servidor API (Docker / Nube)"));
     connect(server, &QToolButton::clicked, this, [this] { _openServerConfig(); });
