@@ -61,6 +61,7 @@ HeadlessChromium::HeadlessChromium() {
         "--headless",
         "--no-sandbox",
         "--disable-gpu",
+        "--disable-dev-shm-usage",
         "--disable-quic",
         "--no-first-run",
         "--no-default-browser-check",
