@@ -1,5 +1,7 @@
 #include "core/theme/app_theme.h"
 
+#include "core/theme/status_colors.h"
+
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -156,7 +158,7 @@ QLabel[role="headline"] { font-size: 18pt; font-weight: 700; color: %6; }
              }()))
         .arg(_dark ? c.surfaceContainerHigh.name() : QStringLiteral("#ffffff"), c.errorContainer.name(),
              c.onErrorContainer.name(), c.error.name(), c.primaryContainer.name()) +
-           badgeStyleSheet();
+           badgeStyleSheet() + toneRolesStyleSheet(*this);
 }
 
 // Chips, badges, avatars and link rows.

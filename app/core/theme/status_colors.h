@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/theme/app_theme.h"
+
+#include <QColor>
+
+namespace kovalta {
+
+// Fixed colours that carry a meaning of their own (over budget, missing file,
+// success), in the shade that reads on the current theme's surfaces.
+struct StatusColors {
+    QColor success;          // green 700
+    QColor warning;          // orange 700
+    QColor amberText;        // dark amber, on a pale amber background
+    QColor amberBackground;
+    QColor teal;
+    QColor blue;
+    QColor blueGrey;
+    QColor darkOrange;       // reopening
+    QColor pdfRed;
+
+    static StatusColors of(const AppTheme& theme);
+    static StatusColors current() { return of(AppTheme::current()); }
+    // A light wash of `color` over the surface, for badges and boxes.
+    static QColor tint(const QColor& color, const AppTheme& theme, qreal strength = 0.14);
+};
+
+// Style sheet rules for buttons and boxes in these colours (tone="error" or
+// "warning"), the tonal button, dividers and outlined boxes; part of the one
+// application style sheet.
+QString toneRolesStyleSheet(const AppTheme& theme);
+
+}  // namespace kovalta

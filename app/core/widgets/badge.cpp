@@ -1,0 +1,76 @@
+#include "core/widgets/badge.h"
+
+#include "core/widgets/material_icons.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace kovalta {
+
+namespace {
+constexpr int kIconSize = 14;
+constexpr int kPadX = 8;
+constexpr int kGap = 4;
+}  // namespace
+
+Badge::Badge(const QString& text, const QString& iconName, const QColor& foreground, const QColor& background,
+             QWidget* parent, bool interactive)
+    : QAbstractButton(parent), _iconName(iconName), _foreground(foreground), _background(background) {
+    setText(text);
+    setAccessibleName(text);
+    QFont f = font();
+    f.setPointSizeF(f.pointSizeF() * 0.85);
+    f.setWeight(QFont::DemiBold);
+    setFont(f);
+    setFocusPolicy(interactive ? Qt::StrongFocus : Qt::NoFocus);
+    if (interactive) setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_TransparentForMouseEvents, !interactive);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void Badge::setColors(const QColor& foreground, const QColor& background) {
+    _foreground = foreground;
+    _background = background;
+    update();
+}
+
+QSize Badge::sizeHint() const {
+    const QFontMetrics fm(font());
+    int width = 2 * kPadX + fm.horizontalAdvance(text());
+    if (!_iconName.isEmpty()) width += kIconSize + (text().isEmpty() ? 0 : kGap);
+    return {width, std::max(fm.height(), kIconSize) + 8};
+}
+
+void Badge::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath path;
+    path.addRoundedRect(box, 6, 6);
+    p.fillPath(path, _background);
+    if (_outline.isValid() || hasFocus()) {
+        p.setPen(QPen(hasFocus() ? _foreground : _outline, hasFocus() ? 2 : 1));
+        p.drawPath(path);
+    }
+    int x = kPadX;
+    if (!_iconName.isEmpty()) {
+        p.setFont(MaterialIcons::font(kIconSize));
+        p.setPen(_foreground);
+        p.drawText(QRect(x, (height() - kIconSize) / 2, kIconSize, kIconSize), Qt::AlignCenter, _iconName);
+        x += kIconSize + kGap;
+    }
+    p.setFont(font());
+    p.setPen(_foreground);
+    p.drawText(QRect(x, 0, width() - x - kPadX + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+}
+
+void Badge::keyPressEvent(QKeyEvent* event) {
+    if (focusPolicy() != Qt::NoFocus && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+}  // namespace kovalta

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+
+namespace kovalta {
+
+// A small rounded label with an optional Material icon, painted by itself in
+// the colours it is given (receipt badges, status chips). Clickable when
+// `interactive`: then it takes focus and Enter or Space press it.
+class Badge : public QAbstractButton {
+    Q_OBJECT
+public:
+    Badge(const QString& text, const QString& iconName, const QColor& foreground, const QColor& background,
+          QWidget* parent = nullptr, bool interactive = false);
+
+    void setColors(const QColor& foreground, const QColor& background);
+    void setOutline(const QColor& outline) { _outline = outline; update(); }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QString _iconName;
+    QColor _foreground;
+    QColor _background;
+    QColor _outline;
+};
+
+}  // namespace kovalta

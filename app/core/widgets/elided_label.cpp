@@ -1,0 +1,63 @@
+#include "core/widgets/elided_label.h"
+
+#include <QPainter>
+#include <QTextLayout>
+
+namespace kovalta {
+
+ElidedLabel::ElidedLabel(const QString& text, int maxLines, QWidget* parent)
+    : QWidget(parent), _text(text), _maxLines(std::max(1, maxLines)) {
+    setAccessibleName(text);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
+void ElidedLabel::setText(const QString& text) {
+    _text = text;
+    setAccessibleName(text);
+    updateGeometry();
+    update();
+}
+
+QSize ElidedLabel::sizeHint() const {
+    const QFontMetrics fm(font());
+    return {fm.horizontalAdvance(_text), fm.height()};
+}
+
+QSize ElidedLabel::minimumSizeHint() const { return {0, QFontMetrics(font()).height()}; }
+
+int ElidedLabel::heightForWidth(int width) const {
+    return static_cast<int>(lines(width).size()) * QFontMetrics(font()).lineSpacing();
+}
+
+QStringList ElidedLabel::lines(int width) const {
+    const QFontMetrics fm(font());
+    if (_maxLines == 1 || width <= 0) return {fm.elidedText(_text, Qt::ElideRight, std::max(width, 0))};
+    QStringList out;
+    QTextLayout layout(_text, font());
+    layout.beginLayout();
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(width);
+        if (out.size() == _maxLines - 1) {
+            out << fm.elidedText(_text.mid(line.textStart()), Qt::ElideRight, width);
+            break;
+        }
+        out << _text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return out;
+}
+
+void ElidedLabel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setPen(palette().color(foregroundRole()));
+    const int spacing = QFontMetrics(font()).lineSpacing();
+    int y = 0;
+    for (const QString& line : lines(width())) {
+        p.drawText(QRect(0, y, width(), spacing), Qt::AlignLeft | Qt::AlignVCenter, line);
+        y += spacing;
+    }
+}
+
+}  // namespace kovalta

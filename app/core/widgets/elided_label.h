@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QWidget>
+
+namespace kovalta {
+
+// Text cut with an ellipsis to at most `maxLines` lines of the width it gets.
+class ElidedLabel : public QWidget {
+    Q_OBJECT
+public:
+    explicit ElidedLabel(const QString& text, int maxLines = 1, QWidget* parent = nullptr);
+    QString text() const { return _text; }
+    void setText(const QString& text);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return _maxLines > 1; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    // The lines shown at `width`, the last one elided when text is left over.
+    QStringList lines(int width) const;
+    QString _text;
+    int _maxLines;
+};
+
+}  // namespace kovalta

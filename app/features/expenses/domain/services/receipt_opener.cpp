@@ -1,0 +1,63 @@
+#include "features/expenses/domain/services/receipt_opener.h"
+
+#include "features/auth/domain/models/user.h"
+#include "features/trips/domain/models/trip.h"
+
+#include <QFileInfo>
+
+namespace kovalta {
+
+ReceiptOpener::ReceiptOpener(const ReceiptFileService* files, const Trip& trip, const User* signedIn)
+    : _files(files), _localFilesTrusted(signedIn && !signedIn->id().isEmpty() && trip.usuarioId() == signedIn->id()) {}
+
+std::optional<QString> ReceiptOpener::checkedLocalPath(const QString& path, QString* refusal) const {
+    if (!_localFilesTrusted) {
+        *refusal = QStringLiteral(
+            "Este comprobante es un archivo local registrado en otro equipo; por seguridad no se abre en este.");
+        return std::nullopt;
+    }
+    const QFileInfo given(path.trimmed());
+    // A link is judged by what it points at: that is what would be opened.
+    const QString target = given.exists() ? given.canonicalFilePath() : QString();
+    const QFileInfo file(target);
+    if (target.isEmpty() || !file.isFile()) {
+        *refusal = QStringLiteral("La ruta del comprobante no corresponde a un archivo existente; no se abrirá.");
+        return std::nullopt;
+    }
+    if (!kReceiptExtensions.contains(file.suffix().toLower())) {
+        *refusal = QStringLiteral("Solo se abren comprobantes PDF, XML o imágenes (JPG, PNG, WEBP, HEIC, GIF); "
+                                  "el archivo \"%1\" no se abrirá.")
+                       .arg(given.fileName());
+        return std::nullopt;
+    }
+    return target;
+}
+
+std::optional<QString> ReceiptOpener::refusal(const QString& path) const {
+    if (ReceiptFileService::isCloudPath(path)) return std::nullopt;
+    QString why;
+    if (checkedLocalPath(path, &why)) return std::nullopt;
+    return why;
+}
+
+QCoro::Task<ReceiptOpener::Outcome> ReceiptOpener::open(QString path) const {
+    return _run(std::move(path), &ReceiptFileService::openFileWithDefaultApp);
+}
+
+QCoro::Task<ReceiptOpener::Outcome> ReceiptOpener::showInFolder(QString path) const {
+    return _run(std::move(path), &ReceiptFileService::openContainingFolder);
+}
+
+QCoro::Task<ReceiptOpener::Outcome> ReceiptOpener::_run(QString path, FileAction action) const {
+    QString target = path;
+    if (!ReceiptFileService::isCloudPath(path)) {
+        QString why;
+        const auto checked = checkedLocalPath(path, &why);
+        if (!checked) co_return Outcome{false, why};
+        target = *checked;
+    }
+    const bool opened = co_await (_files->*action)(target);
+    co_return Outcome{opened, std::nullopt};
+}
+
+}  // namespace kovalta
