@@ -277,28 +277,25 @@ QWidget* ReceiptDetailsDialog::_buildSection(Kind kind) {
 }
 
 QCoro::Task<> ReceiptDetailsDialog::_openFile(QString path) {
-    QPointer self(this);
-    try {
-        const auto outcome = co_await _opener->open(path);
-        if (!self) co_return;
-        if (outcome.refusal) SnackBar::show(this, *outcome.refusal, {.durationMs = 5000});
-        else if (!outcome.opened)
-            SnackBar::show(this, QStringLiteral("No se pudo abrir el archivo con la app del sistema."), {.durationMs = 4000});
-    } catch (const std::exception& e) {
-        if (self) SnackBar::show(this, QStringLiteral("Error al abrir comprobante: %1").arg(errorText(e)));
-    }
+    co_await _reportOpening(_opener->open(path), QStringLiteral("No se pudo abrir el archivo con la app del sistema."),
+                            QStringLiteral("Error al abrir comprobante: %1"));
 }
 
 QCoro::Task<> ReceiptDetailsDialog::_openFolder(QString path) {
+    co_await _reportOpening(_opener->showInFolder(path), QStringLiteral("No se pudo abrir el explorador de archivos."),
+                            QStringLiteral("Error al ubicar carpeta: %1"));
+}
+
+QCoro::Task<> ReceiptDetailsDialog::_reportOpening(QCoro::Task<ReceiptOpener::Outcome> opening, QString notOpened,
+                                                   QString failure) {
     QPointer self(this);
     try {
-        const auto outcome = co_await _opener->showInFolder(path);
+        const auto outcome = co_await std::move(opening);
         if (!self) co_return;
         if (outcome.refusal) SnackBar::show(this, *outcome.refusal, {.durationMs = 5000});
-        else if (!outcome.opened)
-            SnackBar::show(this, QStringLiteral("No se pudo abrir el explorador de archivos."), {.durationMs = 4000});
+        else if (!outcome.opened) SnackBar::show(this, notOpened, {.durationMs = 4000});
     } catch (const std::exception& e) {
-        if (self) SnackBar::show(this, QStringLiteral("Error al ubicar carpeta: %1").arg(errorText(e)));
+        if (self) SnackBar::show(this, failure.arg(errorText(e)));
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/expenses/domain/services/receipt_file_service.h"
+#include "features/expenses/domain/services/receipt_opener.h"
 #include "features/expenses/presentation/widgets/expense_list_tile.h"
 
 #include <QDialog>
@@ -14,8 +15,6 @@ class QPushButton;
 class QVBoxLayout;
 
 namespace kovalta {
-
-class ReceiptOpener;
 
 // An expense's three receipts (PDF, CFDI XML, evidence photo): where each is,
 // whether it can be used, and the actions to open, show in the folder,
@@ -41,6 +40,8 @@ private:
     QCoro::Task<> _openFile(QString path);
     QCoro::Task<> _openFolder(QString path);
     QCoro::Task<> _openPhoto(QString path);
+    // Tells the user what came of opening a receipt or its folder.
+    QCoro::Task<> _reportOpening(QCoro::Task<ReceiptOpener::Outcome> opening, QString notOpened, QString failure);
     QCoro::Task<> _pickFile(Kind kind);
     QCoro::Task<> _unlinkFile(Kind kind);
     QCoro::Task<> _save(ExpenseChanges changes);
