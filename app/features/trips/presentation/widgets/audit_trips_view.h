@@ -1,0 +1,87 @@
+#pragma once
+
+#include "features/trips/presentation/widgets/audit_grouping.h"
+
+#include <QSet>
+#include <QWidget>
+#include <QCoroTask>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QTreeView;
+
+namespace kovalta {
+
+class AuditCardDelegate;
+class AuditHeaderBar;
+class AuditTripsModel;
+class SectionHandle;
+class SessionService;
+class TripsRepository;
+class UsersRepository;
+
+// The accountant's tray: every trip of the company grouped by its owner, with
+// a search and a status filter. Opening a trip goes through the main screen.
+class AuditTripsView : public QWidget {
+    Q_OBJECT
+public:
+    // Shows the trip detail screen and completes when it is closed.
+    using OpenTrip = std::function<QCoro::Task<>(Trip)>;
+
+    AuditTripsView(TripsRepository* tripsRepository, UsersRepository* usersRepository, SessionService* session,
+                   OpenTrip onOpenTrip, SectionHandle* sectionHandle, QWidget* parent = nullptr);
+    ~AuditTripsView() override;
+
+    QCoro::Task<> _loadData();
+    QHash<QString, User> _usersMap() const;
+    QList<AuditUserGroup> _groupedUsersWithTrips() const;
+    void _toggleUserExpansion(const QString& userId);
+
+    QTreeView* list() const { return _tree; }
+    AuditTripsModel* model() const { return _model; }
+    bool isOpen(const QString& userId) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Rebuilds what depends on the state.
+    void refresh();
+    void _applyExpansion();
+    void _toggleAll();
+    void _activate(const QModelIndex& index);
+    QCoro::Task<> _openTrip(Trip trip);
+
+    TripsRepository* _tripsRepository;
+    UsersRepository* _usersRepository;
+    SessionService* _session;
+    OpenTrip _onOpenTrip;
+
+    QList<Trip> trips;
+    QList<User> allUsers;
+    bool isLoading = true;
+    std::optional<QString> errorMessage;
+    QString searchQuery;
+    int statusFilter = 0;
+    QSet<QString> expandedUserIds;
+    bool expandAll = false;
+    quint64 _loadCounter = 0;  // the newest load wins
+
+    AuditHeaderBar* _header;
+    QStackedWidget* _body;
+    QWidget* _loadingPage;
+    QLabel* _errorText;
+    QWidget* _emptyPage = nullptr;
+    QWidget* _listPage;
+    QLabel* _groupCount;
+    QPushButton* _toggleAllButton;
+    QTreeView* _tree;
+    AuditTripsModel* _model;
+    AuditCardDelegate* _delegate;
+};
+
+}  // namespace kovalta

@@ -1,0 +1,395 @@
+#include "core/network/http_api_client.h"
+#include "core/services/sync_service.h"
+#include "core/widgets/empty_state_view.h"
+#include "core/widgets/section_handle.h"
+#include "features/auth/data/repositories/users_repository.h"
+#include "features/auth/domain/services/session_service.h"
+#include "features/trips/data/repositories/trips_repository.h"
+#include "features/trips/presentation/widgets/audit_trips_model.h"
+#include "features/trips/presentation/widgets/audit_trips_view.h"
+#include "support/accessibility.h"
+#include "support/fake_platform.h"
+#include "support/sample_records.h"
+#include "support/screenshots.h"
+#include "support/server_process.h"
+#include "support/widget_driver.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTimer>
+#include <QCoroSignal>
+#include <QTreeView>
+#include <gmock/gmock.h>
+
+using namespace kovalta;
+using namespace kovalta::testing;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+namespace {
+
+User person(const QString& id, const QString& nombre, UserRole rol = UserRole::colaborador,
+            std::optional<QString> departamento = {}) {
+    UserFields f;
+    f.id = id;
+    f.nombre = nombre;
+    f.email = id + QStringLiteral("@zelvante.mx");
+    f.rol = rol;
+    f.departamento = std::move(departamento);
+    return User::create(f);
+}
+
+Trip trip(const QString& id, const QString& owner, TripStatus status = TripStatus::activo,
+          std::optional<QString> notas = {}) {
+    TripFields f = sampleTrip(id, owner, status).fields();
+    f.notas = std::move(notas);
+    f.codigo = QStringLiteral("VIA-2026-%1").arg(id);
+    return Trip::create(f);
+}
+
+QStringList ownerNames(const QList<AuditUserGroup>& groups) {
+    QStringList names;
+    for (const auto& g : groups) names << g.user.nombre();
+    return names;
+}
+
+QStringList tripIds(const AuditUserGroup& group) {
+    QStringList ids;
+    for (const auto& t : group.allTrips) ids << t.id();
+    return ids;
+}
+
+// --- Grouping ---------------------------------------------------------------
+
+TEST(AuditGrouping, UnknownOwnersGetAStandInAndTheSignedInUserKeepsTheirName) {
+    const User me = person("contador-1", "Carlos Méndez", UserRole::contador);
+    const auto users = auditUsersMap({trip("t1", "0123456789abcdef"), trip("t2", "abc"), trip("t3", me.id())}, {}, me);
+    auto at = [&](const QString& id) { return *users.constFind(id); };
+    EXPECT_EQ(at("0123456789abcdef").nombre(), "Usuario #01234567");
+    EXPECT_EQ(at("0123456789abcdef").rol(), UserRole::colaborador);
+    EXPECT_EQ(at("abc").nombre(), "Usuario #abc");
+    EXPECT_EQ(at(me.id()).nombre(), "Carlos Méndez");
+    EXPECT_EQ(at(me.id()).rol(), UserRole::contador);
+}
+
+TEST(AuditGrouping, StatusSearchAndOrder) {
+    const QList<User> people{person("ana", "ana Ruiz", UserRole::colaborador, "Ventas"),
+                             person("beto", "Beto Paz", UserRole::colaborador, "Finanzas"),
+                             person("cris", "Cris Soto"), person("dani", "Dani Vega")};
+    const QList<Trip> trips{trip("a1", "ana"), trip("b1", "beto"), trip("c1", "cris", TripStatus::cerrado),
+                            trip("a2", "ana", TripStatus::cerrado), trip("d1", "dani"), trip("d2", "dani"),
+                            trip("b2", "beto", TripStatus::activo, QStringLiteral("Visita a planta Celaya"))};
+    const auto users = auditUsersMap(trips, people, std::nullopt);
+    using F = AuditStatusFilter;
+
+    // Active only: Cris (all closed) is left out; equal counts go by name regardless of case.
+    auto groups = groupAuditTrips(trips, users, F::activeOnly, {});
+    EXPECT_EQ(ownerNames(groups), (QStringList{"Beto Paz", "Dani Vega", "ana Ruiz"}));
+    EXPECT_EQ(tripIds(groups[2]), QStringList{"a1"});
+    EXPECT_EQ(groups[2].activeTrips.size(), 1);
+
+    groups = groupAuditTrips(trips, users, F::all, {});
+    EXPECT_EQ(ownerNames(groups), (QStringList{"Beto Paz", "Dani Vega", "ana Ruiz", "Cris Soto"}));
+    EXPECT_EQ(tripIds(groups[2]), (QStringList{"a1", "a2"}));
+
+    groups = groupAuditTrips(trips, users, F::closed, {});
+    EXPECT_EQ(ownerNames(groups), (QStringList{"ana Ruiz", "Cris Soto"}));
+
+    // A department lists all of that user's trips within the filter; notes list that trip alone.
+    groups = groupAuditTrips(trips, users, F::all, QStringLiteral("ventas"));
+    ASSERT_EQ(ownerNames(groups), QStringList{"ana Ruiz"});
+    EXPECT_EQ(tripIds(groups[0]), (QStringList{"a1", "a2"}));
+    groups = groupAuditTrips(trips, users, F::activeOnly, QStringLiteral("celaya"));
+    ASSERT_EQ(ownerNames(groups), QStringList{"Beto Paz"});
+    EXPECT_EQ(tripIds(groups[0]), QStringList{"b2"});
+    EXPECT_EQ(groups[0].activeTrips.size(), 2);
+    EXPECT_TRUE(groupAuditTrips(trips, users, F::activeOnly, QStringLiteral("VIA-2026-c1").toLower()).isEmpty());
+}
+
+// --- The view over in-memory repositories -------------------------------------
+
+class MemoryTrips : public TripsRepository {
+public:
+    QList<Trip> trips;
+    std::optional<QString> failure;
+    int loads = 0;
+    QCoro::Task<QList<Trip>> getTrips(std::optional<QString>) override {
+        ++loads;
+        if (failure) throw StateError(*failure);
+        QList<Trip> copy = trips;  // co_return of a member would move it out
+        co_return copy;
+    }
+    QCoro::Task<std::optional<Trip>> getTripById(QString) override { co_return std::nullopt; }
+    QCoro::Task<Trip> createTripAndReturn(Trip t) override { co_return t; }
+    QCoro::Task<> updateTrip(Trip) override { co_return; }
+    QCoro::Task<> deleteTrip(QString) override { co_return; }
+    QCoro::Task<int> getExpensesCountForTrip(QString) override { co_return 0; }
+};
+
+class MemoryUsers : public UsersRepository {
+public:
+    QList<User> users;
+    bool askedForInactive = false;
+    QCoro::Task<std::optional<User>> authenticate(QString, QString) override { co_return std::nullopt; }
+    QCoro::Task<bool> validatePassword(QString, QString) override { co_return false; }
+    QCoro::Task<QList<User>> getUsers(bool includeInactive) override {
+        askedForInactive = includeInactive;
+        QList<User> copy = users;
+        co_return copy;
+    }
+    QCoro::Task<std::optional<User>> getUserById(QString) override { co_return std::nullopt; }
+    QCoro::Task<> createUser(User) override { co_return; }
+    QCoro::Task<> updateUser(User) override { co_return; }
+    QCoro::Task<> deleteUser(QString) override { co_return; }
+};
+
+class AuditViewTest : public ::testing::Test {
+protected:
+    AuditViewTest() {
+        users.users = {person("ana", "Ana Ruiz", UserRole::colaborador, "Ventas"),
+                       person("beto", "Beto Paz", UserRole::administrador), me};
+        trips.trips = {trip("a1", "ana"), trip("a2", "ana"), trip("b1", "beto"), trip("m1", me.id()),
+                       trip("x1", "fuera-de-lista-123", TripStatus::cerrado)};
+    }
+    void SetUp() override { runTask(session.switchUser(me)); }
+
+    AuditTripsView* build() {
+        view.reset(new AuditTripsView(&trips, &users, &session, [this](Trip t) { return open(t); }, &handle));
+        view->resize(1100, 700);
+        view->show();
+        EXPECT_TRUE(waitFor([&] { return !isLoading(); }));
+        return view.get();
+    }
+    bool isLoading() { return find<QWidget>(view.get(), "audit_loading_indicator")->isVisible(); }
+    QCoro::Task<> open(Trip t) {
+        opened << t.id();
+        co_await qCoro(&closeDetail, &QTimer::timeout);
+    }
+    QModelIndex row(const QString& identifier) { return view->model()->indexOf(identifier); }
+    void clickRow(const QString& identifier) {
+        const QModelIndex index = row(identifier);
+        ASSERT_TRUE(index.isValid()) << identifier.toStdString();
+        view->list()->scrollTo(index);
+        QTest::mouseClick(view->list()->viewport(), Qt::LeftButton, {}, view->list()->visualRect(index).center());
+    }
+    QStringList openOwners() {
+        QStringList ids;
+        for (const auto& g : view->model()->groups())
+            if (view->list()->isExpanded(view->model()->index(static_cast<int>(&g - &view->model()->groups()[0]), 0)))
+                ids << g.user.id();
+        return ids;
+    }
+    QString text(const char* name) { return find<QLabel>(view.get(), name)->text(); }
+
+    FakePlatform platform;
+    User me = person("cont-1", "Carlos Méndez", UserRole::contador);
+    MemoryTrips trips;
+    MemoryUsers users;
+    HttpApiClient client;
+    SessionService session{&users, &client};
+    SectionHandle handle;
+    QTimer closeDetail;
+    QStringList opened;
+    std::unique_ptr<AuditTripsView> view;
+};
+
+TEST_F(AuditViewTest, GroupsByOwnerWithCountsAndExpandsAsTheUserAsks) {
+    build();
+    EXPECT_TRUE(users.askedForInactive);
+    EXPECT_EQ(text("audit_active_count_text"), "4 viaje(s) activo(s) en curso organizados por colaborador");
+    EXPECT_EQ(text("audit_group_count_text"), "Colaboradores (3)");
+    const auto& groups = view->model()->groups();
+    ASSERT_EQ(ownerNames(groups), (QStringList{"Ana Ruiz", "Beto Paz", "Carlos Méndez"}));
+    EXPECT_EQ(row("audit_user_header_ana").data(Qt::AccessibleTextRole), "Ana Ruiz, 2 activos");
+    EXPECT_EQ(row("audit_user_header_beto").data(Qt::AccessibleTextRole), "Beto Paz, 1 activo");
+    EXPECT_EQ(openOwners(), QStringList{});  // several owners: all start closed
+    EXPECT_EQ(unnamedControls(view.get()).join(", ").toStdString(), "");
+
+    auto* toggleAll = find<QPushButton>(view.get(), "audit_toggle_all_accordion_button");
+    EXPECT_EQ(toggleAll->text(), "Expandir todos");
+    toggleAll->click();
+    EXPECT_EQ(toggleAll->text(), "Colapsar todos");
+    EXPECT_EQ(openOwners(), (QStringList{"ana", "beto", "cont-1"}));
+    clickRow("audit_user_header_beto");  // closes only that one
+    EXPECT_EQ(openOwners(), (QStringList{"ana", "cont-1"}));
+    EXPECT_EQ(toggleAll->text(), "Expandir todos");
+    clickRow("audit_user_header_beto");  // opens it and closes the others
+    EXPECT_EQ(openOwners(), QStringList{"beto"});
+    view->list()->setFocus();
+    view->list()->setCurrentIndex(row("audit_user_header_ana"));
+    pressKey(view->list(), Qt::Key_Space);
+    EXPECT_EQ(openOwners(), QStringList{"ana"});
+    EXPECT_TRUE(row("audit_trip_card_a2").isValid());
+
+    // A search opens every card; the stand-in owner of an unknown id shows under "Todos los viajes".
+    find<QPushButton>(view.get(), "audit_filter_all")->click();
+    EXPECT_EQ(row("audit_user_header_fuera-de-lista-123").data(Qt::DisplayRole), "Usuario #fuera-de");
+    typeText(find<QLineEdit>(view.get(), "audit_search_field"), "  ventas ");
+    EXPECT_EQ(ownerNames(view->model()->groups()), QStringList{"Ana Ruiz"});
+    EXPECT_EQ(openOwners(), QStringList{"ana"});
+}
+
+TEST_F(AuditViewTest, SingleOwnerStartsOpenAndEmptyTextsFollowTheFilter) {
+    trips.trips = {trip("a1", "ana"), trip("a2", "ana", TripStatus::cerrado)};
+    build();
+    EXPECT_EQ(openOwners(), QStringList{"ana"});
+    find<QPushButton>(view.get(), "audit_filter_closed")->click();
+    EXPECT_EQ(tripIds(view->model()->groups()[0]), QStringList{"a2"});
+
+    typeText(find<QLineEdit>(view.get(), "audit_search_field"), "nadie");
+    EXPECT_EQ(find<QLabel>(view.get(), "empty_state_title")->text(), "No se encontraron viajes en la bandeja de auditoría.");
+    find<QPushButton>(view.get(), "audit_filter_active")->click();
+    EXPECT_EQ(find<QLabel>(view.get(), "empty_state_title")->text(),
+              "No hay colaboradores con viajes activos en este momento.");
+}
+
+TEST_F(AuditViewTest, FailureShowsItsTextAndTheRefreshHandleLoadsAgain) {
+    trips.failure = QStringLiteral("Servidor no disponible");
+    build();
+    EXPECT_EQ(text("audit_error_text"), "Error al cargar viajes para auditoría: Bad state: Servidor no disponible");
+    trips.failure.reset();
+    handle.refresh();
+    ASSERT_TRUE(waitFor([&] { return view->model()->groups().size() == 3; }));
+    EXPECT_EQ(trips.loads, 2);
+}
+
+TEST_F(AuditViewTest, OpeningATripWaitsForTheDetailAndReloadsOnReturn) {
+    build();
+    find<QPushButton>(view.get(), "audit_toggle_all_accordion_button")->click();
+    clickRow("audit_trip_card_m1");
+    ASSERT_EQ(opened, QStringList{"m1"});
+    EXPECT_EQ(trips.loads, 1);
+    trips.trips << trip("b2", "beto");
+    closeDetail.start(0);
+    ASSERT_TRUE(waitFor([&] { return trips.loads == 2 && !isLoading(); }));
+    EXPECT_TRUE(row("audit_trip_card_b2").isValid());  // the trip added meanwhile
+    EXPECT_EQ(ownerNames(view->model()->groups()), (QStringList{"Ana Ruiz", "Beto Paz", "Carlos Méndez"}));
+
+    // Enter opens the trip card with the focus.
+    ASSERT_TRUE(row("audit_trip_card_a1").isValid());
+    view->list()->setCurrentIndex(row("audit_trip_card_a1"));
+    ASSERT_EQ(view->list()->currentIndex(), row("audit_trip_card_a1"));
+    pressKey(view->list(), Qt::Key_Return);
+    EXPECT_EQ(opened, (QStringList{"m1", "a1"}));
+}
+
+TEST_F(AuditViewTest, Screenshots) {
+    // Three people, the signed-in accountant's card open on their own trips.
+    trips.trips = {trip("a1", "ana"), trip("a2", "ana", TripStatus::cerrado), trip("b1", "beto"),
+                   trip("m1", me.id()), trip("m2", me.id(), TripStatus::cerrado, QStringLiteral("Cierre de mes"))};
+    saveScreenshots("audit-trips-view", [this]() -> QWidget* {
+        auto* v = new AuditTripsView(&trips, &users, &session, {}, nullptr);
+        v->show();
+        waitFor([&] { return !v->model()->groups().isEmpty(); });
+        find<QPushButton>(v, "audit_filter_all")->click();
+        v->_toggleUserExpansion(me.id());
+        return v;
+    });
+}
+
+// --- Against the real server with its demo company ------------------------------
+
+class AuditViewOnDemoServer : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ServerOptions options;
+        options.extraArguments = {QStringLiteral("--demo")};
+        server = new ServerProcess(options);
+        server->start();
+        demo = new QMap<QString, TestAccount>(server->demoAccounts());
+        // Another company whose trips nobody of the demo company may see.
+        const TestCompany other = server->createCompany(QStringLiteral("Otra Empresa"));
+        createServerTrip(*server, other.admin, QStringLiteral("Viaje ajeno"));
+    }
+    static void TearDownTestSuite() {
+        delete demo;
+        delete server;
+    }
+
+    // Signs in through the session as the client does and builds the view.
+    AuditTripsView* signInAndBuild(const QString& rol) {
+        client.updateConfig(server->baseUrl());
+        const TestAccount account = demo->value(rol);
+        EXPECT_TRUE(runTask(session.authenticate(account.email, account.password)).has_value());
+        view.reset(new AuditTripsView(&trips, &users, &session, [this](Trip t) -> QCoro::Task<> {
+            opened << t.id();
+            if (whileOpen) whileOpen();
+            co_return;
+        }, &handle));
+        view->resize(1100, 700);
+        view->show();
+        EXPECT_TRUE(waitFor([&] { return !view->model()->groups().isEmpty(); }, std::chrono::seconds(15)));
+        find<QPushButton>(view.get(), "audit_filter_all")->click();
+        return view.get();
+    }
+    int serverTripCount(const QString& rol) {
+        return static_cast<int>(server->get("/api/v1/trips", demo->value(rol).token).array().size());
+    }
+
+    static ServerProcess* server;
+    static QMap<QString, TestAccount>* demo;
+    FakePlatform platform;
+    HttpApiClient client;
+    SyncService sync;
+    HttpTripsRepository trips{&client, &sync};
+    HttpUsersRepository users{&client};
+    SessionService session{&users, &client};
+    SectionHandle handle;
+    QStringList opened;
+    std::function<void()> whileOpen;  // what happens while the detail screen is shown
+    std::unique_ptr<AuditTripsView> view;
+};
+ServerProcess* AuditViewOnDemoServer::server = nullptr;
+QMap<QString, TestAccount>* AuditViewOnDemoServer::demo = nullptr;
+
+TEST_F(AuditViewOnDemoServer, AccountantAndAdministratorSeeEveryTripOfTheirCompanyOnly) {
+    for (const QString& rol : {QStringLiteral("contador"), QStringLiteral("administrador")}) {
+        SCOPED_TRACE(rol.toStdString());
+        signInAndBuild(rol);
+        const auto& groups = view->model()->groups();
+        int shown = 0;
+        QSet<QString> owners;
+        for (const auto& g : groups) {
+            shown += static_cast<int>(g.allTrips.size());
+            owners << g.user.id();
+            EXPECT_FALSE(g.user.nombre().startsWith("Usuario #")) << "every owner is a known user";
+            for (const Trip& t : g.allTrips) EXPECT_NE(t.nombre(), "Viaje ajeno");
+        }
+        EXPECT_EQ(shown, serverTripCount(rol));
+        EXPECT_TRUE(owners.contains(demo->value("colaborador").id));
+        EXPECT_TRUE(owners.contains(demo->value("contador").id));
+        EXPECT_EQ(find<QLabel>(view.get(), "audit_group_count_text")->text(),
+                  QStringLiteral("Colaboradores (%1)").arg(groups.size()));
+        EXPECT_EQ(unnamedControls(view.get()).join(", ").toStdString(), "");
+        runTask(session.logout());
+    }
+}
+
+TEST_F(AuditViewOnDemoServer, OpeningATripAndTheRefreshButtonReloadFromTheServer) {
+    signInAndBuild(QStringLiteral("contador"));
+    const int before = serverTripCount(QStringLiteral("contador"));
+    find<QPushButton>(view.get(), "audit_toggle_all_accordion_button")->click();
+    const Trip first = view->model()->groups()[0].allTrips[0];
+    auto countShown = [&] {
+        int n = 0;
+        for (const auto& g : view->model()->groups()) n += static_cast<int>(g.allTrips.size());
+        return n;
+    };
+    // A trip created while the detail screen is shown appears after the return's reload.
+    whileOpen = [&] { createServerTrip(*server, demo->value("colaborador"), QStringLiteral("Viaje durante el detalle")); };
+    const QModelIndex index = view->model()->indexOf("audit_trip_card_" + first.id());
+    view->list()->scrollTo(index);
+    QTest::mouseClick(view->list()->viewport(), Qt::LeftButton, {}, view->list()->visualRect(index).center());
+    EXPECT_EQ(opened, QStringList{first.id()});
+    ASSERT_TRUE(waitFor([&] { return countShown() == before + 1; }, std::chrono::seconds(15)));
+
+    // And one created afterwards, after the refresh button's.
+    createServerTrip(*server, demo->value("colaborador"), QStringLiteral("Viaje nuevo"));
+    handle.refresh();
+    EXPECT_TRUE(waitFor([&] { return countShown() == before + 2; }, std::chrono::seconds(15)));
+}
+
+}  // namespace
