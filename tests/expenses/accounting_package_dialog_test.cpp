@@ -261,10 +261,7 @@ TEST_F(PackageDialogMidExport, Screenshots) {
 class PackageDialogOnDemoServer : public PackageDialogTest {
 protected:
     static void SetUpTestSuite() {
-        ServerOptions options;
-        options.extraArguments = {QStringLiteral("--demo")};
-        server = new ServerProcess(options);
-        server->start();
+        server = startDemoServer().release();
         accountant = server->demoAccounts().value(QStringLiteral("contador"));
     }
     static void TearDownTestSuite() {

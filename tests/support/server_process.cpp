@@ -362,4 +362,12 @@ void ServerProcess::dropPostgresDatabase() {
     _ownedPgDatabase.clear();
 }
 
+std::unique_ptr<ServerProcess> startDemoServer() {
+    ServerOptions options;
+    options.extraArguments = {QStringLiteral("--demo")};
+    auto server = std::make_unique<ServerProcess>(options);
+    server->start();
+    return server;
+}
+
 }  // namespace kovalta::testing

@@ -123,4 +123,7 @@ private:
     int _accountCounter = 0;
 };
 
+// A started server seeded with its demo company ("--demo").
+std::unique_ptr<ServerProcess> startDemoServer();
+
 }  // namespace kovalta::testing

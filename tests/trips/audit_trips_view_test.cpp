@@ -295,10 +295,7 @@ TEST_F(AuditViewTest, Screenshots) {
 class AuditViewOnDemoServer : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        ServerOptions options;
-        options.extraArguments = {QStringLiteral("--demo")};
-        server = new ServerProcess(options);
-        server->start();
+        server = startDemoServer().release();
         demo = new QMap<QString, TestAccount>(server->demoAccounts());
         // Another company whose trips nobody of the demo company may see.
         const TestCompany other = server->createCompany(QStringLiteral("Otra Empresa"));
