@@ -212,13 +212,21 @@ void AuditTripsView::refresh() {
 
 void AuditTripsView::_applyExpansion() {
     _toggleAllButton->setText(expandAll ? QStringLiteral("Colapsar todos") : QStringLiteral("Expandir todos"));
-    for (int row = 0; row < _model->rowCount(); ++row) {
-        const QModelIndex index = _model->index(row, 0);
-        const bool open = isOpen(_model->groups()[row].user.id());
-        if (_tree->isExpanded(index) == open) continue;
-        _tree->setExpanded(index, open);
-        // The card's own height depends on whether it is open.
-        Q_EMIT _delegate->sizeHintChanged(index);
+    QList<bool> open;
+    open.reserve(_model->rowCount());
+    for (const auto& group : _model->groups()) open << isOpen(group.user.id());
+    if (!open.contains(false)) {
+        _tree->expandAll();  // one layout, not one per card
+    } else {
+        bool changed = false;
+        for (int row = 0; row < open.size(); ++row) {
+            const QModelIndex index = _model->index(row, 0);
+            if (_tree->isExpanded(index) == open[row]) continue;
+            _tree->setExpanded(index, open[row]);
+            changed = true;
+        }
+        // A card's own height depends on whether it is open: lay the list out again once.
+        if (changed) Q_EMIT _delegate->sizeHintChanged(_model->index(0, 0));
     }
 }
 
