@@ -4,6 +4,7 @@
 #include "core/common/file_names.h"
 #include "core/platform/platform.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/status_colors.h"
 #include "core/widgets/dialogs.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/snack_bar.h"
@@ -46,8 +47,6 @@ QPushButton* button(const QString& text, const char* objectName, const char* var
     b->setProperty("variant", QString::fromLatin1(variant));
     return b;
 }
-
-QColor successGreen() { return AppTheme::current().isDark() ? QColor(0x81c784) : QColor(0x2e7d32); }
 
 }  // namespace
 
@@ -187,7 +186,7 @@ QWidget* AccountingPackageDialog::_buildResultFace() {
     auto* column = new QVBoxLayout(face);
     column->setContentsMargins(24, 24, 24, 20);
     column->setSpacing(14);
-    column->addLayout(packageDialogTitle(QStringLiteral("check_circle"), successGreen(),
+    column->addLayout(packageDialogTitle(QStringLiteral("check_circle"), StatusColors::current().success,
                                          QStringLiteral("Paquete Contable Creado"), {}, face));
     auto* summary = new QLabel(QStringLiteral("El archivo ZIP para contabilidad se generó exitosamente con %1, %2 y "
                                               "comprobantes anexados.")

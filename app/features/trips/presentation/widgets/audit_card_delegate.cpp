@@ -3,6 +3,7 @@
 #include "core/common/dates.h"
 #include "core/common/money.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/status_colors.h"
 #include "core/widgets/material_icons.h"
 #include "features/trips/presentation/widgets/audit_trips_model.h"
 
@@ -16,18 +17,18 @@ namespace {
 constexpr int kPadding = 16;
 constexpr int kRadius = AppTheme::kCardRadius;
 
-// Status colours that are not tones of the seed, in the shade that reads on each theme.
+// The audit cards' colours of meaning, from the theme's status colours.
 struct AuditColors {
     QColor green, onGreen, blueGrey, onBlueGrey, amberBackground, amberText, greyBackground, greyText;
 
     static AuditColors current() {
         const AppTheme& theme = AppTheme::current();
         const auto& s = theme.scheme();
-        if (theme.isDark())
-            return {QColor(0x81c784), QColor(0x10361a), QColor(0x90a4ae), QColor(0x1c2a30),
-                    QColor(0x4a3b00), QColor(0xffd666), s.surfaceContainerHigh, s.onSurfaceVariant};
-        return {QColor(0x2e7d32), Qt::white, QColor(0x546e7a), Qt::white,
-                QColor(0xfff3cd), QColor(0x7a5b00), s.surfaceVariant, s.onSurfaceVariant};
+        const StatusColors status = StatusColors::of(theme);
+        // Icons on a green or blue-grey disc: white on the dark shades of the light theme, dark on the light ones.
+        const QColor onDisc = theme.isDark() ? s.surface : QColor(Qt::white);
+        return {status.success, onDisc, status.blueGrey, onDisc, status.amberBackground, status.amberText,
+                s.surfaceVariant, s.onSurfaceVariant};
     }
 };
 
