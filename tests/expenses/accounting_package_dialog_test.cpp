@@ -75,7 +75,7 @@ TEST_F(PackageDialogTest, PreviewShowsWhatGoesInAndProposesTheDocumentsFolder) {
     EXPECT_THAT(warningTexts,
                 ::testing::Contains("• [PDF] Taxis/Uber (no-esta.pdf)\n• [FOTO] Taxis/Uber (foto-perdida.jpg)"));
 
-    EXPECT_EQ(find<QLabel>(dialog, "zip_target_path_text")->toolTip(),
+    EXPECT_EQ(find<QWidget>(dialog, "zip_target_path_text")->toolTip(),
               QDir(documents()).filePath("Viaje_Gira  Bajío_ Marzo_Contabilidad.zip"));
     EXPECT_THAT(unnamedControls(dialog), IsEmpty());
     click(dialog, "cancel_package_button");
@@ -85,7 +85,7 @@ TEST_F(PackageDialogTest, PreviewShowsWhatGoesInAndProposesTheDocumentsFolder) {
     platform.folders->fail = true;
     auto* second = open({expense("g-3", "Oxxo", QDate(2024, 3, 1), receipt("o.pdf", "pdf"))}, ownTrip("Visita"));
     EXPECT_EQ(tryFindWidget(second, "omitted_receipts_warning_box"), nullptr);
-    EXPECT_EQ(find<QLabel>(second, "zip_target_path_text")->toolTip(), "Viaje_Visita_Contabilidad.zip");
+    EXPECT_EQ(find<QWidget>(second, "zip_target_path_text")->toolTip(), "Viaje_Visita_Contabilidad.zip");
     pressKey(second, Qt::Key_Escape);
     EXPECT_EQ(finish(), std::nullopt);
 }

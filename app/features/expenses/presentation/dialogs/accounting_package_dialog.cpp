@@ -6,12 +6,14 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/status_colors.h"
 #include "core/widgets/dialogs.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/snack_bar.h"
 #include "features/expenses/domain/services/receipt_file_service.h"
 #include "features/expenses/presentation/widgets/package_dialog_parts.h"
 
 #include <QDir>
+#include <QFontDatabase>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -120,12 +122,10 @@ QWidget* AccountingPackageDialog::_buildPreviewFace() {
     destinationCaption->setProperty("role", QStringLiteral("sectionLabel"));
     column->addWidget(destinationCaption);
     auto* destinationRow = new QHBoxLayout;
-    _targetLabel = monoLabel(QStringLiteral("Calculando ruta de destino..."), face);
+    _targetLabel = new ElidedLabel(QStringLiteral("Calculando ruta de destino..."), 1, face);
     _targetLabel->setObjectName(QStringLiteral("zip_target_path_text"));
-    _targetLabel->setWordWrap(false);
-    _targetLabel->setMinimumWidth(120);
-    _targetLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    destinationRow->addWidget(_targetLabel, 1);
+    _targetLabel->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    destinationRow->addWidget(_targetLabel, 1, Qt::AlignVCenter);
     _destinationButton = button(QStringLiteral("Elegir destino"), "change_zip_destination_button", "outlined", face);
     _destinationButton->setIcon(MaterialIcons::icon(QStringLiteral("folder_open"), scheme.primary, 18));
     connect(_destinationButton, &QPushButton::clicked, this, [this] { pickDestination(); });
@@ -397,9 +397,7 @@ void AccountingPackageDialog::_showTargetPath() {
     const QString text = _targetPath.value_or(QStringLiteral("Calculando ruta de destino..."));
     _targetLabel->setToolTip(text);
     _targetLabel->setAccessibleName(QStringLiteral("Guardar archivo ZIP en: ") + text);
-    // Cut in the middle: the folder's start and the file name both stay readable.
-    const int width = std::max(_targetLabel->width(), 380);
-    _targetLabel->setText(_targetLabel->fontMetrics().elidedText(text, Qt::ElideMiddle, width));
+    _targetLabel->setText(text);
 }
 
 }  // namespace kovalta

@@ -20,6 +20,7 @@ class QWidget;
 
 namespace kovalta {
 
+class ElidedLabel;
 class ReceiptFileService;
 
 // Previews a trip's accounting package, asks where to save it and writes it
@@ -76,7 +77,7 @@ private:
     QPointer<PackageExportControl> _control;  // of the package export under way
 
     QStackedLayout* _faces = nullptr;
-    QLabel* _targetLabel = nullptr;
+    ElidedLabel* _targetLabel = nullptr;
     QLabel* _message = nullptr;
     QWidget* _progressRow = nullptr;
     QProgressBar* _progressBar = nullptr;

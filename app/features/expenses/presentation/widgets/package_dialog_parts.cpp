@@ -3,7 +3,9 @@
 #include "core/common/file_names.h"
 #include "core/common/money.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/material_icons.h"
+#include "core/widgets/text_style.h"
 
 #include <QFontDatabase>
 #include <QFrame>
@@ -50,10 +52,10 @@ QLayout* packageDialogTitle(const QString& iconName, const QColor& iconColor, co
     heading->setProperty("role", QStringLiteral("dialogTitle"));
     column->addWidget(heading);
     if (!subtitle.isEmpty()) {
-        auto* under = new QLabel(parent);
-        under->setProperty("role", QStringLiteral("muted"));
-        // Cut to the dialog's width; the whole name stays in the tooltip.
-        under->setText(under->fontMetrics().elidedText(subtitle, Qt::ElideRight, 460));
+        auto* under = new ElidedLabel(subtitle, 1, parent);
+        under->setObjectName(QStringLiteral("package_dialog_subtitle"));
+        under->setForegroundRole(QPalette::PlaceholderText);
+        setTextStyle(under, 0.9);
         under->setToolTip(subtitle);
         column->addWidget(under);
     }
