@@ -76,11 +76,15 @@ void KovaltaApp::_rebuild() {
         return;
     QWidget* next = nullptr;
     if (signedIn)
-        next = new TripsScreen(this);
+        next = new TripsScreen(_tripsRepository.get(), _expensesRepository.get(), _usersRepository.get(),
+                               _sessionService.get(), _fileService.get(), this);
     else
         next = new LoginScreen(_sessionService.get(), [this] { _onServerConfigChanged(); }, this);
     _stack->addWidget(next);
     _stack->setCurrentWidget(next);
+    // The new screen decides where typing goes (the sign-in screen: its name field).
+    setFocusProxy(next);
+    next->setFocus();
     if (_screen) {
         _stack->removeWidget(_screen);
         _screen->deleteLater();

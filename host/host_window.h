@@ -1,11 +1,23 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QMargins>
+#include <QRect>
 #include <QWidget>
 
 #include <functional>
 
 namespace kovalta::host {
+
+struct WindowPlacement {
+    QRect geometry;     // of the client area
+    QSize minimumSize;
+};
+
+// Where the window opens: its usual origin and size when they fit the screen's
+// available area (frame included); otherwise moved and shrunk into that area,
+// never below the minimum size, unless the area itself is smaller.
+WindowPlacement placeWindow(const QRect& available, const QMargins& frame);
 
 // The one top-level window: the application's root widget fills it. It is
 // shown once the content exists and reports its first painted frame.
@@ -23,8 +35,11 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    void _fitToScreen();
+    bool _placedWithFrame = false;
     QWidget* _content = nullptr;
     std::function<void()> _firstFrame;
 };

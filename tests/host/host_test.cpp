@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -16,13 +17,52 @@ TEST(HostArguments, SkipProgramNameKeepOrderAndBlankInvalidUtf8) {
     EXPECT_TRUE(collectArguments(1, argv).isEmpty());
 }
 
-TEST(HostWindowGeometry, LogicalSizeOriginAndMinimum) {
+struct PlacementCase {
+    const char* name;
+    QRect available;
+    QMargins frame;
+    QRect geometry;
+    QSize minimum;
+};
+
+class HostWindowPlacement : public ::testing::TestWithParam<PlacementCase> {};
+
+TEST_P(HostWindowPlacement, OpensWhereItFitsTheAvailableArea) {
+    const auto& p = GetParam();
+    const WindowPlacement placement = placeWindow(p.available, p.frame);
+    EXPECT_EQ(placement.geometry, p.geometry);
+    EXPECT_EQ(placement.minimumSize, p.minimum);
+    EXPECT_TRUE(p.available.contains(placement.geometry.marginsAdded(p.frame))) << "the frame stays on the screen";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, HostWindowPlacement,
+    ::testing::Values(
+        // Logical pixels: a 1920x1080 screen at 100 % with a 40-pixel taskbar.
+        PlacementCase{"full_hd", QRect(0, 0, 1920, 1040), QMargins(), QRect(10, 10, 1280, 720), QSize(960, 640)},
+        PlacementCase{"full_hd_with_frame", QRect(0, 0, 1920, 1040), QMargins(8, 31, 8, 8), QRect(18, 41, 1280, 720),
+                      QSize(960, 640)},
+        // 1920x1080 at 150 %: 1280x688 left over the taskbar.
+        PlacementCase{"full_hd_150", QRect(0, 0, 1280, 688), QMargins(8, 31, 8, 8), QRect(8, 31, 1264, 649),
+                      QSize(960, 640)},
+        // 1366x768 at 125 %: shorter than the usual minimum, which gives way.
+        PlacementCase{"laptop_125", QRect(0, 0, 1093, 582), QMargins(8, 31, 8, 8), QRect(8, 31, 1077, 543),
+                      QSize(960, 543)},
+        // 1400x900 at 200 %.
+        PlacementCase{"small_200", QRect(0, 0, 700, 450), QMargins(), QRect(0, 0, 700, 450), QSize(700, 450)},
+        // A second screen to the right, its taskbar on top.
+        PlacementCase{"second_screen", QRect(1920, 40, 2560, 1400), QMargins(), QRect(1930, 50, 1280, 720),
+                      QSize(960, 640)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HostWindowGeometry, TitleAndAPlaceOnTheScreen) {
     HostWindow window;
     EXPECT_EQ(window.windowTitle(), "kovalta");
-    EXPECT_EQ(window.geometry(), QRect(10, 10, 1280, 720));
-    EXPECT_EQ(window.minimumSize(), QSize(960, 640));
+    const QRect available = window.screen()->availableGeometry();
+    EXPECT_EQ(window.geometry(), placeWindow(available, QMargins()).geometry);
+    EXPECT_TRUE(available.contains(window.geometry()));
     window.resize(100, 100);
-    EXPECT_EQ(window.size(), QSize(960, 640));
+    EXPECT_EQ(window.size(), window.minimumSize());
 }
 
 namespace {

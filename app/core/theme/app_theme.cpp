@@ -1,5 +1,6 @@
 #include "core/theme/app_theme.h"
 
+#include "core/theme/screen_roles.h"
 #include "core/theme/status_colors.h"
 
 #include <QApplication>
@@ -119,7 +120,7 @@ QString AppTheme::styleSheet() const {
     disabledBg.setAlphaF(0.12f);
     QColor disabledFg = c.onSurface;
     disabledFg.setAlphaF(0.38f);
-    return QStringLiteral(R"(
+    return screenRolesStyleSheet(*this) + QStringLiteral(R"(
 QWidget#app_root { background: %1; }
 QDialog { background: %2; }
 QFrame[role="card"] { background: %2; border: 1px solid %3; border-radius: %4px; }

@@ -4,6 +4,7 @@
 #include "core/common/text_formatters.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/about_kovalta_dialog.h"
+#include "core/widgets/form_fields.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/server_config_dialog.h"
 #include "features/auth/domain/services/session_service.h"
@@ -23,9 +24,12 @@ namespace kovalta {
 namespace {
 const AppTheme& theme() { return AppTheme::current(); }
 
-QLabel* fieldLabel(const QString& text, QWidget* parent) {
+// The field's visible label, which also names it for screen readers.
+QLabel* fieldLabel(const QString& text, QWidget* field, QWidget* parent) {
     auto* label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    label->setProperty("role", QStringLiteral("fieldLabel"));
+    label->setBuddy(field);
+    field->setAccessibleName(QString(text).remove(QStringLiteral(" *")));
     return label;
 }
 }  // namespace
@@ -95,6 +99,7 @@ QWidget* LoginScreen::_buildTitleBar() {
         b->setIcon(MaterialIcons::icon(icon, t.scheme().onSurfaceVariant));
         b->setIconSize(QSize(24, 24));
         b->setToolTip(tip);
+        b->setAccessibleName(tip);
         b->setCursor(Qt::PointingHandCursor);
         bar->addWidget(b);
         return b;
@@ -147,21 +152,21 @@ QWidget* LoginScreen::_buildCard() {
     _errorBanner->hide();
     layout->addWidget(_errorBanner);
 
-    layout->addWidget(fieldLabel(QStringLiteral("Usuario o correo electrónico *"), card));
     _username = new QLineEdit(card);
+    layout->addWidget(fieldLabel(QStringLiteral("Usuario o correo electrónico *"), _username, card));
     _username->setObjectName(QStringLiteral("login_username_input"));
     _username->setPlaceholderText(QStringLiteral("usuario@miempresa.com.mx"));
     _username->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
     _username->setValidator(new LowerCaseTextFormatter(_username));
-    _username->addAction(MaterialIcons::icon(QStringLiteral("person_outline"), c.onSurfaceVariant), QLineEdit::LeadingPosition);
+    addFieldIcon(_username, QStringLiteral("person_outline"), QStringLiteral("Usuario"));
     connect(_username, &QLineEdit::returnPressed, this, [this] { _password->setFocus(); });
     layout->addWidget(_username);
 
-    layout->addWidget(fieldLabel(QStringLiteral("Contraseña *"), card));
     _password = new QLineEdit(card);
+    layout->addWidget(fieldLabel(QStringLiteral("Contraseña *"), _password, card));
     _password->setObjectName(QStringLiteral("login_password_input"));
     _password->setEchoMode(QLineEdit::Password);
-    _password->addAction(MaterialIcons::icon(QStringLiteral("lock_outline"), c.onSurfaceVariant), QLineEdit::LeadingPosition);
+    addFieldIcon(_password, QStringLiteral("lock_outline"), QStringLiteral("Contraseña"));
     _visibilityToggle = _password->addAction(QIcon(), QLineEdit::TrailingPosition);
     _visibilityToggle->setObjectName(QStringLiteral("login_password_visibility_toggle"));
     connect(_visibilityToggle, &QAction::triggered, this, &LoginScreen::_togglePasswordVisibility);
@@ -179,6 +184,8 @@ QWidget* LoginScreen::_buildCard() {
     connect(_submitButton, &QPushButton::clicked, this, [this] { _submit(); });
     layout->addWidget(_submitButton);
     _setLoading(false);
+    // Whoever gives this screen the focus gives it to the name field.
+    setFocusProxy(_username);
     return card;
 }
 
@@ -189,7 +196,9 @@ void LoginScreen::_togglePasswordVisibility() {
     // An open eye while hidden (press to show), a crossed eye while visible.
     _visibilityToggle->setIcon(MaterialIcons::icon(_passwordHidden ? QStringLiteral("visibility") : QStringLiteral("visibility_off"),
                                                    t.scheme().onSurfaceVariant));
-    _visibilityToggle->setToolTip(_passwordHidden ? QStringLiteral("Mostrar contraseña") : QStringLiteral("Ocultar contraseña"));
+    const QString toggleName = _passwordHidden ? QStringLiteral("Mostrar contraseña") : QStringLiteral("Ocultar contraseña");
+    _visibilityToggle->setText(toggleName);
+    _visibilityToggle->setToolTip(toggleName);
 }
 
 void LoginScreen::_setError(const QString& message) {

@@ -1,14 +1,113 @@
 #pragma once
 
+#include "core/widgets/section_handle.h"
+#include "features/trips/domain/models/trip.h"
+#include "features/trips/presentation/screens/app_section.h"
+
+#include <QList>
+#include <QPointer>
 #include <QWidget>
+#include <QCoroTask>
+
+#include <optional>
+
+class QStackedLayout;
+class QToolButton;
+class QPushButton;
+class QVBoxLayout;
 
 namespace kovalta {
 
-// The main screen shown once a user is signed in.
+class ExpensesRepository;
+class MyTripsView;
+class NavigationDrawer;
+class PageStack;
+class ReceiptFileService;
+class SessionService;
+class StackPage;
+class TripsRepository;
+class TripsTitleBar;
+class UsersRepository;
+
+// The screen a signed-in user works in: title bar, navigation drawer, the body
+// of the current section and its floating buttons. It also holds the my trips
+// view's state and its trip actions.
 class TripsScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit TripsScreen(QWidget* parent = nullptr);
+    static constexpr int kVersionBadgeMinWidth = 901;
+
+    TripsScreen(TripsRepository* tripsRepository, ExpensesRepository* expensesRepository,
+                UsersRepository* usersRepository, SessionService* sessionService, ReceiptFileService* fileService,
+                QWidget* parent = nullptr);
+    ~TripsScreen() override;
+
+    AppSection currentSection() const { return _currentSection; }
+    // The my trips view's state.
+    const QList<Trip>& trips() const { return _trips; }
+    bool isLoading() const { return _isLoading; }
+    const std::optional<QString>& errorMessage() const { return _errorMessage; }
+
+    QCoro::Task<> _loadTrips();
+    QCoro::Task<> _navigateToDetail(Trip trip);
+    QCoro::Task<> _createTrip();
+    QCoro::Task<> _editTrip(Trip trip);
+    QCoro::Task<> _closeTrip(Trip trip);
+    QCoro::Task<> _deleteTrip(Trip trip);
+    QCoro::Task<> _confirmLogout();
+    QCoro::Task<> _openSuperAdminPanel();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void _rebuild();
+    void _setSection(AppSection section);
+    bool _sectionAllowed(AppSection section) const;
+    void _onSessionChanged();
+    void _openDrawer();
+    void _showAboutDialog();
+    void _checkUpdatesManually();
+    QWidget* _buildCurrentView();
+    QWidget* _buildSectionPlaceholder();
+    QWidget* _buildFloatingActionButton();
+    QWidget* _buildDataSourceBadge();
+    // The screen pushed when a trip is opened.
+    StackPage* _buildDetailScreen(const Trip& trip);
+    void _refreshMyTripsView();
+    void _positionFloatingButtons();
+    void _discard(QWidget* widget);
+    void _showMessage(const QString& text);
+
+    TripsRepository* _repository;
+    ExpensesRepository* _expensesRepository;
+    UsersRepository* _usersRepository;
+    SessionService* _sessionService;
+    ReceiptFileService* _fileService;
+
+    SectionHandle _auditHandle;
+    SectionHandle _usersHandle;
+    SectionHandle _superAdminHandle;
+
+    AppSection _currentSection = AppSection::myTrips;
+
+    // My trips.
+    QList<Trip> _trips;
+    bool _isLoading = true;
+    std::optional<QString> _errorMessage;
+    // Only the most recently started load may set the list.
+    quint64 _loadGeneration = 0;
+
+    PageStack* _pages;
+    QWidget* _frame;
+    TripsTitleBar* _titleBar;
+    QVBoxLayout* _bodyLayout;
+    QWidget* _bodyArea;
+    QPointer<QWidget> _body;
+    QPointer<MyTripsView> _myTripsView;
+    QPointer<QWidget> _floating;
+    NavigationDrawer* _drawer;
 };
 
 }  // namespace kovalta

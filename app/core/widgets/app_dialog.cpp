@@ -1,0 +1,127 @@
+#include "core/widgets/app_dialog.h"
+
+#include "core/theme/app_theme.h"
+#include "core/widgets/material_icons.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace kovalta {
+
+AppDialog::AppDialog(const QString& title, const QString& iconName, const QColor& iconColor, int maxContentWidth,
+                     QWidget* parent)
+    : QDialog(parent) {
+    setWindowTitle(title);
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(24, 22, 24, 18);
+    root->setSpacing(16);
+
+    auto* titleRow = new QHBoxLayout();
+    titleRow->setSpacing(12);
+    if (!iconName.isEmpty()) titleRow->addWidget(MaterialIcons::label(iconName, iconColor, 28, this));
+    _title = new QLabel(title, this);
+    _title->setObjectName(QStringLiteral("dialog_title"));
+    _title->setProperty("role", QStringLiteral("dialogTitle"));
+    titleRow->addWidget(_title, 1);
+    root->addLayout(titleRow);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("dialog_scroll"));
+    scroll->setProperty("role", QStringLiteral("plain"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* column = new QWidget(scroll);
+    column->setMaximumWidth(maxContentWidth);
+    _content = new QVBoxLayout(column);
+    _content->setContentsMargins(0, 0, 4, 0);
+    _content->setSpacing(12);
+    scroll->setWidget(column);
+    scroll->setMinimumWidth(qMin(maxContentWidth, 360));
+    scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    root->addWidget(scroll, 1);
+
+    _buttons = new QHBoxLayout();
+    _buttons->setSpacing(8);
+    _buttons->addStretch(1);
+    root->addLayout(_buttons);
+}
+
+void AppDialog::setTitle(const QString& title) {
+    setWindowTitle(title);
+    _title->setText(title);
+}
+
+QPushButton* AppDialog::addButton(const QString& text, const QString& variant, const QString& objectName,
+                                  const QString& iconName, const QString& tone) {
+    const auto& c = AppTheme::current().scheme();
+    auto* button = new QPushButton(text, this);
+    if (!objectName.isEmpty()) button->setObjectName(objectName);
+    button->setProperty("variant", variant);
+    if (!tone.isEmpty()) button->setProperty("tone", tone);
+    button->setCursor(Qt::PointingHandCursor);
+    const bool main = variant != QStringLiteral("text");
+    if (!iconName.isEmpty())
+        button->setIcon(MaterialIcons::icon(
+            iconName, !main ? c.primary : tone == QStringLiteral("error") ? c.onError : tone.isEmpty() ? c.onPrimary : QColor(Qt::white),
+            18));
+    button->setAutoDefault(false);
+    if (main && !_hasDefault) {
+        button->setDefault(true);
+        _hasDefault = true;
+    }
+    _buttons->addWidget(button);
+    return button;
+}
+
+QLabel* AppDialog::addParagraph(const QString& text, const QString& role) {
+    auto* label = new QLabel(text);
+    label->setWordWrap(true);
+    if (!role.isEmpty()) label->setProperty("role", role);
+    _content->addWidget(label);
+    return label;
+}
+
+QWidget* AppDialog::addTintedBox(const QString& tone, const QString& heading, const QStringList& lines,
+                                 const QString& iconName) {
+    auto* box = new QFrame;
+    box->setProperty("role", QStringLiteral("tintedBox"));
+    box->setProperty("tone", tone);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(14, 12, 14, 12);
+    row->setSpacing(10);
+    if (!iconName.isEmpty()) {
+        const auto& c = AppTheme::current().scheme();
+        row->addWidget(MaterialIcons::label(iconName, c.onSurfaceVariant, 20, box), 0, Qt::AlignTop);
+    }
+    auto* column = new QVBoxLayout();
+    column->setSpacing(6);
+    if (!heading.isEmpty()) {
+        auto* title = new QLabel(heading, box);
+        title->setProperty("role", QStringLiteral("strong"));
+        title->setWordWrap(true);
+        column->addWidget(title);
+    }
+    for (const auto& line : lines) {
+        auto* label = new QLabel(line, box);
+        label->setWordWrap(true);
+        column->addWidget(label);
+    }
+    row->addLayout(column, 1);
+    _content->addWidget(box);
+    return box;
+}
+
+void AppDialog::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && !_dismissible) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+}  // namespace kovalta

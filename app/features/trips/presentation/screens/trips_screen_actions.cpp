@@ -1,0 +1,205 @@
+// The my trips view's loading and trip actions, and the frame's actions that
+// leave the screen (sign-out, web console).
+#include "features/trips/presentation/screens/trips_screen.h"
+
+#include "core/common/errors.h"
+#include "core/platform/platform.h"
+#include "core/services/server_config_service.h"
+#include "core/widgets/page_stack.h"
+#include "core/widgets/snack_bar.h"
+#include "features/auth/data/repositories/users_repository.h"
+#include "features/auth/domain/services/session_service.h"
+#include "features/trips/data/repositories/trips_repository.h"
+#include "features/trips/presentation/dialogs/logout_confirmation_dialog.h"
+#include "features/trips/presentation/dialogs/trip_confirmation_dialogs.h"
+#include "features/trips/presentation/dialogs/trip_form_dialog.h"
+#include "features/trips/presentation/widgets/my_trips_view.h"
+
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace kovalta {
+
+void TripsScreen::_refreshMyTripsView() {
+    if (_myTripsView) _myTripsView->setState(_trips, _isLoading, _errorMessage);
+}
+
+void TripsScreen::_showMessage(const QString& text) { SnackBar::show(this, text); }
+
+QCoro::Task<> TripsScreen::_loadTrips() {
+    QPointer self(this);
+    // Only the most recently started load may set the list; an older answer
+    // that comes in later is dropped.
+    const quint64 generation = ++_loadGeneration;
+    _isLoading = true;
+    _errorMessage.reset();
+    _refreshMyTripsView();
+    if (!_sessionService->hasCurrentUser()) co_return;
+    const QString userId = _sessionService->currentUser().id();
+    std::optional<QString> failure;
+    try {
+        auto list = co_await _repository->getTrips(userId);
+        if (!self || generation != _loadGeneration) co_return;
+        _trips = std::move(list);
+    } catch (const std::exception& e) {
+        failure = errorText(e);
+    }
+    if (!self || generation != _loadGeneration) co_return;
+    if (failure) _errorMessage = QStringLiteral("Error al cargar los viajes desde la base de datos: ") + *failure;
+    _isLoading = false;
+    _refreshMyTripsView();
+}
+
+QCoro::Task<> TripsScreen::_navigateToDetail(Trip trip) {
+    QPointer self(this);
+    co_await _pages->push(_buildDetailScreen(trip));
+    if (!self) co_return;
+    co_await _loadTrips();
+    if (!self) co_return;
+    if (_currentSection == AppSection::audit) _auditHandle.refresh();
+}
+
+QCoro::Task<> TripsScreen::_createTrip() {
+    QPointer self(this);
+    if (!_sessionService->hasCurrentUser()) co_return;
+    const User me = _sessionService->currentUser();
+    const UserRole rol = me.rol();
+    const bool allowAssignment = rol == UserRole::contador || rol == UserRole::administrador;
+    QList<User> assignable;
+    if (allowAssignment) {
+        std::optional<QString> failure;
+        try {
+            const auto users = co_await _usersRepository->getUsers();
+            if (!self) co_return;
+            for (const User& u : users)
+                if (u.activo() && u.rol() == UserRole::colaborador) assignable << u;
+            if (!assignable.contains(me)) assignable << me;
+        } catch (const std::exception& e) {
+            failure = errorText(e);
+        }
+        if (!self) co_return;
+        if (failure) {
+            _showMessage(QStringLiteral("Error al cargar colaboradores: ") + *failure);
+            co_return;
+        }
+    }
+    TripFormOptions options;
+    options.usuarioId = me.id();
+    options.allowAssignment = allowAssignment;
+    options.assignableUsers = assignable;
+    const auto trip = co_await TripFormDialog::show(this, options);
+    if (!self || !trip) co_return;
+    std::optional<QString> failure;
+    std::optional<Trip> created;
+    try {
+        created = co_await _repository->createTripAndReturn(*trip);
+        if (!self) co_return;
+        co_await _loadTrips();
+    } catch (const std::exception& e) {
+        failure = errorText(e);
+    }
+    if (!self) co_return;
+    if (failure) {
+        _showMessage(QStringLiteral("Error al guardar el viaje: ") + *failure);
+        co_return;
+    }
+    const Trip shown = *created;
+    SnackBar::show(this,
+                   QStringLiteral("Viaje creado: %1 • Código: %2")
+                       .arg(shown.nombre(), shown.codigo().value_or(QStringLiteral("pendiente"))),
+                   {.action = SnackBarAction{QStringLiteral("Ver detalle"), [self, shown] {
+                                                 if (self) self->_navigateToDetail(shown);
+                                             }}});
+}
+
+QCoro::Task<> TripsScreen::_editTrip(Trip trip) {
+    QPointer self(this);
+    TripFormOptions options;
+    options.tripToEdit = trip;
+    const auto edited = co_await TripFormDialog::show(this, options);
+    if (!self || !edited) co_return;
+    std::optional<QString> failure;
+    try {
+        co_await _repository->updateTrip(*edited);
+        if (!self) co_return;
+        co_await _loadTrips();
+    } catch (const std::exception& e) {
+        failure = errorText(e);
+    }
+    if (!self) co_return;
+    _showMessage(failure ? QStringLiteral("Error al actualizar el viaje: ") + *failure
+                         : QStringLiteral("Viaje \"%1\" actualizado.").arg(edited->nombre()));
+}
+
+QCoro::Task<> TripsScreen::_closeTrip(Trip trip) {
+    QPointer self(this);
+    const bool confirmed = co_await CloseTripConfirmationDialog::show(this, trip);
+    if (!self || !confirmed) co_return;
+    std::optional<QString> failure;
+    try {
+        const QDateTime now = platform::now();
+        co_await _repository->updateTrip(trip.copyWith(TripStatus::cerrado, now, std::nullopt, now));
+        if (!self) co_return;
+        co_await _loadTrips();
+    } catch (const std::exception& e) {
+        failure = errorText(e);
+    }
+    if (!self) co_return;
+    _showMessage(failure ? QStringLiteral("Error al cerrar el viaje: ") + *failure
+                         : QStringLiteral("El viaje \"%1\" ha sido cerrado exitosamente.").arg(trip.nombre()));
+}
+
+QCoro::Task<> TripsScreen::_deleteTrip(Trip trip) {
+    QPointer self(this);
+    std::optional<QString> failure;
+    bool deleted = false;
+    try {
+        const int count = co_await _repository->getExpensesCountForTrip(trip.id());
+        if (!self) co_return;
+        const bool confirmed = co_await DeleteTripConfirmationDialog::show(this, count, trip);
+        if (!self || !confirmed) co_return;
+        co_await _repository->deleteTrip(trip.id());
+        if (!self) co_return;
+        deleted = true;
+        co_await _loadTrips();
+    } catch (const std::exception& e) {
+        failure = errorText(e);
+    }
+    if (!self) co_return;
+    if (failure)
+        _showMessage(QStringLiteral("Error al eliminar el viaje: ") + *failure);
+    else if (deleted)
+        _showMessage(QStringLiteral("Viaje \"%1\" eliminado.").arg(trip.nombre()));
+}
+
+QCoro::Task<> TripsScreen::_confirmLogout() {
+    QPointer self(this);
+    std::optional<QString> name;
+    if (_sessionService->hasCurrentUser()) name = _sessionService->currentUser().nombre();
+    const bool confirmed = co_await LogoutConfirmationDialog::show(this, name);
+    if (!self || !confirmed) co_return;
+    co_await _sessionService->logout();
+}
+
+QCoro::Task<> TripsScreen::_openSuperAdminPanel() {
+    QPointer self(this);
+    std::optional<QString> failure;
+    try {
+        ServerConfigService config;
+        QString address = co_await config.getServerUrl();
+        if (!self) co_return;
+        address.remove(QRegularExpression(QStringLiteral("/+$")));
+        const QUrl url(address + QStringLiteral("/superadmin"), QUrl::StrictMode);
+        if (!url.isValid()) throw FormatError(QStringLiteral("Dirección no válida: ") + url.toString());
+        auto& launcher = *platform::Platform::current().urlLauncher;
+        // Only a web address goes to the browser; anything else is not opened.
+        const bool web = url.scheme() == QStringLiteral("http") || url.scheme() == QStringLiteral("https");
+        if (!web || !launcher.canLaunch(url) || !launcher.launch(url))
+            _showMessage(QStringLiteral("No se pudo abrir el navegador para: ") + url.toString());
+    } catch (const std::exception& e) {
+        failure = errorText(e);
+    }
+    if (self && failure) _showMessage(QStringLiteral("Error al abrir Panel SuperAdmin: ") + *failure);
+}
+
+}  // namespace kovalta

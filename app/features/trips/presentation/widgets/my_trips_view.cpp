@@ -1,0 +1,219 @@
+#include "features/trips/presentation/widgets/my_trips_view.h"
+
+#include "core/theme/app_theme.h"
+#include "core/widgets/empty_state_view.h"
+#include "core/widgets/error_banner.h"
+#include "core/widgets/material_icons.h"
+#include "core/widgets/progress_ring.h"
+#include "features/trips/presentation/widgets/trip_list_view.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace kovalta {
+
+namespace {
+bool containsFolded(const std::optional<QString>& field, const QString& query) {
+    return field && field->contains(query, Qt::CaseInsensitive);
+}
+}  // namespace
+
+MyTripsView::MyTripsView(MyTripsActions actions, QWidget* parent) : QWidget(parent), _actions(std::move(actions)) {
+    setObjectName(QStringLiteral("my_trips_view"));
+    _column = new QVBoxLayout(this);
+    _column->setContentsMargins(16, 12, 16, 0);
+    _column->setSpacing(12);
+    _searchBar = _buildSearchBar();
+    _column->addWidget(_searchBar);
+
+    auto* contentHost = new QWidget(this);
+    _content = new QStackedLayout(contentHost);
+    auto* loadingPage = new QWidget(contentHost);
+    auto* loadingLayout = new QVBoxLayout(loadingPage);
+    _loading = new ProgressRing(40, loadingPage);
+    _loading->setObjectName(QStringLiteral("my_trips_loading"));
+    loadingLayout->addWidget(_loading, 0, Qt::AlignCenter);
+    _content->addWidget(loadingPage);
+
+    _empty = new EmptyStateView(QStringLiteral("No hay viajes registrados aún"),
+                                QStringLiteral("Comienza creando un viaje de trabajo para registrar y comprobar tus "
+                                               "viáticos corporativos."),
+                                QStringLiteral("flight_takeoff"), QStringLiteral("Crear primer viaje"),
+                                [this] { _actions.create(); }, contentHost);
+    _empty->setObjectName(QStringLiteral("my_trips_empty_state"));
+    _content->addWidget(_empty);
+
+    _noMatch = new QLabel(contentHost);
+    _noMatch->setObjectName(QStringLiteral("my_trips_no_match_text"));
+    _noMatch->setProperty("role", QStringLiteral("muted"));
+    _noMatch->setAlignment(Qt::AlignCenter);
+    _noMatch->setWordWrap(true);
+    _content->addWidget(_noMatch);
+
+    _list = new TripListView(&_actions, contentHost);
+    _content->addWidget(_list);
+    _column->addWidget(contentHost, 1);
+    setState({}, true, std::nullopt);
+}
+
+QWidget* MyTripsView::_buildSearchBar() {
+    const auto& c = AppTheme::current().scheme();
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("my_trips_search_bar"));
+    bar->installEventFilter(this);
+    auto* layout = new QVBoxLayout(bar);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+
+    _search = new QLineEdit(bar);
+    _search->setObjectName(QStringLiteral("my_trips_search_field"));
+    _search->setAccessibleName(QStringLiteral("Buscar en mis viajes"));
+    _search->setPlaceholderText(QStringLiteral("Buscar en mis viajes..."));
+    _search->addAction(MaterialIcons::icon(QStringLiteral("search"), c.onSurfaceVariant), QLineEdit::LeadingPosition)
+        ->setText(QStringLiteral("Buscar"));
+    _clearSearch = _search->addAction(MaterialIcons::icon(QStringLiteral("clear"), c.onSurfaceVariant),
+                                      QLineEdit::TrailingPosition);
+    _clearSearch->setText(QStringLiteral("Limpiar búsqueda"));
+    _clearSearch->setToolTip(QStringLiteral("Limpiar búsqueda"));
+    _clearSearch->setObjectName(QStringLiteral("my_trips_search_clear"));
+    _clearSearch->setVisible(false);
+    connect(_clearSearch, &QAction::triggered, this, [this] { _search->clear(); });
+    connect(_search, &QLineEdit::textChanged, this, &MyTripsView::_onSearchChanged);
+    layout->addWidget(_search);
+
+    // The segments scroll sideways when the bar is too narrow for them.
+    auto* scroller = new QScrollArea(bar);
+    scroller->setProperty("role", QStringLiteral("plain"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroller->setWidgetResizable(true);
+    auto* segmented = new QWidget(scroller);
+    segmented->setObjectName(QStringLiteral("my_trips_status_segmented"));
+    segmented->setAccessibleName(QStringLiteral("Filtrar por estatus"));
+    auto* row = new QHBoxLayout(segmented);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    _filter = new QButtonGroup(this);
+    _filter->setExclusive(true);
+    const struct {
+        const char* name;
+        const char* text;
+        const char* icon;
+        const char* position;
+    } segments[] = {
+        {"my_trips_filter_active", "Solo Activos", "flight_takeoff", "first"},
+        {"my_trips_filter_all", "Todos los viajes", "view_list", "middle"},
+        {"my_trips_filter_closed", "Cerrados", "lock", "last"},
+    };
+    for (int i = 0; i < 3; ++i) {
+        auto* segment = new QPushButton(QString::fromUtf8(segments[i].text), segmented);
+        segment->setObjectName(QString::fromLatin1(segments[i].name));
+        segment->setProperty("role", QStringLiteral("segment"));
+        segment->setProperty("position", QString::fromLatin1(segments[i].position));
+        segment->setCheckable(true);
+        segment->setIcon(MaterialIcons::icon(QString::fromLatin1(segments[i].icon), c.onSurface, 18));
+        segment->setCursor(Qt::PointingHandCursor);
+        _filter->addButton(segment, i);
+        row->addWidget(segment);
+    }
+    row->addStretch(1);
+    _filter->button(_statusFilter)->setChecked(true);
+    connect(_filter, &QButtonGroup::idClicked, this, [this](int id) {
+        _statusFilter = id;
+        _updateList();
+    });
+    scroller->setWidget(segmented);
+    scroller->setFixedHeight(segmented->sizeHint().height() + 14);
+    layout->addWidget(scroller);
+    return bar;
+}
+
+bool MyTripsView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _searchBar && event->type() == QEvent::Resize) {
+        _search->setPlaceholderText(_searchBar->width() >= kWideSearchHintWidth
+                                        ? QStringLiteral("Buscar por nombre de viaje o notas...")
+                                        : QStringLiteral("Buscar en mis viajes..."));
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MyTripsView::_onSearchChanged(const QString& text) {
+    _searchQuery = text.trimmed();
+    _clearSearch->setVisible(!_searchQuery.isEmpty());
+    _updateList();
+}
+
+void MyTripsView::setState(const QList<Trip>& trips, bool isLoading, const std::optional<QString>& errorMessage) {
+    _trips = trips;
+    _isLoading = isLoading;
+    if (errorMessage != _errorMessage || (errorMessage && !_banner)) {
+        delete _banner;
+        _banner = nullptr;
+        if (errorMessage) {
+            _banner = new ErrorBanner(*errorMessage, [this] { _actions.dismissError(); }, [this] { _actions.retry(); }, this);
+            _column->insertWidget(0, _banner);
+        }
+    }
+    _errorMessage = errorMessage;
+    _searchBar->setVisible(!_isLoading && !_trips.isEmpty());
+    _updateList();
+}
+
+void MyTripsView::filterTrips(const QList<Trip>& trips, const QString& searchQuery, QList<Trip>& active,
+                              QList<Trip>& closed) {
+    for (const Trip& trip : trips) {
+        if (!searchQuery.isEmpty() && !trip.nombre().contains(searchQuery, Qt::CaseInsensitive) &&
+            !containsFolded(trip.codigo(), searchQuery) && !containsFolded(trip.notas(), searchQuery))
+            continue;
+        if (trip.isEditable())
+            active << trip;
+        else if (trip.isClosed())
+            closed << trip;
+    }
+}
+
+QString MyTripsView::noMatchText(int statusFilter, const QString& searchQuery, bool anyActive, bool anyClosed) {
+    const bool searching = !searchQuery.isEmpty();
+    if (statusFilter == activeOnly && !anyActive)
+        return searching ? QStringLiteral("No se encontraron viajes activos que coincidan con la búsqueda.")
+                         : QStringLiteral("No tienes viajes activos actualmente.");
+    if (statusFilter == closedOnly && !anyClosed)
+        return searching ? QStringLiteral("No se encontraron viajes cerrados que coincidan con la búsqueda.")
+                         : QStringLiteral("No tienes viajes cerrados o concluidos.");
+    if (statusFilter == all && !anyActive && !anyClosed)
+        return QStringLiteral("No se encontraron viajes que coincidan con \"%1\".").arg(searchQuery);
+    return {};
+}
+
+void MyTripsView::_updateList() {
+    if (_isLoading) {
+        _content->setCurrentWidget(_loading->parentWidget());
+        return;
+    }
+    if (_trips.isEmpty()) {
+        _content->setCurrentWidget(_empty);
+        return;
+    }
+    QList<Trip> active, closed;
+    filterTrips(_trips, _searchQuery, active, closed);
+    const QString text = noMatchText(_statusFilter, _searchQuery, !active.isEmpty(), !closed.isEmpty());
+    if (!text.isEmpty()) {
+        _noMatch->setText(text);
+        _content->setCurrentWidget(_noMatch);
+        return;
+    }
+    _list->setGroups(_statusFilter != closedOnly ? active : QList<Trip>{},
+                     _statusFilter != activeOnly ? closed : QList<Trip>{});
+    _content->setCurrentWidget(_list);
+}
+
+}  // namespace kovalta

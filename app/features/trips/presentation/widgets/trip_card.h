@@ -1,0 +1,55 @@
+#pragma once
+
+#include "features/trips/presentation/widgets/trip_actions.h"
+
+#include <QAbstractButton>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class QToolButton;
+
+namespace kovalta {
+
+// One trip in the my trips list, painted in one pass: status badge, name,
+// code, budget and dates, and for an active trip the close, edit and delete
+// buttons. Clicking it (or Enter/Space) opens the trip; screen readers see a
+// button named after the trip.
+class TripCard : public QAbstractButton {
+    Q_OBJECT
+public:
+    TripCard(const MyTripsActions* actions, QWidget* parent = nullptr);
+
+    void setTrip(const Trip& trip);
+    const Trip& trip() const { return *_trip; }
+    // "🔒 Cerrado • Código: … • Presupuesto: $… MXN • yyyy-MM-dd al yyyy-MM-dd".
+    static QString subtitleFor(const Trip& trip);
+    // The title and subtitle lines as painted (for checks of what the card shows).
+    QStringList paintedLines() const;
+    // Called when the card takes the keyboard focus.
+    std::function<void(TripCard*)> onFocused;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+
+private:
+    QToolButton* _addButton(const QString& icon, const QString& tooltip, const QColor& color,
+                            std::function<void(const Trip&)> MyTripsActions::*action);
+    void _layoutText();
+    int _textRight() const;
+
+    const MyTripsActions* _actions;
+    std::optional<Trip> _trip;
+    QToolButton* _closeButton;
+    QToolButton* _editButton;
+    QToolButton* _deleteButton;
+    QString _subtitle;
+    QString _titleLine;
+    QStringList _subtitleLines;
+};
+
+}  // namespace kovalta

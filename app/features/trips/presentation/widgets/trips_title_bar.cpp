@@ -1,0 +1,74 @@
+#include "features/trips/presentation/widgets/trips_title_bar.h"
+
+#include "core/constants/app_version.h"
+#include "core/theme/status_colors.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/material_icons.h"
+#include "core/widgets/pill.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+
+namespace kovalta {
+
+TripsTitleBar::TripsTitleBar(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("trips_title_bar"));
+    setProperty("role", QStringLiteral("titleBar"));
+    setAttribute(Qt::WA_StyledBackground);
+    const auto& c = AppTheme::current().scheme();
+    _row = new QHBoxLayout(this);
+    _row->setContentsMargins(8, 8, 12, 8);
+    _row->setSpacing(10);
+
+    _menuButton = new QToolButton(this);
+    _menuButton->setObjectName(QStringLiteral("navigation_menu_button"));
+    _menuButton->setIcon(MaterialIcons::icon(QStringLiteral("menu"), c.onSurface));
+    _menuButton->setIconSize(QSize(24, 24));
+    _menuButton->setToolTip(kMenuTooltip);
+    _menuButton->setAccessibleName(kMenuTooltip);
+    _menuButton->setCursor(Qt::PointingHandCursor);
+    connect(_menuButton, &QToolButton::clicked, this, &TripsTitleBar::menuRequested);
+    _row->addWidget(_menuButton);
+
+    _sectionIcon = new QLabel(this);
+    _sectionIcon->setObjectName(QStringLiteral("section_icon"));
+    _sectionIcon->setFixedSize(26, 26);
+    _row->addWidget(_sectionIcon);
+    _title = new QLabel(this);
+    _title->setObjectName(QStringLiteral("section_title"));
+    _title->setProperty("role", QStringLiteral("title"));
+    _row->addWidget(_title);
+
+    _versionBadge = new Pill(QStringLiteral("v") + appVersion(), c.primary, {}, this);
+    _versionBadge->setObjectName(QStringLiteral("version_badge"));
+    _row->addWidget(_versionBadge);
+    _row->addStretch(1);
+    setSection(AppSection::myTrips);
+}
+
+void TripsTitleBar::setSection(AppSection section) {
+    const auto& theme = AppTheme::current();
+    const auto info = sectionInfo(section);
+    const QColor color = section == AppSection::superAdmin ? StatusColors::of(theme).teal : theme.scheme().primary;
+    _sectionIcon->setPixmap(MaterialIcons::pixmap(info.icon, color, 26, devicePixelRatioF()));
+    _title->setText(QStringLiteral("Kovalta • ") + info.title);
+}
+
+void TripsTitleBar::setVersionBadgeVisible(bool visible) { _versionBadge->setVisible(visible); }
+
+void TripsTitleBar::setDataSourceBadge(QWidget* badge) {
+    if (_dataSourceBadge) _dataSourceBadge->deleteLater();
+    _dataSourceBadge = badge;
+    badge->setParent(this);
+    _row->insertWidget(_row->indexOf(_versionBadge) + 1, badge);
+}
+
+void TripsTitleBar::setProfileChip(QWidget* chip) {
+    if (_profileChip) _profileChip->deleteLater();
+    _profileChip = chip;
+    chip->setParent(this);
+    _row->addWidget(chip);
+}
+
+}  // namespace kovalta

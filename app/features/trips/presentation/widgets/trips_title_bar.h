@@ -1,0 +1,46 @@
+#pragma once
+
+#include "features/trips/presentation/screens/app_section.h"
+
+#include <QWidget>
+
+class QHBoxLayout;
+class QLabel;
+class QToolButton;
+
+namespace kovalta {
+class Pill;
+}
+
+namespace kovalta {
+
+// The main screen's bar: menu button, the section's icon and title, the
+// version badge, the data-source badge and, at the right end, the profile chip.
+class TripsTitleBar : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString kMenuTooltip = QStringLiteral("Abrir menú de navegación");
+
+    explicit TripsTitleBar(QWidget* parent = nullptr);
+
+    void setSection(AppSection section);
+    void setVersionBadgeVisible(bool visible);
+    // Replaces the badge shown after the title; the bar takes it.
+    void setDataSourceBadge(QWidget* badge);
+    // The widget at the right end (the user's profile chip); the bar takes it.
+    void setProfileChip(QWidget* chip);
+
+Q_SIGNALS:
+    void menuRequested();
+
+private:
+    QHBoxLayout* _row;
+    QToolButton* _menuButton;
+    QLabel* _sectionIcon;
+    QLabel* _title;
+    Pill* _versionBadge;
+    QWidget* _dataSourceBadge = nullptr;
+    QWidget* _profileChip = nullptr;
+};
+
+}  // namespace kovalta

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core/network/http_api_client.h"
+#include "core/services/sync_service.h"
+#include "features/auth/domain/services/session_service.h"
+#include "features/expenses/data/repositories/expenses_repository.h"
+#include "features/expenses/domain/services/receipt_file_service.h"
+#include "features/trips/presentation/screens/trips_screen.h"
+#include "support/local_repositories.h"
+#include "support/widget_driver.h"
+
+#include <memory>
+
+namespace kovalta::testing {
+
+// The main screen over the given trips repository, signed in as the local
+// user, without a server.
+struct LocalMainScreen {
+    explicit LocalMainScreen(TripsRepository* repository) : trips(repository) {
+        runTask(session.authenticate(QStringLiteral("ana"), QStringLiteral("x")));
+    }
+    // A new screen, shown and (unless told otherwise) loaded; the caller owns it.
+    TripsScreen* build(QSize size = {1280, 720}, bool waitUntilLoaded = true) {
+        auto* built = new TripsScreen(trips, &expenses, &users, &session, &files);
+        built->resize(size);
+        built->show();
+        if (waitUntilLoaded) waitFor([&] { return !built->isLoading(); });
+        return built;
+    }
+    // The screen this holder keeps.
+    TripsScreen* open(QSize size = {1280, 720}) {
+        screen.reset(build(size));
+        return screen.get();
+    }
+
+    TripsRepository* trips;
+    HttpApiClient api;
+    SyncService sync;
+    LocalUsersRepository users;
+    HttpExpensesRepository expenses{&api, &sync};
+    SessionService session{&users, &api};
+    ReceiptFileService files;
+    std::unique_ptr<TripsScreen> screen;
+};
+
+}  // namespace kovalta::testing

@@ -1,0 +1,172 @@
+// Trip actions from the main screen against the real server, and the list
+// that stays when the server goes away.
+#include "core/widgets/snack_bar.h"
+#include "features/trips/presentation/dialogs/trip_confirmation_dialogs.h"
+#include "features/trips/presentation/dialogs/trip_form_dialog.h"
+#include "features/trips/presentation/widgets/my_trips_view.h"
+#include "features/trips/presentation/widgets/trip_card.h"
+#include "features/trips/presentation/widgets/trip_list_view.h"
+#include "support/accessibility.h"
+#include "support/fake_platform.h"
+#include "trips/main_screen_harness.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using namespace kovalta;
+using namespace kovalta::testing;
+using ::testing::IsEmpty;
+
+namespace {
+
+QString snack(QWidget* screen) { return SnackBar::of(screen)->currentText(); }
+
+bool dialogSays(QWidget* dialog, const QString& text) {
+    for (auto* label : dialog->findChildren<QLabel*>())
+        if (label->text() == text && label->isVisibleTo(dialog)) return true;
+    return false;
+}
+
+class MyTripsActionsOnServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server.start();
+        company = server.createCompany("Transportes del Centro");
+    }
+    FakePlatform platform;
+    ServerProcess server;
+    TestCompany company;
+};
+
+TEST_F(MyTripsActionsOnServer, ACollaboratorCreatesEditsClosesAndDeletesTrips) {
+    const TestAccount ana = server.createUser(company, "colaborador", "Ana Torres");
+    MainScreenHarness h(server.baseUrl());
+    h.signIn(ana);
+    auto* screen = h.open();
+
+    // Create: no assignee list for a collaborator; the server gives the code.
+    click(screen, "new_trip_button");
+    auto* form = waitForDialog<TripFormDialog>();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(tryFindWidget(form, "trip_assignee_dropdown"), nullptr);
+    typeText(find<QLineEdit>(form, "trip_name_field"), "Instalación en Celaya");
+    typeText(find<QLineEdit>(form, "trip_budget_field"), "4500.5");
+    click(form, "trip_form_save_button");
+    ASSERT_TRUE(waitFor([&] { return screen->trips().size() == 1 && !snack(screen).isEmpty(); }));
+    const Trip created = screen->trips().first();
+    ASSERT_TRUE(created.codigo().has_value());
+    EXPECT_TRUE(QRegularExpression("^VIA-").match(*created.codigo()).hasMatch());
+    EXPECT_EQ(snack(screen), "Viaje creado: Instalación en Celaya • Código: " + *created.codigo());
+    EXPECT_EQ(created.usuarioId(), ana.id);
+    EXPECT_DOUBLE_EQ(created.presupuestoAsignado(), 4500.5);
+
+    // Edit.
+    click(screen, "edit_trip_button_" + created.id());
+    form = waitForDialog<TripFormDialog>();
+    ASSERT_NE(form, nullptr);
+    auto* name = find<QLineEdit>(form, "trip_name_field");
+    EXPECT_EQ(find<QLineEdit>(form, "trip_budget_field")->text(), "4500.50");
+    name->clear();
+    typeText(name, "Instalación en Celaya y Salamanca");
+    click(form, "trip_form_save_button");
+    ASSERT_TRUE(waitFor([&] { return snack(screen) == "Viaje \"Instalación en Celaya y Salamanca\" actualizado."; }));
+    EXPECT_EQ(screen->trips().first().nombre(), "Instalación en Celaya y Salamanca");
+
+    // Close, with its confirmation; the closed card has no actions and still opens.
+    click(screen, "close_trip_button_" + created.id());
+    auto* closeDialog = waitForDialog<CloseTripConfirmationDialog>();
+    ASSERT_NE(closeDialog, nullptr);
+    EXPECT_TRUE(dialogSays(closeDialog, "¿Deseas cerrar el viaje \"Instalación en Celaya y Salamanca\" y enviarlo a revisión contable?"));
+    click(closeDialog, "confirm_close_trip_button");
+    ASSERT_TRUE(waitFor([&] {
+        return snack(screen) == "El viaje \"Instalación en Celaya y Salamanca\" ha sido cerrado exitosamente.";
+    }));
+    EXPECT_TRUE(screen->trips().first().isClosed());
+    auto* list = screen->findChild<TripListView*>();
+    ASSERT_TRUE(waitFor([&] { return list->cardFor(created.id()) && !list->cardFor(created.id())->trip().isEditable(); }));
+    EXPECT_FALSE(findWidget(screen, "close_trip_button_" + created.id())->isVisible());
+    EXPECT_EQ(server.get("/api/v1/trips/" + created.id(), ana.token).object().value("estatus").toString(), "cerrado");
+
+    // Delete another trip, which has expenses: the dialog counts them.
+    const QString other = createTripOnServer(server, ana, company.admin.token, "Visita a proveedor");
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(server.post("/api/v1/trips/" + other + "/expenses", ana.token,
+                              QJsonObject{{"monto", 100 + i}, {"fecha", "2026-06-02"}, {"proveedor", "Hotel"},
+                                          {"categoria", "Hospedaje"}})
+                      .status / 100,
+                  2);
+    click(screen, "refresh_trips_button");
+    ASSERT_TRUE(waitFor([&] { return screen->trips().size() == 2 && tryFindWidget(screen, "delete_trip_button_" + other); }));
+    click(screen, "delete_trip_button_" + other);
+    auto* deleteDialog = waitForDialog<DeleteTripConfirmationDialog>();
+    ASSERT_NE(deleteDialog, nullptr);
+    EXPECT_TRUE(dialogSays(deleteDialog, DeleteTripConfirmationDialog::expensesLine(3)));
+    click(deleteDialog, "confirm_delete_trip_button");
+    ASSERT_TRUE(waitFor([&] { return snack(screen) == "Viaje \"Visita a proveedor\" eliminado."; }));
+    EXPECT_EQ(screen->trips().size(), 1);
+    EXPECT_EQ(server.get("/api/v1/trips/" + other, ana.token).status, 404);
+}
+
+TEST_F(MyTripsActionsOnServer, AnAccountantAssignsTheTripToAnActiveCollaboratorOrThemself) {
+    const TestAccount eva = server.createUser(company, "contador", "Eva Ruiz");
+    const TestAccount luis = server.createUser(company, "colaborador", "Luis Cano");
+    const TestAccount gone = server.createUser(company, "colaborador", "Sin Acceso");
+    server.createUser(company, "administrador", "Otra Admin");
+    ASSERT_EQ(server.put("/api/v1/users/" + gone.id, company.admin.token, QJsonObject{{"activo", false}}).status, 200);
+    MainScreenHarness h(server.baseUrl());
+    h.signIn(eva);
+    auto* screen = h.open();
+
+    click(screen, "new_trip_button");
+    auto* form = waitForDialog<TripFormDialog>();
+    ASSERT_NE(form, nullptr);
+    auto* assignee = find<QComboBox>(form, "trip_assignee_dropdown");
+    QStringList offered;
+    for (int i = 0; i < assignee->count(); ++i) offered << assignee->itemText(i);
+    EXPECT_EQ(offered, (QStringList{"Luis Cano", "Eva Ruiz"})) << "active collaborators, then the accountant";
+    EXPECT_EQ(assignee->currentText(), "Eva Ruiz") << "the creator is preselected";
+    EXPECT_THAT(unnamedControls(form), IsEmpty());
+
+    assignee->setCurrentIndex(assignee->findData(luis.id));
+    typeText(find<QLineEdit>(form, "trip_name_field"), "Ruta Bajío");
+    typeText(find<QLineEdit>(form, "trip_budget_field"), "1200");
+    click(form, "trip_form_save_button");
+    ASSERT_TRUE(waitFor([&] { return snack(screen).startsWith("Viaje creado: Ruta Bajío"); }));
+    const auto luisTrips = server.get("/api/v1/trips?usuario_id=" + luis.id, luis.token).array();
+    ASSERT_EQ(luisTrips.size(), 1);
+    EXPECT_EQ(luisTrips.first().toObject().value("nombre").toString(), "Ruta Bajío");
+    EXPECT_TRUE(screen->trips().isEmpty()) << "the list holds the accountant's own trips";
+}
+
+TEST_F(MyTripsActionsOnServer, WithTheServerStoppedTheListComesFromTheCacheAndTheBadgeSaysOffline) {
+    const TestAccount ana = server.createUser(company, "colaborador", "Ana Torres");
+    const QString id = createTripOnServer(server, ana, company.admin.token, "Congreso en Puebla", "Stand 14");
+    {
+        MainScreenHarness online(server.baseUrl());
+        online.signIn(ana);
+        auto* screen = online.open();
+        ASSERT_EQ(screen->trips().size(), 1);
+        EXPECT_EQ(findWidget(screen, "data_source_badge")->accessibleName(), "Nube (PostgreSQL)");
+    }
+    server.stop();
+
+    MainScreenHarness offline(server.baseUrl());
+    ASSERT_TRUE(runTask(offline.session.restorePersistedSession(&offline.api)));
+    ASSERT_TRUE(offline.session.isOfflineSession());
+    auto* screen = offline.open();
+    ASSERT_EQ(screen->trips().size(), 1);
+    EXPECT_EQ(screen->trips().first().id(), id);
+    EXPECT_FALSE(screen->errorMessage().has_value());
+    auto* badge = findWidget(screen, "data_source_badge");
+    EXPECT_EQ(badge->accessibleName(), "Modo Offline (Sin red)");
+    EXPECT_EQ(badge->toolTip(), "La sesión se mantiene activa con los datos locales guardados.\n"
+                                "Actualmente no hay conexión con el servidor.");
+    typeText(find<QLineEdit>(screen, "my_trips_search_field"), "stand");
+    EXPECT_NE(screen->findChild<TripListView*>()->cardFor(id), nullptr) << "the cached notes are searched too";
+}
+
+}  // namespace

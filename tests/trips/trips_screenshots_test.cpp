@@ -1,0 +1,81 @@
+// Screenshots of the main screen and its dialogs in light and dark, under build/screens/.
+#include "features/trips/presentation/dialogs/trip_form_dialog.h"
+#include "features/trips/presentation/widgets/navigation_drawer.h"
+#include "support/fake_platform.h"
+#include "support/local_main_screen.h"
+#include "support/screenshots.h"
+#include "trips/main_screen_harness.h"
+
+#include <gtest/gtest.h>
+
+using namespace kovalta;
+using namespace kovalta::testing;
+
+namespace {
+
+class MainScreenScreenshots : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ServerOptions options;
+        options.extraArguments = {"--demo"};
+        server = new ServerProcess(options);
+        server->start();
+    }
+    static void TearDownTestSuite() { delete server; }
+
+    // A fresh screen for the role's demo account, loaded.
+    TripsScreen* screenFor(MainScreenHarness& h) {
+        auto* screen = new TripsScreen(&h.trips, &h.expenses, &h.users, &h.session, &h.files);
+        screen->resize(1280, 720);
+        screen->show();
+        EXPECT_TRUE(waitFor([&] { return !screen->isLoading(); }));
+        return screen;
+    }
+
+    FakePlatform platform;
+    static ServerProcess* server;
+};
+ServerProcess* MainScreenScreenshots::server = nullptr;
+
+TEST_F(MainScreenScreenshots, CollaboratorTripGridWithDemoData) {
+    MainScreenHarness h(server->baseUrl());
+    h.signIn(server->demoAccounts().value("colaborador"));
+    saveScreenshots("main-screen-trips", [&] {
+        auto* screen = screenFor(h);
+        EXPECT_FALSE(screen->trips().isEmpty());
+        return screen;
+    });
+}
+
+TEST_F(MainScreenScreenshots, AdministratorDrawer) {
+    MainScreenHarness h(server->baseUrl());
+    h.signIn(server->demoAccounts().value("administrador"));
+    saveScreenshots("main-screen-drawer-admin", [&] {
+        auto* screen = screenFor(h);
+        click(screen, "navigation_menu_button");
+        return screen;
+    });
+}
+
+TEST_F(MainScreenScreenshots, EmptyState) {
+    MemoryTripsRepository repository;
+    LocalMainScreen local(&repository);
+    saveScreenshots("main-screen-empty", [&] { return local.build(); });
+}
+
+TEST_F(MainScreenScreenshots, TripFormWithFieldErrors) {
+    saveScreenshots(
+        "trip-form-errors",
+        [] {
+            TripFormOptions options;
+            options.allowAssignment = true;
+            options.assignableUsers = {LocalUsersRepository().user};
+            auto* form = new TripFormDialog(options, nullptr);
+            form->setVisible(true);
+            click(form, "trip_form_save_button");
+            return form;
+        },
+        {QSize(560, 720), QSize(560, 640)});
+}
+
+}  // namespace
