@@ -13,6 +13,8 @@
 #include "support/screenshots.h"
 #include "support/server_process.h"
 #include "support/widget_driver.h"
+#include "core/widgets/page_stack.h"
+#include "trips/main_screen_harness.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -387,6 +389,43 @@ TEST_F(AuditViewOnDemoServer, OpeningATripAndTheRefreshButtonReloadFromTheServer
     createServerTrip(*server, demo->value("colaborador"), QStringLiteral("Viaje nuevo"));
     handle.refresh();
     EXPECT_TRUE(waitFor([&] { return countShown() == before + 2; }, std::chrono::seconds(15)));
+}
+
+TEST_F(AuditViewOnDemoServer, MainScreenAuditSectionRefreshesAndReloadsAfterATripIsClosed) {
+    MainScreenHarness h(server->baseUrl());
+    h.signIn(demo->value("contador"));
+    auto* screen = h.open();
+    click(screen, "navigation_menu_button");
+    ASSERT_TRUE(waitFor([&] { return findWidget(screen, "navigation_drawer")->isVisible(); }));
+    click(screen, "nav_audit_trips");
+    auto* audit = find<AuditTripsView>(screen, "audit_trips_view");
+    ASSERT_NE(audit, nullptr);
+    auto shown = [&] {
+        int n = 0;
+        for (const auto& g : audit->model()->groups()) n += static_cast<int>(g.allTrips.size());
+        return n;
+    };
+    ASSERT_TRUE(waitFor([&] { return shown() > 0; }, std::chrono::seconds(15)));
+    find<QPushButton>(audit, "audit_filter_all")->click();
+    const int before = shown();
+    EXPECT_EQ(before, serverTripCount("contador"));
+
+    createServerTrip(*server, demo->value("colaborador"), QStringLiteral("Visita por refrescar"));
+    click(screen, "refresh_audit_button");
+    ASSERT_TRUE(waitFor([&] { return shown() == before + 1; }, std::chrono::seconds(15)));
+
+    // A trip opened here covers the main screen; on its return the tray shows what changed meanwhile.
+    find<QPushButton>(audit, "audit_toggle_all_accordion_button")->click();
+    const Trip first = audit->model()->groups()[0].allTrips[0];
+    const QModelIndex index = audit->model()->indexOf("audit_trip_card_" + first.id());
+    audit->list()->scrollTo(index);
+    QTest::mouseClick(audit->list()->viewport(), Qt::LeftButton, {}, audit->list()->visualRect(index).center());
+    auto* pages = screen->findChild<PageStack*>();
+    ASSERT_TRUE(waitFor([&] { return pages->depth() == 2; }));
+    createServerTrip(*server, demo->value("colaborador"), QStringLiteral("Visita durante el detalle"));
+    click(pages->top(), "trip_detail_back_button");
+    ASSERT_TRUE(waitFor([&] { return pages->depth() == 1 && shown() == before + 2; }, std::chrono::seconds(15)));
+    EXPECT_THAT(unnamedControls(screen), IsEmpty());
 }
 
 }  // namespace

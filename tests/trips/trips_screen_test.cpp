@@ -88,7 +88,9 @@ TEST_P(DrawerPerRole, ShowsExactlyTheEntriesTheRoleMayUse) {
         if (!findWidget(screen, "navigation_drawer")->isVisible()) openDrawer(screen);
         click(screen, entry);
         EXPECT_FALSE(findWidget(screen, "navigation_drawer")->isVisible());
-        EXPECT_EQ(tryFindWidget(screen, "section_placeholder") != nullptr, entry != "nav_my_trips") << entry.toStdString();
+        const bool built = entry == "nav_my_trips" || entry == "nav_audit_trips";
+        EXPECT_EQ(tryFindWidget(screen, "section_placeholder") != nullptr, !built) << entry.toStdString();
+        EXPECT_EQ(tryFindWidget(screen, "audit_trips_view") != nullptr, entry == "nav_audit_trips");
         EXPECT_THAT(unnamedControls(screen), IsEmpty());
     }
 }

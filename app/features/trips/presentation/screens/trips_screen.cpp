@@ -8,6 +8,7 @@
 #include "core/widgets/pill.h"
 #include "features/auth/domain/services/session_service.h"
 #include "features/trips/presentation/screens/trip_detail_placeholder.h"
+#include "features/trips/presentation/widgets/audit_trips_view.h"
 #include "features/trips/presentation/widgets/my_trips_view.h"
 #include "features/trips/presentation/widgets/navigation_drawer.h"
 #include "features/trips/presentation/widgets/trips_title_bar.h"
@@ -142,7 +143,10 @@ void TripsScreen::_discard(QWidget* widget) {
 QWidget* TripsScreen::_buildCurrentView() {
     switch (_currentSection) {
     case AppSection::myTrips: return _myTripsView;
-    case AppSection::audit: return _buildSectionPlaceholder();
+    case AppSection::audit:
+        return new AuditTripsView(
+            _repository, _usersRepository, _sessionService, [this](Trip trip) { return _navigateToDetail(std::move(trip)); },
+            &_auditHandle);
     case AppSection::users: return _buildSectionPlaceholder();
     case AppSection::companyProfile: return _buildSectionPlaceholder();
     case AppSection::superAdmin: return _buildSectionPlaceholder();
