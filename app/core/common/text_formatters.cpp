@@ -1,5 +1,7 @@
 #include "core/common/text_formatters.h"
 
+#include <QRegularExpression>
+
 namespace kovalta {
 
 namespace {
@@ -16,5 +18,12 @@ QValidator::State recase(QString& input, int& pos, bool upper) {
 QValidator::State UpperCaseTextFormatter::validate(QString& input, int& pos) const { return recase(input, pos, true); }
 
 QValidator::State LowerCaseTextFormatter::validate(QString& input, int& pos) const { return recase(input, pos, false); }
+
+QValidator::State AmountTextFormatter::validate(QString& input, int& pos) const {
+    static const QRegularExpression leadingAmount(QStringLiteral("^[0-9]+\\.?[0-9]{0,2}"));
+    input = leadingAmount.match(input).captured(0);
+    pos = std::min(pos, static_cast<int>(input.size()));
+    return QValidator::Acceptable;
+}
 
 }  // namespace kovalta

@@ -20,4 +20,13 @@ public:
     State validate(QString& input, int& pos) const override;
 };
 
+// Amounts as typed: only a leading run of digits, at most one decimal point
+// and at most two decimals survive; whatever follows is dropped.
+class AmountTextFormatter : public QValidator {
+    Q_OBJECT
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override;
+};
+
 }  // namespace kovalta
