@@ -66,7 +66,7 @@ protected:
         return {.screen = &screen,
                 .expenses = &expenses,
                 .opener = &opener,
-                .apiClient = &client,
+                .upload = [this](PickedFile file) { return client.uploadPickedFile(std::move(file)); },
                 .trip = sampleTrip(tripId, ana.id),
                 .reloadExpenses = [this]() -> QCoro::Task<> {
                     ++reloads;

@@ -3,7 +3,6 @@
 #include "core/common/errors.h"
 #include "core/common/file_names.h"
 #include "core/common/money.h"
-#include "core/network/http_api_client.h"
 #include "core/theme/status_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_dialog.h"
@@ -58,16 +57,12 @@ QDate initialExpenseDate(const Trip& trip, const QDateTime& now) {
     return duringTrip ? today.date() : trip.fechaInicio().date();
 }
 
-UploadFileFn uploadThrough(HttpApiClient* apiClient) {
-    return [apiClient](platform::PickedFile file) { return apiClient->uploadPickedFile(std::move(file)); };
-}
-
 QCoro::Task<> addExpense(TripExpenseFlowContext context) {
     const QDate initialDate = initialExpenseDate(context.trip, platform::now());
     std::exception_ptr failure;
     try {
         const auto expense = co_await ExpenseFormDialog::show(context.screen, *context.opener,
-                                                              uploadThrough(context.apiClient), context.trip.id(),
+                                                              context.upload, context.trip.id(),
                                                               std::nullopt, initialDate);
         if (!expense || !context.screen) co_return;
         co_await context.expenses->createExpense(*expense);

@@ -13,26 +13,22 @@
 namespace kovalta {
 
 class ExpensesRepository;
-class HttpApiClient;
 class ReceiptOpener;
 
 // What the trip detail screen lends its expense flows: itself (every step
 // after a wait first checks it is still shown), the repository, its receipt
-// opener, the API client for immediate uploads, its trip and its reload.
+// opener, its upload of a picked receipt, its trip and its reload.
 struct TripExpenseFlowContext {
     QPointer<QWidget> screen;
     ExpensesRepository* expenses = nullptr;
     const ReceiptOpener* opener = nullptr;
-    HttpApiClient* apiClient = nullptr;
+    UploadFileFn upload;
     Trip trip;
     std::function<QCoro::Task<>()> reloadExpenses;
 };
 
 // Today when it lies within the trip (a day's grace on either side), else the trip's first day.
 QDate initialExpenseDate(const Trip& trip, const QDateTime& now);
-
-// Uploads a picked receipt through the API client and answers the stored copy's address.
-UploadFileFn uploadThrough(HttpApiClient* apiClient);
 
 // The expense form, then the new expense saved (queued when offline) and the list reloaded.
 QCoro::Task<> addExpense(TripExpenseFlowContext context);
