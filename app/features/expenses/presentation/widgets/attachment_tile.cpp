@@ -59,9 +59,8 @@ AttachmentTile::AttachmentTile(const QString& label, const QString& iconName, co
     _pick = textButton(QString(), idPrefix + QStringLiteral("_attach_button"), this);
     connect(_pick, &QPushButton::clicked, this, &AttachmentTile::pickRequested);
     row->addWidget(_pick);
+    _label = label;
     setPath(std::nullopt);
-    // Both buttons say what they act on.
-    _pick->setAccessibleDescription(label);
 }
 
 void AttachmentTile::setPath(const std::optional<QString>& path) {
@@ -69,6 +68,8 @@ void AttachmentTile::setPath(const std::optional<QString>& path) {
     _fileName->setText(attached ? lastPathSegment(*path) : QStringLiteral("No adjunto"));
     _unlink->setVisible(attached);
     _pick->setText(attached ? QStringLiteral("Cambiar") : QStringLiteral("Adjuntar"));
+    // Three rows have the same buttons; a screen reader hears which receipt each one acts on.
+    _pick->setAccessibleName(_pick->text() + u' ' + _label);
 }
 
 PhotoAttachmentTile::PhotoAttachmentTile(QWidget* parent) : QFrame(parent) {

@@ -28,6 +28,7 @@ Q_SIGNALS:
     void unlinkRequested();
 
 private:
+    QString _label;
     QLabel* _fileName;
     QToolButton* _unlink;
     QPushButton* _pick;
