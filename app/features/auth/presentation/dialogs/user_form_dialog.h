@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/widgets/app_dialog.h"
+#include "features/auth/domain/models/user.h"
+#include "features/superadmin/domain/models/company.h"
+
+#include <QList>
+#include <QCoroTask>
+
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+
+namespace kovalta {
+
+struct UserFormOptions {
+    std::optional<User> userToEdit;
+    // Users editing their own record: no company, role or active controls.
+    bool isSelfEditing = false;
+    QList<Company> availableCompanies;
+    std::optional<QString> defaultEmpresaId;
+};
+
+// Creates or edits a user record. It validates and normalises what was typed
+// and answers the record; it sends nothing itself.
+class UserFormDialog : public AppDialog {
+    Q_OBJECT
+public:
+    static constexpr int kMinPinLength = 4;
+
+    UserFormDialog(UserFormOptions options, QWidget* parent);
+    // The record built on save, or nothing when cancelled.
+    static QCoro::Task<std::optional<User>> show(QWidget* context, UserFormOptions options);
+
+    const std::optional<User>& result() const { return _result; }
+
+private:
+    QLineEdit* _lineEdit(const QString& objectName, const QString& hint, const std::optional<QString>& value);
+    void _buildRoleChoice();
+    void _onRoleChanged();
+    bool _validate();
+    void _onSave();
+
+    UserFormOptions _options;
+    std::optional<User> _result;
+    std::optional<QString> _selectedCompanyId;
+
+    QLineEdit* _nombre;
+    QLineEdit* _email;
+    QComboBox* _company = nullptr;
+    QComboBox* _role = nullptr;
+    QLabel* _adminHint = nullptr;
+    QLineEdit* _pin;
+    QLineEdit *_rfc, *_curp, *_whatsapp, *_telefono, *_puesto, *_departamento, *_emergenciaNombre, *_emergenciaTelefono;
+    QPlainTextEdit* _domicilio;
+    QCheckBox* _active = nullptr;
+    QLabel *_nombreError, *_emailError, *_companyError = nullptr, *_pinError;
+};
+
+}  // namespace kovalta

@@ -1,0 +1,336 @@
+#include "features/auth/presentation/screens/users_management_view.h"
+
+#include "core/common/errors.h"
+#include "core/platform/platform.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/confirm_dialog.h"
+#include "core/widgets/lazy_list_view.h"
+#include "core/widgets/material_icons.h"
+#include "core/widgets/progress_ring.h"
+#include "core/widgets/section_handle.h"
+#include "core/widgets/snack_bar.h"
+#include "features/auth/data/repositories/users_repository.h"
+#include "features/auth/domain/services/session_service.h"
+#include "features/auth/presentation/dialogs/user_form_dialog.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace kovalta {
+
+namespace {
+enum Page { Loading, Message, List };
+const QString kDefaultAdminId = QStringLiteral("admin-default");
+}  // namespace
+
+UsersManagementView::UsersManagementView(UsersRepository* usersRepository, SessionService* sessionService,
+                                         std::optional<QString> companyId, std::optional<QString> companyName,
+                                         QList<Company> availableCompanies, SectionHandle* sectionHandle, QWidget* parent)
+    : QWidget(parent), _usersRepository(usersRepository), _sessionService(sessionService), _companyId(std::move(companyId)),
+      _companyName(std::move(companyName)), _availableCompanies(std::move(availableCompanies)) {
+    setObjectName(QStringLiteral("users_management_view"));
+    _rowActions.edit = [this](const User& u) { editUser(u); };
+    _rowActions.toggleActive = [this](const User& u) { toggleUserActive(u); };
+    _rowActions.remove = [this](const User& u) { deleteUser(u); };
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(24, 20, 24, 0);
+    root->setSpacing(16);
+    root->addWidget(_buildHeader());
+
+    _body = new QStackedWidget(this);
+    auto* loading = new QWidget(_body);
+    auto* loadingLayout = new QVBoxLayout(loading);
+    loadingLayout->addWidget(new ProgressRing(40, loading), 0, Qt::AlignCenter);
+    _body->addWidget(loading);
+    _message = new QLabel(_body);
+    _message->setObjectName(QStringLiteral("users_message"));
+    _message->setAlignment(Qt::AlignCenter);
+    _message->setWordWrap(true);
+    _message->setProperty("role", QStringLiteral("muted"));
+    _body->addWidget(_message);
+    LazyListView::Rows rows;
+    rows.create = [this](QWidget* parent) { return new UserRowCard(&_rowActions, parent); };
+    rows.bind = [this](QWidget* row, int i) {
+        static_cast<UserRowCard*>(row)->setUser(_filtered[i], _isSignedInUser(_filtered[i]));
+    };
+    rows.key = [this](int i) { return _filtered[i].id(); };
+    _list = new LazyListView(UserRowCard::kHeight, 10, std::move(rows), _body);
+    _list->setObjectName(QStringLiteral("users_list"));
+    _list->setBottomPadding(96);  // room for the main screen's floating button
+    _body->addWidget(_list);
+    root->addWidget(_body, 1);
+
+    if (sectionHandle) sectionHandle->attach(this, [this] { loadUsers(); });
+    _refresh();
+    loadUsers();
+}
+
+QWidget* UsersManagementView::_buildHeader() {
+    const auto& c = AppTheme::current().scheme();
+    auto* header = new QWidget(this);
+    _headerGrid = new QGridLayout(header);
+    _headerGrid->setContentsMargins(0, 0, 0, 0);
+    _headerGrid->setHorizontalSpacing(12);
+    _headerGrid->setVerticalSpacing(10);
+    _headerIcon = MaterialIcons::label(QStringLiteral("people"), c.primary, 28, header);
+    _title = new QLabel(header);
+    _title->setObjectName(QStringLiteral("users_title"));
+    _title->setProperty("role", QStringLiteral("title"));
+    _title->setMinimumWidth(40);
+    _search = new QLineEdit(header);
+    _search->setObjectName(QStringLiteral("users_search_field"));
+    _search->setPlaceholderText(QStringLiteral("Buscar por nombre o correo..."));
+    _search->setAccessibleName(QStringLiteral("Buscar usuarios por nombre o correo"));
+    _search->setClearButtonEnabled(true);
+    _search->addAction(MaterialIcons::icon(QStringLiteral("search"), c.onSurfaceVariant), QLineEdit::LeadingPosition);
+    connect(_search, &QLineEdit::textChanged, this, [this](const QString& text) {
+        _searchQuery = text.trimmed();
+        _applySearch();
+    });
+    _createButton = new QPushButton(header);
+    _createButton->setObjectName(QStringLiteral("create_user_button"));
+    _createButton->setProperty("variant", QStringLiteral("filled"));
+    _createButton->setIcon(MaterialIcons::icon(QStringLiteral("person_add"), c.onPrimary, 18));
+    _createButton->setCursor(Qt::PointingHandCursor);
+    connect(_createButton, &QPushButton::clicked, this, [this] { createUser(); });
+    _layoutHeader();
+    return header;
+}
+
+void UsersManagementView::_layoutHeader() {
+    const bool wide = width() >= kWideHeader;
+    if (wide != _wide) {
+        for (QWidget* w : {_headerIcon, static_cast<QWidget*>(_title), static_cast<QWidget*>(_search),
+                           static_cast<QWidget*>(_createButton)})
+            _headerGrid->removeWidget(w);
+        _headerGrid->addWidget(_headerIcon, 0, 0);
+        _headerGrid->addWidget(_title, 0, 1);
+        if (wide) {
+            _search->setFixedWidth(260);
+            _headerGrid->addWidget(_search, 0, 2);
+            _headerGrid->addWidget(_createButton, 0, 3);
+        } else {
+            _search->setMinimumWidth(0);
+            _search->setMaximumWidth(QWIDGETSIZE_MAX);
+            _headerGrid->addWidget(_createButton, 0, 2);
+            _headerGrid->addWidget(_search, 1, 0, 1, 3);
+        }
+        _headerGrid->setColumnStretch(1, 1);
+        _wide = wide;
+        setTabOrder(_search, _createButton);
+        if (!wide) setTabOrder(_createButton, _search);
+    }
+    _createButton->setText(wide ? QStringLiteral("Nuevo usuario") : QStringLiteral("Nuevo"));
+    QString title;
+    if (_companyName)
+        title = QStringLiteral("Usuarios · ") + *_companyName;
+    else
+        title = wide ? QStringLiteral("Directorio y Roles de Usuarios") : QStringLiteral("Directorio de Usuarios");
+    _title->setAccessibleName(title);
+    _title->setToolTip(title);
+    const int room = qMax(40, _title->width());
+    _title->setText(_title->fontMetrics().elidedText(title, Qt::ElideRight, room));
+}
+
+void UsersManagementView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    _layoutHeader();
+}
+
+bool UsersManagementView::_isSignedInUser(const User& user) const {
+    return _sessionService->hasCurrentUser() && _sessionService->currentUser().id() == user.id();
+}
+
+void UsersManagementView::_applySearch() {
+    if (_searchQuery.isEmpty()) {
+        _filtered = _users;
+    } else {
+        const QString query = _searchQuery.toLower();
+        _filtered.clear();
+        for (const User& user : _users)
+            if (user.nombre().toLower().contains(query) || user.email().toLower().contains(query)) _filtered.append(user);
+    }
+    _refresh();
+}
+
+void UsersManagementView::_refresh() {
+    if (_isLoading) {
+        _body->setCurrentIndex(Loading);
+    } else if (_errorMessage) {
+        _message->setText(*_errorMessage);
+        _body->setCurrentIndex(Message);
+    } else if (_filtered.isEmpty()) {
+        _message->setText(QStringLiteral("No se encontraron usuarios registrados."));
+        _body->setCurrentIndex(Message);
+    } else {
+        _body->setCurrentIndex(List);
+    }
+    _list->setCount(_isLoading || _errorMessage ? 0 : int(_filtered.size()));
+}
+
+void UsersManagementView::_showMessage(const QString& text, int durationMs) {
+    SnackBarOptions options;
+    options.durationMs = durationMs;
+    SnackBar::show(this, text, options);
+}
+
+QCoro::Task<> UsersManagementView::loadUsers() {
+    QPointer self(this);
+    const quint64 generation = ++_loadGeneration;
+    _isLoading = true;
+    _errorMessage.reset();
+    _refresh();
+    std::optional<QString> failure;
+    QList<User> loaded;
+    try {
+        loaded = co_await _usersRepository->getUsers();
+    } catch (const std::exception& e) {
+        failure = QStringLiteral("Error al cargar usuarios: ") + errorText(e);
+    }
+    if (!self || generation != _loadGeneration) co_return;  // gone, or a newer load started
+    if (failure) {
+        _errorMessage = failure;
+    } else {
+        _users.clear();
+        for (const User& user : loaded)
+            if (!_companyId || user.empresaId() == _companyId) _users.append(user);
+    }
+    _isLoading = false;
+    _applySearch();
+}
+
+QCoro::Task<> UsersManagementView::createUser() {
+    QPointer self(this);
+    UserFormOptions options;
+    options.availableCompanies = _availableCompanies;
+    options.defaultEmpresaId = _companyId;
+    const std::optional<User> created = co_await UserFormDialog::show(this, options);
+    if (!self || !created) co_return;
+    std::optional<QString> failure;
+    try {
+        co_await _usersRepository->createUser(*created);
+    } catch (const std::exception& e) {
+        failure = QStringLiteral("Error al crear usuario: ") + errorText(e);
+    }
+    if (!self) co_return;
+    if (failure) {
+        _showMessage(*failure);
+        co_return;
+    }
+    co_await loadUsers();
+    if (self) _showMessage(QStringLiteral("Usuario creado: ") + created->nombre());
+}
+
+QCoro::Task<> UsersManagementView::editUser(User user) {
+    QPointer self(this);
+    UserFormOptions options;
+    options.userToEdit = user;
+    options.availableCompanies = _availableCompanies;
+    options.defaultEmpresaId = _companyId;
+    const std::optional<User> saved = co_await UserFormDialog::show(this, options);
+    if (!self || !saved) co_return;
+    std::optional<QString> failure;
+    try {
+        co_await _usersRepository->updateUser(*saved);
+    } catch (const std::exception& e) {
+        failure = QStringLiteral("Error al actualizar usuario: ") + errorText(e);
+    }
+    if (!self) co_return;
+    if (failure) {
+        _showMessage(*failure);
+        co_return;
+    }
+    // The session follows one's own changes; its outcome does not hold this flow.
+    if (_isSignedInUser(*saved)) {
+        // Without the PIN: the session never holds one, and with it the session would try a sign-in.
+        UserFields fields = saved->fields();
+        fields.password.reset();
+        auto follow = [](SessionService* session, User user) -> QCoro::Task<> {
+            try {
+                co_await session->switchUser(std::move(user));
+            } catch (const std::exception&) {
+            }
+        };
+        follow(_sessionService, User::create(std::move(fields)));
+    }
+    co_await loadUsers();
+    if (self) _showMessage(QStringLiteral("Usuario \"%1\" actualizado.").arg(saved->nombre()));
+}
+
+QCoro::Task<> UsersManagementView::toggleUserActive(User user) {
+    QPointer self(this);
+    if (_isSignedInUser(user)) {
+        _showMessage(QStringLiteral("Por seguridad, no puedes desactivar tu propia cuenta activa."), 4000);
+        co_return;
+    }
+    const bool active = user.activo();
+    const QString who = QStringLiteral("\"%1\" (%2)").arg(user.nombre(), user.email());
+    const bool confirmed =
+        active ? co_await confirmAction(this, QStringLiteral("¿Desactivar colaborador?"),
+                                        QStringLiteral("El usuario %1 quedará inhabilitado y no podrá iniciar sesión en "
+                                                       "Kovalta hasta que sea reactivado por un administrador.")
+                                            .arg(who),
+                                        QStringLiteral("Desactivar"), QStringLiteral("warning"),
+                                        QStringLiteral("confirm_toggle_user_button"))
+               : co_await confirmAction(this, QStringLiteral("¿Reactivar colaborador?"),
+                                        QStringLiteral("El usuario %1 volverá a tener acceso a Kovalta.").arg(who),
+                                        QStringLiteral("Reactivar"), QStringLiteral("success"),
+                                        QStringLiteral("confirm_toggle_user_button"));
+    if (!self || !confirmed) co_return;
+    const User changed = user.copyWith(!active, platform::now());
+    std::optional<QString> failure;
+    try {
+        co_await _usersRepository->updateUser(changed);
+    } catch (const std::exception& e) {
+        failure = QStringLiteral("Error al cambiar estatus: ") + errorText(e);
+    }
+    if (!self) co_return;
+    if (failure) {
+        _showMessage(*failure);
+        co_return;
+    }
+    co_await loadUsers();
+    if (self)
+        _showMessage(QStringLiteral("Usuario \"%1\" %2.")
+                         .arg(user.nombre(), active ? QStringLiteral("desactivado") : QStringLiteral("reactivado")));
+}
+
+QCoro::Task<> UsersManagementView::deleteUser(User user) {
+    QPointer self(this);
+    if (_isSignedInUser(user)) {
+        _showMessage(QStringLiteral("Por seguridad, no puedes eliminar tu propia cuenta en uso."), 4000);
+        co_return;
+    }
+    if (user.id() == kDefaultAdminId) {
+        _showMessage(QStringLiteral("No se permite eliminar al usuario administrador predeterminado."), 4000);
+        co_return;
+    }
+    const bool confirmed = co_await confirmAction(
+        this, QStringLiteral("¿Eliminar usuario?"),
+        QStringLiteral("¿Estás seguro de que deseas eliminar permanentemente a \"%1\" (%2)?\n\nEsta acción no se puede "
+                       "deshacer.")
+            .arg(user.nombre(), user.email()),
+        QStringLiteral("Eliminar definitivamente"), QStringLiteral("danger"), QStringLiteral("confirm_delete_user_button"));
+    if (!self || !confirmed) co_return;
+    std::optional<QString> failure;
+    try {
+        co_await _usersRepository->deleteUser(user.id());
+    } catch (const std::exception& e) {
+        failure = QStringLiteral("Error al eliminar usuario: ") + errorText(e);
+    }
+    if (!self) co_return;
+    if (failure) {
+        _showMessage(*failure);
+        co_return;
+    }
+    co_await loadUsers();
+    if (self) _showMessage(QStringLiteral("Usuario \"%1\" eliminado correctamente.").arg(user.nombre()));
+}
+
+}  // namespace kovalta

@@ -1,0 +1,243 @@
+#include "features/company/presentation/screens/company_profile_view.h"
+
+#include "core/common/errors.h"
+#include "core/common/text_formatters.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/form_fields.h"
+#include "core/widgets/material_icons.h"
+#include "core/widgets/progress_ring.h"
+#include "features/company/data/repositories/company_repository.h"
+#include "features/superadmin/domain/rules/company_rules.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace kovalta {
+
+namespace {
+enum Page { Loading, Failed, Form };
+
+std::optional<QString> absentWhenEmpty(const QString& text) {
+    if (text.isEmpty()) return std::nullopt;
+    return text;
+}
+
+QLabel* banner(const QString& role, const QString& name, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setProperty("role", role);
+    label->setWordWrap(true);
+    label->hide();
+    return label;
+}
+}  // namespace
+
+QString CompanyProfileView::nameError(const QString& name) {
+    return name.trimmed().isEmpty() ? QStringLiteral("El nombre de la empresa es obligatorio.") : QString();
+}
+
+QString CompanyProfileView::rfcError(const QString& rfc) {
+    return rfc.trimmed().isEmpty() ? QStringLiteral("El RFC es obligatorio.") : rfcLengthError(rfc);
+}
+
+CompanyProfileView::CompanyProfileView(CompanyRepository* companyRepository, QWidget* parent)
+    : QWidget(parent), _companyRepository(companyRepository) {
+    setObjectName(QStringLiteral("company_profile_view"));
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    _pages = new QStackedWidget(this);
+    root->addWidget(_pages);
+
+    auto* loading = new QWidget(_pages);
+    (new QVBoxLayout(loading))->addWidget(new ProgressRing(40, loading), 0, Qt::AlignCenter);
+    _pages->addWidget(loading);
+
+    auto* failed = new QWidget(_pages);
+    auto* failedColumn = new QVBoxLayout(failed);
+    failedColumn->addStretch();
+    _loadError = new QLabel(failed);
+    _loadError->setObjectName(QStringLiteral("company_profile_load_error"));
+    _loadError->setWordWrap(true);
+    _loadError->setAlignment(Qt::AlignCenter);
+    failedColumn->addWidget(_loadError);
+    auto* retry = new QPushButton(QStringLiteral("Reintentar"), failed);
+    retry->setObjectName(QStringLiteral("company_profile_retry_button"));
+    retry->setProperty("variant", QStringLiteral("filled"));
+    connect(retry, &QPushButton::clicked, this, [this] { loadCompany(); });
+    failedColumn->addWidget(retry, 0, Qt::AlignCenter);
+    failedColumn->addStretch();
+    _pages->addWidget(failed);
+
+    auto* scroll = new QScrollArea(_pages);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setProperty("role", QStringLiteral("plain"));
+    auto* page = new QWidget(scroll);
+    auto* centre = new QHBoxLayout(page);
+    centre->setContentsMargins(24, 24, 24, 24);
+    centre->addStretch();
+    centre->addWidget(_buildCard(), 1, Qt::AlignTop);
+    centre->addStretch();
+    scroll->setWidget(page);
+    _pages->addWidget(scroll);
+
+    _refresh();
+    loadCompany();
+}
+
+QWidget* CompanyProfileView::_buildCard() {
+    const auto& c = AppTheme::current().scheme();
+    auto* card = new QFrame(this);
+    card->setObjectName(QStringLiteral("company_profile_card"));
+    card->setProperty("role", QStringLiteral("card"));
+    card->setMaximumWidth(kMaxCardWidth);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(28, 24, 28, 24);
+    column->setSpacing(12);
+
+    auto* heading = new QHBoxLayout();
+    heading->setSpacing(12);
+    heading->addWidget(MaterialIcons::label(QStringLiteral("business"), c.primary, 32, card));
+    auto* titles = new QVBoxLayout();
+    auto* title = new QLabel(QStringLiteral("Perfil de la empresa"), card);
+    title->setProperty("role", QStringLiteral("title"));
+    titles->addWidget(title);
+    auto* subtitle = new QLabel(QStringLiteral("Actualiza la información general que identifica a tu empresa."), card);
+    subtitle->setProperty("role", QStringLiteral("muted"));
+    subtitle->setWordWrap(true);
+    titles->addWidget(subtitle);
+    heading->addLayout(titles, 1);
+    column->addLayout(heading);
+
+    _errorBanner = banner(QStringLiteral("errorText"), QStringLiteral("company_profile_error_banner"), card);
+    _successBanner = banner(QStringLiteral("successText"), QStringLiteral("company_profile_success_banner"), card);
+    column->addWidget(_errorBanner);
+    column->addWidget(_successBanner);
+
+    auto field = [&](const QString& name) {
+        auto* f = new QLineEdit(card);
+        f->setObjectName(name);
+        return f;
+    };
+    _name = field(QStringLiteral("company_name_field"));
+    _rfc = field(QStringLiteral("company_rfc_field"));
+    _rfc->setValidator(new UpperCaseTextFormatter(_rfc));
+    _phone = field(QStringLiteral("company_phone_field"));
+    _phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    _email = field(QStringLiteral("company_contact_email_field"));
+    _email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+    _nameError = addLabelledField(column, QStringLiteral("Nombre / Razón social *"), _name);
+    _rfcError = addLabelledField(column, QStringLiteral("RFC fiscal *"), _rfc);
+    addLabelledField(column, QStringLiteral("Teléfono"), _phone);
+    _emailError = addLabelledField(column, QStringLiteral("Correo de contacto"), _email);
+
+    auto* actions = new QHBoxLayout();
+    actions->addStretch();
+    _saving = new ProgressRing(18, card);
+    _saving->hide();
+    actions->addWidget(_saving);
+    _save = new QPushButton(QStringLiteral("Guardar cambios"), card);
+    _save->setObjectName(QStringLiteral("save_company_profile_button"));
+    _save->setProperty("variant", QStringLiteral("filled"));
+    _save->setIcon(MaterialIcons::icon(QStringLiteral("save"), c.onPrimary, 18));
+    _save->setCursor(Qt::PointingHandCursor);
+    connect(_save, &QPushButton::clicked, this, [this] { save(); });
+    for (QLineEdit* f : {_name, _rfc, _phone, _email}) connect(f, &QLineEdit::returnPressed, _save, &QPushButton::click);
+    actions->addWidget(_save);
+    column->addLayout(actions);
+    return card;
+}
+
+void CompanyProfileView::_fill() {
+    _name->setText(_company->nombre());
+    _rfc->setText(_company->rfc());
+    _phone->setText(_company->telefono().value_or(QString()));
+    _email->setText(_company->emailContacto().value_or(QString()));
+}
+
+void CompanyProfileView::_refresh() {
+    if (_isLoading) {
+        _pages->setCurrentIndex(Loading);
+    } else if (!_company) {
+        _loadError->setText(_errorMessage.value_or(QStringLiteral("No se pudieron cargar los datos de empresa.")));
+        _pages->setCurrentIndex(Failed);
+    } else {
+        _pages->setCurrentIndex(Form);
+    }
+    _errorBanner->setText(_errorMessage.value_or(QString()));
+    _errorBanner->setVisible(_errorMessage.has_value() && _company);
+    _successBanner->setText(_successMessage.value_or(QString()));
+    _successBanner->setVisible(_successMessage.has_value());
+    _save->setEnabled(!_isSaving);
+    _saving->setVisible(_isSaving);
+}
+
+QCoro::Task<> CompanyProfileView::loadCompany() {
+    QPointer self(this);
+    _isLoading = true;
+    _errorMessage.reset();
+    _refresh();
+    std::optional<Company> loaded;
+    try {
+        loaded = co_await _companyRepository->getMyCompany();
+    } catch (const AppError& e) {
+        if (self) _errorMessage = e.message();
+    } catch (const std::exception& e) {
+        if (self) _errorMessage = errorText(e);
+    }
+    if (!self) co_return;
+    if (loaded) {
+        _company = loaded;
+        _fill();
+    }
+    _isLoading = false;
+    _refresh();
+}
+
+bool CompanyProfileView::_validate() {
+    const QString errors[] = {nameError(_name->text()), rfcError(_rfc->text()), contactEmailError(_email->text())};
+    setFieldError(_nameError, errors[0]);
+    setFieldError(_rfcError, errors[1]);
+    setFieldError(_emailError, errors[2]);
+    return errors[0].isEmpty() && errors[1].isEmpty() && errors[2].isEmpty();
+}
+
+QCoro::Task<> CompanyProfileView::save() {
+    if (_isSaving || !_validate()) co_return;
+    QPointer self(this);
+    _isSaving = true;
+    _errorMessage.reset();
+    _successMessage.reset();
+    _refresh();
+    const QString name = _name->text().trimmed();
+    const QString rfc = _rfc->text().trimmed().toUpper();
+    const std::optional<QString> phone = absentWhenEmpty(_phone->text().trimmed());
+    const std::optional<QString> email = absentWhenEmpty(_email->text().trimmed().toLower());
+    std::optional<Company> saved;
+    std::optional<QString> failure;
+    try {
+        saved = co_await _companyRepository->updateMyCompany(name, rfc, phone, email);
+    } catch (const AppError& e) {
+        failure = e.message();
+    } catch (const std::exception& e) {
+        failure = errorText(e);
+    }
+    if (!self) co_return;
+    _isSaving = false;
+    if (saved) {
+        _company = saved;
+        _fill();
+        _successMessage = QStringLiteral("Los datos de la empresa se actualizaron.");
+    } else {
+        _errorMessage = failure;
+    }
+    _refresh();
+}
+
+}  // namespace kovalta

@@ -1,0 +1,19 @@
+#include "features/superadmin/domain/rules/company_rules.h"
+
+#include <QRegularExpression>
+
+namespace kovalta {
+
+QString rfcLengthError(const QString& rfc) {
+    const qsizetype length = rfc.trimmed().size();
+    return length == 12 || length == 13 ? QString() : QStringLiteral("El RFC debe tener 12 o 13 caracteres.");
+}
+
+QString contactEmailError(const QString& email) {
+    static const QRegularExpression pattern(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
+    const QString trimmed = email.trimmed();
+    if (trimmed.isEmpty() || pattern.match(trimmed).hasMatch()) return {};
+    return QStringLiteral("Ingresa un correo válido.");
+}
+
+}  // namespace kovalta

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+namespace kovalta {
+
+// The checks the company forms share; each answers its message, or empty text when the value passes.
+
+// A trimmed length other than 12 (company) or 13 (person) characters, empty included.
+QString rfcLengthError(const QString& rfc);
+// A contact e-mail: blank passes; otherwise something@something.something without blanks.
+QString contactEmailError(const QString& email);
+
+}  // namespace kovalta

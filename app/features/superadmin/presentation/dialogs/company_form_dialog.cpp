@@ -1,0 +1,166 @@
+#include "features/superadmin/presentation/dialogs/company_form_dialog.h"
+
+#include "core/common/errors.h"
+#include "core/common/text_formatters.h"
+#include "core/theme/accent_colors.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/dialogs.h"
+#include "core/widgets/form_fields.h"
+#include "features/auth/presentation/widgets/form_section_title.h"
+#include "features/superadmin/data/repositories/super_admin_repository.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kovalta {
+
+namespace {
+
+QLineEdit* lineEdit(const QString& name, const QString& hint, QWidget* parent) {
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(name);
+    field->setPlaceholderText(hint);
+    return field;
+}
+
+// The registration form only looks for both characters.
+QString looseEmailError(const QString& email, const QString& blankMessage) {
+    if (email.trimmed().isEmpty()) return blankMessage;
+    if (!email.contains(u'@') || !email.contains(u'.')) return QStringLiteral("Correo inválido");
+    return {};
+}
+
+// What a failure says, without the "Exception: " its text form starts with.
+QString failureMessage(const std::exception& e) {
+    QString text = errorText(e);
+    if (text.startsWith(QStringLiteral("Exception: "))) text.remove(0, 11);
+    return text;
+}
+
+}  // namespace
+
+CompanyFormDialog::CompanyFormDialog(SuperAdminRepository* repository, QWidget* parent)
+    : AppDialog(QStringLiteral("Alta de Nueva Empresa"), QStringLiteral("add_business"),
+                AccentColors::teal(AppTheme::current().isDark()), 500, parent),
+      _repository(repository) {
+    setObjectName(QStringLiteral("company_form_dialog"));
+    QVBoxLayout* form = content();
+    _errorBox = new QLabel(this);
+    _errorBox->setObjectName(QStringLiteral("company_form_error"));
+    _errorBox->setProperty("role", QStringLiteral("errorText"));
+    _errorBox->setWordWrap(true);
+    _errorBox->hide();
+    form->addWidget(_errorBox);
+
+    form->addWidget(formSectionTitle(QStringLiteral("Datos de la Empresa / Razón Social"), QStringLiteral("business")));
+    _name = lineEdit(QStringLiteral("new_company_name_field"), QStringLiteral("Ej. Grupo Industrial del Norte S.A."), this);
+    _nameError = addLabelledField(form, QStringLiteral("Nombre / Razón Social *"), _name);
+    _contactEmail = lineEdit(QStringLiteral("new_company_contact_email_field"), QStringLiteral("contacto@empresa.com.mx"), this);
+    _contactEmail->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+    _contactEmailError = addLabelledField(form, QStringLiteral("Correo de contacto de la empresa *"), _contactEmail);
+    auto* pair = new QHBoxLayout();
+    pair->setSpacing(12);
+    auto* left = new QVBoxLayout();
+    auto* right = new QVBoxLayout();
+    _rfc = lineEdit(QStringLiteral("new_company_rfc_field"), QStringLiteral("GIN190812AB1"), this);
+    _rfc->setValidator(new UpperCaseTextFormatter(_rfc));
+    _rfcError = addLabelledField(left, QStringLiteral("RFC Fiscal *"), _rfc);
+    _phone = lineEdit(QStringLiteral("new_company_phone_field"), QStringLiteral("Opcional"), this);
+    _phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    addLabelledField(right, QStringLiteral("Teléfono / WhatsApp"), _phone);
+    pair->addLayout(left, 1);
+    pair->addLayout(right, 1);
+    form->addLayout(pair);
+
+    form->addWidget(formSectionTitle(QStringLiteral("Administrador Principal de la Empresa"),
+                                     QStringLiteral("admin_panel_settings")));
+    _adminName = lineEdit(QStringLiteral("new_company_admin_name_field"), QStringLiteral("Ej. Laura Gómez Pérez"), this);
+    _adminNameError = addLabelledField(form, QStringLiteral("Nombre Completo del Administrador *"), _adminName);
+    _adminEmail = lineEdit(QStringLiteral("new_company_admin_email_field"), QStringLiteral("admin@empresa.com.mx"), this);
+    _adminEmail->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+    _adminEmailError = addLabelledField(form, QStringLiteral("Correo Electrónico (Login) *"), _adminEmail);
+    _password = lineEdit(QStringLiteral("new_company_admin_password_field"), QStringLiteral("Mínimo 6 caracteres"), this);
+    _password->setEchoMode(QLineEdit::Password);
+    _passwordError = addLabelledField(form, QStringLiteral("Contraseña Temporal de Acceso *"), _password);
+
+    _cancel = addButton(QStringLiteral("Cancelar"), QStringLiteral("text"), QStringLiteral("cancel_company_button"));
+    _submit = addButton(QStringLiteral("Dar de Alta Empresa"), QStringLiteral("filled"), QStringLiteral("register_company_button"),
+                        QStringLiteral("add_business"));
+    connect(_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(_submit, &QPushButton::clicked, this, [this] { submit(); });
+    resize(560, 700);
+    _name->setFocus();
+}
+
+bool CompanyFormDialog::_validate() {
+    bool ok = true;
+    auto check = [&](QLabel* error, const QString& message) {
+        setFieldError(error, message);
+        if (!message.isEmpty()) ok = false;
+    };
+    check(_nameError, _name->text().trimmed().isEmpty() ? QStringLiteral("El nombre de la empresa es obligatorio") : QString());
+    check(_contactEmailError, looseEmailError(_contactEmail->text(), QStringLiteral("El correo de contacto es obligatorio")));
+    const qsizetype rfcLength = _rfc->text().trimmed().size();
+    check(_rfcError, rfcLength == 0                     ? QStringLiteral("RFC requerido")
+                     : rfcLength < 12 || rfcLength > 13 ? QStringLiteral("12 o 13 caracteres")
+                                                        : QString());
+    check(_adminNameError,
+          _adminName->text().trimmed().isEmpty() ? QStringLiteral("Nombre del administrador requerido") : QString());
+    check(_adminEmailError, looseEmailError(_adminEmail->text(), QStringLiteral("Correo electrónico requerido")));
+    check(_passwordError, _password->text().size() < kMinPasswordLength
+                              ? QStringLiteral("La contraseña debe tener mínimo 6 caracteres")
+                              : QString());
+    return ok;
+}
+
+void CompanyFormDialog::_setSubmitting(bool submitting) {
+    _submitting = submitting;
+    _submit->setText(submitting ? QStringLiteral("Registrando...") : QStringLiteral("Dar de Alta Empresa"));
+    _submit->setEnabled(!submitting);
+    _cancel->setEnabled(!submitting);
+}
+
+QCoro::Task<> CompanyFormDialog::submit() {
+    if (_submitting || !_validate()) co_return;
+    QPointer self(this);
+    _setSubmitting(true);
+    _errorBox->hide();
+    NewCompany input;
+    input.nombreEmpresa = _name->text().trimmed();
+    input.rfc = _rfc->text().trimmed().toUpper();
+    input.telefono = _phone->text().trimmed();
+    input.nombreAdmin = _adminName->text().trimmed();
+    input.emailAdmin = _adminEmail->text().trimmed().toLower();
+    input.emailContacto = _contactEmail->text().trimmed().toLower();
+    input.password = _password->text();
+    input.estatus = QStringLiteral("activo");
+    std::optional<QString> failure;
+    try {
+        _created = co_await _repository->createCompany(input);
+    } catch (const std::exception& e) {
+        failure = failureMessage(e);
+    }
+    if (!self) co_return;
+    if (!failure) {
+        accept();
+        co_return;
+    }
+    _setSubmitting(false);
+    _errorBox->setText(*failure);
+    _errorBox->show();
+}
+
+QCoro::Task<std::optional<Company>> CompanyFormDialog::show(QWidget* context, SuperAdminRepository* repository) {
+    auto* dialog = new CompanyFormDialog(repository, context);
+    QPointer guard(dialog);
+    const int code = co_await openAndWait(dialog);
+    if (code != QDialog::Accepted || !guard) co_return std::nullopt;
+    std::optional<Company> created = guard->created();
+    co_return created;
+}
+
+}  // namespace kovalta

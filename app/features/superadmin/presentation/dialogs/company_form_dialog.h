@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/widgets/app_dialog.h"
+#include "features/superadmin/domain/models/company.h"
+
+#include <QCoroTask>
+
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace kovalta {
+
+class SuperAdminRepository;
+
+// Registers a new company together with its first administrator.
+class CompanyFormDialog : public AppDialog {
+    Q_OBJECT
+public:
+    static constexpr int kMinPasswordLength = 6;
+
+    CompanyFormDialog(SuperAdminRepository* repository, QWidget* parent);
+    // The created company, or nothing when cancelled.
+    static QCoro::Task<std::optional<Company>> show(QWidget* context, SuperAdminRepository* repository);
+
+    const std::optional<Company>& created() const { return _created; }
+    QCoro::Task<> submit();
+
+private:
+    bool _validate();
+    void _setSubmitting(bool submitting);
+
+    SuperAdminRepository* _repository;
+    std::optional<Company> _created;
+    bool _submitting = false;
+    QLabel* _errorBox;
+    QLineEdit *_name, *_contactEmail, *_rfc, *_phone, *_adminName, *_adminEmail, *_password;
+    QLabel *_nameError, *_contactEmailError, *_rfcError, *_adminNameError, *_adminEmailError, *_passwordError;
+    QPushButton* _cancel;
+    QPushButton* _submit;
+};
+
+}  // namespace kovalta

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "features/superadmin/domain/models/company.h"
+#include "features/superadmin/presentation/widgets/company_card.h"
+
+#include <QList>
+#include <QWidget>
+#include <QCoroTask>
+
+#include <functional>
+#include <optional>
+
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+
+namespace kovalta {
+
+class LazyListView;
+class MetricCard;
+class SectionHandle;
+class SessionService;
+class SuperAdminRepository;
+class UsersRepository;
+
+// The system administrator's directory of companies: totals, search, status
+// filter, registration, edits, suspension and each company's users.
+class SuperAdminView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kWideMetrics = 700;
+
+    SuperAdminView(SuperAdminRepository* superAdminRepository, UsersRepository* usersRepository,
+                   SessionService* sessionService, std::function<void()> openWebPanel,
+                   SectionHandle* sectionHandle = nullptr, QWidget* parent = nullptr);
+
+    QCoro::Task<> loadCompanies();
+    QCoro::Task<> toggleStatus(Company company);
+    QCoro::Task<> openCreateCompanyDialog();
+    QCoro::Task<> editCompany(Company company);
+    QCoro::Task<> manageCompanyUsers(Company company);
+
+    const QList<Company>& companies() const { return _companies; }
+    const QList<Company>& filteredCompanies() const { return _filtered; }
+    bool isLoading() const { return _isLoading; }
+    const std::optional<QString>& errorMessage() const { return _errorMessage; }
+    QString statusFilter() const { return _statusFilter; }
+    void setStatusFilter(const QString& filter);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QWidget* _buildErrorPage();
+    QWidget* _buildToolbar();
+    void _layoutMetrics();
+    void _applyFilters();
+    void _refresh();
+    void _showMessage(const QString& text, std::optional<QColor> background = std::nullopt);
+
+    SuperAdminRepository* _repository;
+    UsersRepository* _usersRepository;
+    SessionService* _sessionService;
+    std::function<void()> _openWebPanel;
+
+    QList<Company> _companies;
+    QList<Company> _filtered;
+    bool _isLoading = true;
+    std::optional<QString> _errorMessage;
+    QString _searchQuery;
+    QString _statusFilter = QStringLiteral("todos");
+    quint64 _loadGeneration = 0;
+
+    CompanyCardActions _cardActions;
+    QStackedWidget* _pages;
+    QLabel* _errorText;
+    QGridLayout* _metricsGrid;
+    MetricCard *_total, *_active, *_activeUsers;
+    std::optional<bool> _metricsInOneRow;
+    QLineEdit* _search;
+    QPushButton *_filterAll, *_filterActive, *_filterSuspended;
+    QStackedWidget* _listPages;
+    QLabel* _empty;
+    LazyListView* _list;
+};
+
+}  // namespace kovalta

@@ -1,0 +1,40 @@
+#include "features/superadmin/presentation/widgets/metric_card.h"
+
+#include "core/widgets/material_icons.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace kovalta {
+
+MetricCard::MetricCard(const QString& label, const QString& iconName, const QColor& color, QWidget* parent)
+    : QFrame(parent), _label(label) {
+    setProperty("role", QStringLiteral("card"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 14, 16, 14);
+    row->setSpacing(14);
+    row->addWidget(MaterialIcons::label(iconName, color, 32, this));
+    auto* column = new QVBoxLayout();
+    column->setSpacing(0);
+    _value = new QLabel(QStringLiteral("0"), this);
+    _value->setProperty("role", QStringLiteral("metricValue"));
+    QFont big = _value->font();
+    big.setBold(true);
+    big.setPointSizeF(big.pointSizeF() * 1.9);
+    _value->setFont(big);
+    column->addWidget(_value);
+    auto* caption = new QLabel(label, this);
+    caption->setProperty("role", QStringLiteral("muted"));
+    column->addWidget(caption);
+    row->addLayout(column, 1);
+}
+
+void MetricCard::setValue(int value) {
+    _value->setText(QString::number(value));
+    setAccessibleName(QStringLiteral("%1: %2").arg(_label).arg(value));
+}
+
+QString MetricCard::valueText() const { return _value->text(); }
+
+}  // namespace kovalta
