@@ -88,7 +88,8 @@ QWidget* UsersManagementView::_buildHeader() {
     _search->setPlaceholderText(QStringLiteral("Buscar por nombre o correo..."));
     _search->setAccessibleName(QStringLiteral("Buscar usuarios por nombre o correo"));
     _search->setClearButtonEnabled(true);
-    _search->addAction(MaterialIcons::icon(QStringLiteral("search"), c.onSurfaceVariant), QLineEdit::LeadingPosition);
+    _search->addAction(MaterialIcons::icon(QStringLiteral("search"), c.onSurfaceVariant), QLineEdit::LeadingPosition)
+        ->setText(QStringLiteral("Buscar"));
     connect(_search, &QLineEdit::textChanged, this, [this](const QString& text) {
         _searchQuery = text.trimmed();
         _applySearch();
@@ -189,7 +190,8 @@ QCoro::Task<> UsersManagementView::loadUsers() {
     std::optional<QString> failure;
     QList<User> loaded;
     try {
-        loaded = co_await _usersRepository->getUsers();
+        // Inactive users too: an administrator reactivates them from this list.
+        loaded = co_await _usersRepository->getUsers(true);
     } catch (const std::exception& e) {
         failure = QStringLiteral("Error al cargar usuarios: ") + errorText(e);
     }

@@ -141,7 +141,8 @@ QWidget* SuperAdminView::_buildToolbar() {
     _search->setPlaceholderText(QStringLiteral("Buscar por razón social, RFC o correo..."));
     _search->setAccessibleName(QStringLiteral("Buscar empresas por razón social, RFC o correo"));
     _search->setClearButtonEnabled(true);
-    _search->addAction(MaterialIcons::icon(QStringLiteral("search"), c.onSurfaceVariant), QLineEdit::LeadingPosition);
+    _search->addAction(MaterialIcons::icon(QStringLiteral("search"), c.onSurfaceVariant), QLineEdit::LeadingPosition)
+        ->setText(QStringLiteral("Buscar"));
     connect(_search, &QLineEdit::textChanged, this, [this](const QString& text) {
         _searchQuery = text.trimmed();
         _applyFilters();
