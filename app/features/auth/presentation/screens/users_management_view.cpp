@@ -13,6 +13,7 @@
 #include "features/auth/domain/services/session_service.h"
 #include "features/auth/presentation/dialogs/user_form_dialog.h"
 
+#include <QAction>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -88,6 +89,8 @@ QWidget* UsersManagementView::_buildHeader() {
     _search->setPlaceholderText(QStringLiteral("Buscar por nombre o correo..."));
     _search->setAccessibleName(QStringLiteral("Buscar usuarios por nombre o correo"));
     _search->setClearButtonEnabled(true);
+    if (auto* clear = _search->findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction")))
+        clear->setText(QStringLiteral("Borrar búsqueda"));
     _search->addAction(MaterialIcons::icon(QStringLiteral("search"), c.onSurfaceVariant), QLineEdit::LeadingPosition)
         ->setText(QStringLiteral("Buscar"));
     connect(_search, &QLineEdit::textChanged, this, [this](const QString& text) {

@@ -17,6 +17,7 @@
 #include "features/superadmin/presentation/widgets/metric_card.h"
 
 #include <QDialog>
+#include <QAction>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -141,6 +142,8 @@ QWidget* SuperAdminView::_buildToolbar() {
     _search->setPlaceholderText(QStringLiteral("Buscar por razón social, RFC o correo..."));
     _search->setAccessibleName(QStringLiteral("Buscar empresas por razón social, RFC o correo"));
     _search->setClearButtonEnabled(true);
+    if (auto* clear = _search->findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction")))
+        clear->setText(QStringLiteral("Borrar búsqueda"));
     _search->addAction(MaterialIcons::icon(QStringLiteral("search"), c.onSurfaceVariant), QLineEdit::LeadingPosition)
         ->setText(QStringLiteral("Buscar"));
     connect(_search, &QLineEdit::textChanged, this, [this](const QString& text) {
