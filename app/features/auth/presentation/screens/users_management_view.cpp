@@ -157,8 +157,8 @@ void UsersManagementView::_applySearch() {
     } else {
         const QString query = _searchQuery.toLower();
         _filtered.clear();
-        for (const User& user : _users)
-            if (user.nombre().toLower().contains(query) || user.email().toLower().contains(query)) _filtered.append(user);
+        for (qsizetype i = 0; i < _users.size(); ++i)
+            if (_searchTexts[i].first.contains(query) || _searchTexts[i].second.contains(query)) _filtered.append(_users[i]);
     }
     _refresh();
 }
@@ -202,9 +202,17 @@ QCoro::Task<> UsersManagementView::loadUsers() {
     if (failure) {
         _errorMessage = failure;
     } else {
-        _users.clear();
-        for (const User& user : loaded)
-            if (!_companyId || user.empresaId() == _companyId) _users.append(user);
+        if (_companyId) {
+            _users.clear();
+            for (const User& user : loaded)
+                if (user.empresaId() == _companyId) _users.append(user);
+        } else {
+            _users = std::move(loaded);
+        }
+        // Lower-cased once per load, not once per keystroke.
+        _searchTexts.clear();
+        _searchTexts.reserve(_users.size());
+        for (const User& user : _users) _searchTexts.append({user.nombre().toLower(), user.email().toLower()});
     }
     _isLoading = false;
     _applySearch();

@@ -67,6 +67,7 @@ private:
 
     QList<User> _users;
     QList<User> _filtered;
+    QList<std::pair<QString, QString>> _searchTexts;  // nombre and email in lower case, per user
     bool _isLoading = true;
     std::optional<QString> _errorMessage;
     QString _searchQuery;

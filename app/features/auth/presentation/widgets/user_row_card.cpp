@@ -6,7 +6,6 @@
 #include "features/auth/presentation/widgets/role_colors.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <QToolButton>
 
 namespace kovalta {
@@ -16,6 +15,27 @@ constexpr int kPadding = 16;
 constexpr int kAvatar = 44;
 constexpr int kButton = 36;
 const QString kDefaultAdminId = QStringLiteral("admin-default");
+
+// Rows are bound again as the list scrolls; the glyphs are drawn once per theme.
+const QIcon& toggleIcon(bool active) {
+    static QIcon icons[2][2];
+    const auto& theme = AppTheme::current();
+    QIcon& icon = icons[theme.isDark()][active];
+    if (icon.isNull())
+        icon = active ? MaterialIcons::icon(QStringLiteral("block"), theme.scheme().error)
+                      : MaterialIcons::icon(QStringLiteral("check_circle_outline"), AccentColors::green(theme.isDark()));
+    return icon;
+}
+
+const QPixmap& lockPixmap(const QColor& color, qreal ratio) {
+    static QPixmap pixmap;
+    static QColor drawnIn;
+    if (pixmap.isNull() || drawnIn != color || pixmap.devicePixelRatio() != ratio) {
+        pixmap = MaterialIcons::pixmap(QStringLiteral("lock"), color, 14, ratio);
+        drawnIn = color;
+    }
+    return pixmap;
+}
 }  // namespace
 
 UserRowCard::UserRowCard(const UserRowActions* actions, QWidget* parent) : QAbstractButton(parent), _actions(actions) {
@@ -56,13 +76,10 @@ void UserRowCard::setUser(const User& user, bool isSelf) {
     _toggle->setObjectName(QStringLiteral("toggle_active_user_button_") + id);
     _delete->setObjectName(QStringLiteral("delete_user_button_") + id);
     if (!sameLook) {
-        const auto& theme = AppTheme::current();
         const QString tip = user.activo() ? QStringLiteral("Desactivar usuario") : QStringLiteral("Activar usuario");
         _toggle->setToolTip(tip);
         _toggle->setAccessibleName(tip);
-        _toggle->setIcon(user.activo() ? MaterialIcons::icon(QStringLiteral("block"), theme.scheme().error)
-                                       : MaterialIcons::icon(QStringLiteral("check_circle_outline"),
-                                                             AccentColors::green(theme.isDark())));
+        _toggle->setIcon(toggleIcon(user.activo()));
     }
     _delete->setVisible(!isSelf && id != kDefaultAdminId);
     _placeButtons();
@@ -91,11 +108,9 @@ void UserRowCard::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
 
-    QPainterPath card;
-    card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), AppTheme::kCardRadius, AppTheme::kCardRadius);
-    p.fillPath(card, theme.isDark() ? c.surfaceContainer : QColor(Qt::white));
     p.setPen(QPen(hasFocus() ? c.primary : theme.cardBorder(), hasFocus() ? 2 : 1));
-    p.drawPath(card);
+    p.setBrush(theme.isDark() ? c.surfaceContainer : QColor(Qt::white));
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), AppTheme::kCardRadius, AppTheme::kCardRadius);
 
     const QColor roleColor = roleListColor(_user->rol(), theme);
     const QRect avatar(kPadding, (height() - kAvatar) / 2, kAvatar, kAvatar);
@@ -166,8 +181,7 @@ void UserRowCard::paintEvent(QPaintEvent*) {
              _user->activo() ? AccentColors::green(theme.isDark()) : c.error, roleFont);
     if (_user->hasPassword() && x + 20 < left + textWidth) {
         x += 12;
-        p.drawPixmap(x, y + (lineHeight - 14) / 2,
-                     MaterialIcons::pixmap(QStringLiteral("lock"), c.onSurfaceVariant, 14, devicePixelRatioF()));
+        p.drawPixmap(x, y + (lineHeight - 14) / 2, lockPixmap(c.onSurfaceVariant, devicePixelRatioF()));
         x += 18;
         drawPart(QStringLiteral("PIN configurado"), c.onSurfaceVariant, small);
     }
