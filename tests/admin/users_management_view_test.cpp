@@ -1,6 +1,7 @@
 // The users section against the demo server, driven by objectName.
 
 #include "admin_test_support.h"
+#include "core/widgets/elided_label.h"
 #include "features/auth/presentation/dialogs/user_form_dialog.h"
 #include "features/auth/presentation/screens/users_management_view.h"
 #include "features/auth/presentation/widgets/user_row_card.h"
@@ -289,7 +290,7 @@ TEST_F(UsersViewWithList, ForOneCompanyListsItsUsersAndNewUsersDefaultToIt) {
     ASSERT_TRUE(waitFor([&] { return !view.isLoading(); }));
     ASSERT_EQ(view.users().size(), 1);
     EXPECT_EQ(view.users()[0].id(), "u3");
-    EXPECT_EQ(find<QLabel>(&view, "users_title")->accessibleName(), "Usuarios · Sur");
+    EXPECT_EQ(find<ElidedLabel>(&view, "users_title")->text(), "Usuarios · Sur");
 
     click(&view, "create_user_button");
     auto* form = waitForDialog<UserFormDialog>();
@@ -308,11 +309,11 @@ TEST_F(UsersViewWithList, NarrowHeaderShortensTitleAndButton) {
     view.resize(600, 600);
     view.show();
     EXPECT_EQ(find<QPushButton>(&view, "create_user_button")->text(), "Nuevo");
-    EXPECT_EQ(find<QLabel>(&view, "users_title")->accessibleName(), "Directorio de Usuarios");
+    EXPECT_EQ(find<ElidedLabel>(&view, "users_title")->text(), "Directorio de Usuarios");
     view.resize(900, 600);
     QApplication::processEvents();
     EXPECT_EQ(find<QPushButton>(&view, "create_user_button")->text(), "Nuevo usuario");
-    EXPECT_EQ(find<QLabel>(&view, "users_title")->accessibleName(), "Directorio y Roles de Usuarios");
+    EXPECT_EQ(find<ElidedLabel>(&view, "users_title")->text(), "Directorio y Roles de Usuarios");
 }
 
 TEST_F(UsersViewWithList, CancellingTheFormSendsNothing) {

@@ -2,6 +2,7 @@
 
 #include "core/theme/screen_roles.h"
 #include "core/theme/status_colors.h"
+#include "core/theme/status_roles.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -159,7 +160,7 @@ QLabel[role="headline"] { font-size: 18pt; font-weight: 700; color: %6; }
              }()))
         .arg(_dark ? c.surfaceContainerHigh.name() : QStringLiteral("#ffffff"), c.errorContainer.name(),
              c.onErrorContainer.name(), c.error.name(), c.primaryContainer.name()) +
-           badgeStyleSheet() + toneRolesStyleSheet(*this);
+           badgeStyleSheet() + toneRolesStyleSheet(*this) + statusRolesStyleSheet(*this);
 }
 
 // Chips, badges, avatars and link rows.

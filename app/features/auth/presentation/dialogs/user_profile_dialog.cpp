@@ -4,6 +4,7 @@
 #include "core/platform/platform.h"
 #include "core/theme/accent_colors.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/status_roles.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/dialogs.h"
 #include "core/widgets/material_icons.h"
@@ -99,6 +100,7 @@ UserProfileDialog::UserProfileDialog(SessionService* sessionService, UsersReposi
     _close->setToolTip(QStringLiteral("Cerrar"));
     _close->setAccessibleName(QStringLiteral("Cerrar"));
     _close->setIcon(MaterialIcons::icon(QStringLiteral("close"), AppTheme::current().scheme().onSurfaceVariant));
+    _close->setFixedSize(36, 36);
     connect(_close, &QToolButton::clicked, this, &QDialog::reject);
 
     QPushButton* logout = addButton(QStringLiteral("Cerrar sesión"), QStringLiteral("dangerText"),
@@ -124,7 +126,7 @@ UserProfileDialog::UserProfileDialog(SessionService* sessionService, UsersReposi
 
 void UserProfileDialog::resizeEvent(QResizeEvent* event) {
     AppDialog::resizeEvent(event);
-    _close->move(width() - _close->sizeHint().width() - 16, 16);
+    _close->move(width() - _close->width() - 16, 16);
     _close->raise();
 }
 
@@ -172,7 +174,9 @@ QWidget* UserProfileDialog::_buildHeader(const User& u) {
     text->setSpacing(2);
     auto* name = boldLabel(u.nombre(), box);
     name->setObjectName(QStringLiteral("profile_name"));
-    name->setProperty("role", QStringLiteral("headline"));
+    QFont larger = name->font();
+    larger.setPointSizeF(larger.pointSizeF() * 1.3);
+    name->setFont(larger);
     name->setWordWrap(true);
     text->addWidget(name);
     auto* email = new QLabel(u.email(), box);
@@ -213,11 +217,10 @@ QWidget* UserProfileDialog::_buildCompanyBox(const User& u) {
     row->addLayout(text, 1);
     const QString status = u.empresaEstatus().value_or(QString());
     const bool active = status.toLower() == u"activo";
-    auto* statusLabel = boldLabel(status.toUpper(), box);
+    auto* statusLabel = new QLabel(status.toUpper(), box);
     statusLabel->setObjectName(QStringLiteral("profile_company_status"));
-    QPalette palette = statusLabel->palette();
-    palette.setColor(QPalette::WindowText, active ? AccentColors::green(theme.isDark()) : theme.scheme().error);
-    statusLabel->setPalette(palette);
+    statusLabel->setProperty("role", QStringLiteral("statusText"));
+    setStatusTone(statusLabel, active ? QStringLiteral("success") : QStringLiteral("error"));
     row->addWidget(statusLabel);
     return box;
 }

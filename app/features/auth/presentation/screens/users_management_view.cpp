@@ -4,11 +4,13 @@
 #include "core/platform/platform.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/confirm_dialog.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/lazy_list_view.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/section_handle.h"
 #include "core/widgets/snack_bar.h"
+#include "core/widgets/text_style.h"
 #include "features/auth/data/repositories/users_repository.h"
 #include "features/auth/domain/services/session_service.h"
 #include "features/auth/presentation/dialogs/user_form_dialog.h"
@@ -80,10 +82,9 @@ QWidget* UsersManagementView::_buildHeader() {
     _headerGrid->setHorizontalSpacing(12);
     _headerGrid->setVerticalSpacing(10);
     _headerIcon = MaterialIcons::label(QStringLiteral("people"), c.primary, 28, header);
-    _title = new QLabel(header);
+    _title = new ElidedLabel(QString(), 1, header);
     _title->setObjectName(QStringLiteral("users_title"));
-    _title->setProperty("role", QStringLiteral("title"));
-    _title->setMinimumWidth(40);
+    setTextStyle(_title, 1.8, QFont::DemiBold);
     _search = new QLineEdit(header);
     _search->setObjectName(QStringLiteral("users_search_field"));
     _search->setPlaceholderText(QStringLiteral("Buscar por nombre o correo..."));
@@ -136,10 +137,8 @@ void UsersManagementView::_layoutHeader() {
         title = QStringLiteral("Usuarios · ") + *_companyName;
     else
         title = wide ? QStringLiteral("Directorio y Roles de Usuarios") : QStringLiteral("Directorio de Usuarios");
-    _title->setAccessibleName(title);
+    _title->setText(title);
     _title->setToolTip(title);
-    const int room = qMax(40, _title->width());
-    _title->setText(_title->fontMetrics().elidedText(title, Qt::ElideRight, room));
 }
 
 void UsersManagementView::resizeEvent(QResizeEvent* event) {

@@ -18,6 +18,7 @@ class QStackedWidget;
 
 namespace kovalta {
 
+class ElidedLabel;
 class LazyListView;
 class SectionHandle;
 class SessionService;
@@ -76,7 +77,7 @@ private:
     UserRowActions _rowActions;
     QGridLayout* _headerGrid = nullptr;
     QWidget* _headerIcon = nullptr;
-    QLabel* _title = nullptr;
+    ElidedLabel* _title = nullptr;
     QLineEdit* _search = nullptr;
     QPushButton* _createButton = nullptr;
     std::optional<bool> _wide;

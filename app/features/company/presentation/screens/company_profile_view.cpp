@@ -28,10 +28,11 @@ std::optional<QString> absentWhenEmpty(const QString& text) {
     return text;
 }
 
-QLabel* banner(const QString& role, const QString& name, QWidget* parent) {
+QLabel* banner(const QString& tone, const QString& name, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
-    label->setProperty("role", role);
+    label->setProperty("role", QStringLiteral("messageBox"));
+    label->setProperty("tone", tone);
     label->setWordWrap(true);
     label->hide();
     return label;
@@ -115,8 +116,8 @@ QWidget* CompanyProfileView::_buildCard() {
     heading->addLayout(titles, 1);
     column->addLayout(heading);
 
-    _errorBanner = banner(QStringLiteral("errorText"), QStringLiteral("company_profile_error_banner"), card);
-    _successBanner = banner(QStringLiteral("successText"), QStringLiteral("company_profile_success_banner"), card);
+    _errorBanner = banner(QStringLiteral("error"), QStringLiteral("company_profile_error_banner"), card);
+    _successBanner = banner(QStringLiteral("success"), QStringLiteral("company_profile_success_banner"), card);
     column->addWidget(_errorBanner);
     column->addWidget(_successBanner);
 

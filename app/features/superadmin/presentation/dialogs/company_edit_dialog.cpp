@@ -31,7 +31,8 @@ CompanyEditDialog::CompanyEditDialog(Company company, SuperAdminRepository* repo
     QVBoxLayout* form = content();
     _errorBox = new QLabel(this);
     _errorBox->setObjectName(QStringLiteral("company_edit_error"));
-    _errorBox->setProperty("role", QStringLiteral("errorText"));
+    _errorBox->setProperty("role", QStringLiteral("messageBox"));
+    _errorBox->setProperty("tone", QStringLiteral("error"));
     _errorBox->setWordWrap(true);
     _errorBox->hide();
     form->addWidget(_errorBox);

@@ -51,7 +51,8 @@ CompanyFormDialog::CompanyFormDialog(SuperAdminRepository* repository, QWidget* 
     QVBoxLayout* form = content();
     _errorBox = new QLabel(this);
     _errorBox->setObjectName(QStringLiteral("company_form_error"));
-    _errorBox->setProperty("role", QStringLiteral("errorText"));
+    _errorBox->setProperty("role", QStringLiteral("messageBox"));
+    _errorBox->setProperty("tone", QStringLiteral("error"));
     _errorBox->setWordWrap(true);
     _errorBox->hide();
     form->addWidget(_errorBox);

@@ -163,6 +163,7 @@ QWidget* SuperAdminView::_buildToolbar() {
     web->setToolTip(QStringLiteral("Abrir panel web en navegador"));
     web->setAccessibleName(web->toolTip());
     web->setIcon(MaterialIcons::icon(QStringLiteral("open_in_browser"), AccentColors::teal(theme.isDark())));
+    web->setIconSize(QSize(24, 24));
     web->setCursor(Qt::PointingHandCursor);
     connect(web, &QToolButton::clicked, this, [this] {
         if (_openWebPanel) _openWebPanel();

@@ -2,7 +2,10 @@
 
 #include "core/theme/accent_colors.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/status_roles.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/material_icons.h"
+#include "core/widgets/text_style.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,20 +35,17 @@ CompanyCard::CompanyCard(const CompanyCardActions* actions, QWidget* parent) : Q
     auto* column = new QVBoxLayout();
     column->setSpacing(4);
     auto* top = new QHBoxLayout();
-    _name = new QLabel(this);
+    _name = new ElidedLabel(QString(), 1, this);
     QFont bold = _name->font();
     bold.setBold(true);
     _name->setFont(bold);
-    _name->setMinimumWidth(60);
-    _name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     top->addWidget(_name, 1);
     _status = new QLabel(this);
-    _status->setFont(bold);
+    _status->setProperty("role", QStringLiteral("statusText"));
     top->addWidget(_status);
     column->addLayout(top);
-    _details = new QLabel(this);
-    _details->setProperty("role", QStringLiteral("muted"));
-    _details->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    _details = new ElidedLabel(QString(), 1, this);
+    setTextColor(_details, c.onSurfaceVariant);
     column->addWidget(_details);
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(8);
@@ -67,6 +67,7 @@ CompanyCard::CompanyCard(const CompanyCardActions* actions, QWidget* parent) : Q
     _menu->setAccessibleName(QStringLiteral("Opciones de empresa"));
     _menu->setIcon(MaterialIcons::icon(QStringLiteral("more_vert"), c.onSurfaceVariant));
     _menu->setPopupMode(QToolButton::InstantPopup);
+    _menu->setProperty("role", QStringLiteral("menuButton"));
     _menu->setMenu(new QMenu(_menu));
     row->addWidget(_menu, 0, Qt::AlignTop);
     connect(_edit, &QPushButton::clicked, this, [this] { _actions->edit(*_company); });
@@ -83,9 +84,7 @@ void CompanyCard::setCompany(const Company& company) {
     _name->setToolTip(company.nombre());
     const bool suspended = company.isSuspended();
     _status->setText(suspended ? QStringLiteral("Suspendido") : QStringLiteral("Activo"));
-    QPalette palette = _status->palette();
-    palette.setColor(QPalette::WindowText, suspended ? theme.scheme().error : AccentColors::green(theme.isDark()));
-    _status->setPalette(palette);
+    setStatusTone(_status, suspended ? QStringLiteral("error") : QStringLiteral("success"));
     _details->setText(detailLine(company));
     _details->setToolTip(detailLine(company));
     _edit->setObjectName(QStringLiteral("edit_company_button_") + id);

@@ -13,6 +13,8 @@ class QToolButton;
 
 namespace kovalta {
 
+class ElidedLabel;
+
 struct CompanyCardActions {
     std::function<void(const Company&)> toggleStatus;
     std::function<void(const Company&)> edit;
@@ -39,9 +41,9 @@ protected:
 private:
     const CompanyCardActions* _actions;
     std::optional<Company> _company;
-    QLabel* _name;
+    ElidedLabel* _name;
     QLabel* _status;
-    QLabel* _details;
+    ElidedLabel* _details;
     QToolButton* _menu;
     QPushButton* _edit;
     QPushButton* _users;
