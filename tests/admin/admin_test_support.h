@@ -19,10 +19,7 @@ namespace kovalta::testing {
 // The demo server, and a client signed in through the session as one of its accounts.
 class DemoServerTest : public ::testing::Test {
 protected:
-    DemoServerTest() : server(ServerOptions{.extraArguments = {QStringLiteral("--demo")}}) {}
-
     void SetUp() override {
-        server.start();
         demo = server.demoAccounts();
         api.updateConfig(server.baseUrl());
     }
@@ -49,7 +46,8 @@ protected:
     }
 
     FakePlatform platform;
-    ServerProcess server;
+    std::unique_ptr<ServerProcess> demoServer = startDemoServer();
+    ServerProcess& server = *demoServer;
     QMap<QString, TestAccount> demo;
     HttpApiClient api;
     HttpUsersRepository users{&api};

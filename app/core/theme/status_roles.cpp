@@ -1,6 +1,6 @@
 #include "core/theme/status_roles.h"
 
-#include "core/theme/accent_colors.h"
+#include "core/theme/status_colors.h"
 #include "core/theme/app_theme.h"
 
 #include <QStyle>
@@ -17,7 +17,7 @@ QString withAlpha(QColor color, float alpha) {
 
 QString statusRolesStyleSheet(const AppTheme& theme) {
     const auto& c = theme.scheme();
-    const QColor green = AccentColors::green(theme.isDark());
+    const QColor green = StatusColors::of(theme).success;
     return QStringLiteral(R"(
 QPushButton[variant="success"] { background: %1; color: %2; border: none; font-weight: 600; }
 QPushButton[role="chip"] { border: 1px solid %3; border-radius: 16px; padding: 5px 14px; min-height: 20px;

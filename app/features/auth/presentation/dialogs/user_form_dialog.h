@@ -18,11 +18,11 @@ class QPlainTextEdit;
 namespace kovalta {
 
 struct UserFormOptions {
-    std::optional<User> userToEdit;
+    std::optional<User> userToEdit{};
     // Users editing their own record: no company, role or active controls.
     bool isSelfEditing = false;
-    QList<Company> availableCompanies;
-    std::optional<QString> defaultEmpresaId;
+    QList<Company> availableCompanies{};
+    std::optional<QString> defaultEmpresaId{};
 };
 
 // Creates or edits a user record. It validates and normalises what was typed

@@ -2,7 +2,7 @@
 
 #include "core/common/errors.h"
 #include "core/platform/platform.h"
-#include "core/theme/accent_colors.h"
+#include "core/theme/status_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/status_roles.h"
 #include "core/widgets/confirm_dialog.h"
@@ -233,7 +233,7 @@ void UserProfileDialog::_addLine(QWidget* parent, const QString& key, const QStr
     auto* row = new QHBoxLayout(line);
     row->setContentsMargins(4, 0, 0, 0);
     if (!iconName.isEmpty())
-        row->addWidget(MaterialIcons::label(iconName, AccentColors::green(theme.isDark()), 18, line), 0, Qt::AlignTop);
+        row->addWidget(MaterialIcons::label(iconName, StatusColors::of(theme).success, 18, line), 0, Qt::AlignTop);
     auto* text = new QVBoxLayout();
     text->setSpacing(0);
     auto* caption = new QLabel(label, line);

@@ -1,6 +1,6 @@
 #include "features/auth/presentation/widgets/role_colors.h"
 
-#include "core/theme/accent_colors.h"
+#include "core/theme/status_colors.h"
 
 #include <QRegularExpression>
 
@@ -13,7 +13,7 @@ QColor deepPurple(bool dark) { return dark ? QColor(0xB3, 0x9D, 0xDB) : QColor(0
 
 QColor roleListColor(UserRole role, const AppTheme& theme) {
     switch (role) {
-    case UserRole::contador: return AccentColors::teal(theme.isDark());
+    case UserRole::contador: return StatusColors::of(theme).teal;
     case UserRole::administrador: return indigo(theme.isDark());
     case UserRole::superadmin: return deepPurple(theme.isDark());
     case UserRole::colaborador: break;

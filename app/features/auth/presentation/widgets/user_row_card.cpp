@@ -1,6 +1,6 @@
 #include "features/auth/presentation/widgets/user_row_card.h"
 
-#include "core/theme/accent_colors.h"
+#include "core/theme/status_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/material_icons.h"
 #include "features/auth/presentation/widgets/role_colors.h"
@@ -23,7 +23,7 @@ const QIcon& toggleIcon(bool active) {
     QIcon& icon = icons[theme.isDark()][active];
     if (icon.isNull())
         icon = active ? MaterialIcons::icon(QStringLiteral("block"), theme.scheme().error)
-                      : MaterialIcons::icon(QStringLiteral("check_circle_outline"), AccentColors::green(theme.isDark()));
+                      : MaterialIcons::icon(QStringLiteral("check_circle_outline"), StatusColors::of(theme).success);
     return icon;
 }
 
@@ -178,7 +178,7 @@ void UserRowCard::paintEvent(QPaintEvent*) {
     drawPart(_user->rol().displayName(), roleColor, roleFont);
     drawPart(QStringLiteral("  •  "), c.onSurfaceVariant, small);
     drawPart(_user->activo() ? QStringLiteral("Activo") : QStringLiteral("Inactivo"),
-             _user->activo() ? AccentColors::green(theme.isDark()) : c.error, roleFont);
+             _user->activo() ? StatusColors::of(theme).success : c.error, roleFont);
     if (_user->hasPassword() && x + 20 < left + textWidth) {
         x += 12;
         p.drawPixmap(x, y + (lineHeight - 14) / 2, lockPixmap(c.onSurfaceVariant, devicePixelRatioF()));

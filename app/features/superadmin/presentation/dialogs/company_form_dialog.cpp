@@ -2,7 +2,7 @@
 
 #include "core/common/errors.h"
 #include "core/common/text_formatters.h"
-#include "core/theme/accent_colors.h"
+#include "core/theme/status_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/dialogs.h"
 #include "core/widgets/form_fields.h"
@@ -45,7 +45,7 @@ QString failureMessage(const std::exception& e) {
 
 CompanyFormDialog::CompanyFormDialog(SuperAdminRepository* repository, QWidget* parent)
     : AppDialog(QStringLiteral("Alta de Nueva Empresa"), QStringLiteral("add_business"),
-                AccentColors::teal(AppTheme::current().isDark()), 500, parent),
+                StatusColors::current().teal, 500, parent),
       _repository(repository) {
     setObjectName(QStringLiteral("company_form_dialog"));
     QVBoxLayout* form = content();

@@ -1,7 +1,7 @@
 #include "features/superadmin/presentation/screens/super_admin_view.h"
 
 #include "core/common/errors.h"
-#include "core/theme/accent_colors.h"
+#include "core/theme/status_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/dialogs.h"
@@ -67,10 +67,10 @@ SuperAdminView::SuperAdminView(SuperAdminRepository* superAdminRepository, Users
     _total = new MetricCard(QStringLiteral("Total Empresas"), QStringLiteral("business"), theme.scheme().primary, directory);
     _total->setObjectName(QStringLiteral("metric_total_companies"));
     _active = new MetricCard(QStringLiteral("Empresas Activas"), QStringLiteral("check_circle"),
-                             AccentColors::green(theme.isDark()), directory);
+                             StatusColors::of(theme).success, directory);
     _active->setObjectName(QStringLiteral("metric_active_companies"));
     _activeUsers = new MetricCard(QStringLiteral("Usuarios Activos"), QStringLiteral("people"),
-                                  AccentColors::teal(theme.isDark()), directory);
+                                  StatusColors::of(theme).teal, directory);
     _activeUsers->setObjectName(QStringLiteral("metric_active_users"));
     column->addLayout(_metricsGrid);
     column->addWidget(_buildToolbar());
@@ -162,7 +162,7 @@ QWidget* SuperAdminView::_buildToolbar() {
     web->setObjectName(QStringLiteral("open_web_panel_button"));
     web->setToolTip(QStringLiteral("Abrir panel web en navegador"));
     web->setAccessibleName(web->toolTip());
-    web->setIcon(MaterialIcons::icon(QStringLiteral("open_in_browser"), AccentColors::teal(theme.isDark())));
+    web->setIcon(MaterialIcons::icon(QStringLiteral("open_in_browser"), StatusColors::of(theme).teal));
     web->setIconSize(QSize(24, 24));
     web->setCursor(Qt::PointingHandCursor);
     connect(web, &QToolButton::clicked, this, [this] {
@@ -315,7 +315,7 @@ QCoro::Task<> SuperAdminView::openCreateCompanyDialog() {
     const std::optional<Company> created = co_await CompanyFormDialog::show(this, _repository);
     if (!self || !created) co_return;
     _showMessage(QStringLiteral("Empresa \"%1\" dada de alta exitosamente.").arg(created->nombre()),
-                 AccentColors::teal(false));
+                 StatusColors::of(AppTheme::lightTheme()).teal);
     co_await loadCompanies();
 }
 

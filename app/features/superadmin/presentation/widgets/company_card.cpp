@@ -1,6 +1,6 @@
 #include "features/superadmin/presentation/widgets/company_card.h"
 
-#include "core/theme/accent_colors.h"
+#include "core/theme/status_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/status_roles.h"
 #include "core/widgets/elided_label.h"
@@ -97,7 +97,7 @@ void CompanyCard::setCompany(const Company& company) {
     menu->clear();
     QAction* action = menu->addAction(
         MaterialIcons::icon(suspended ? QStringLiteral("play_arrow") : QStringLiteral("pause"),
-                            suspended ? AccentColors::green(theme.isDark()) : theme.scheme().error),
+                            suspended ? StatusColors::of(theme).success : theme.scheme().error),
         suspended ? QStringLiteral("Reactivar") : QStringLiteral("Suspender"));
     action->setObjectName(QStringLiteral("toggle_company_status_action_") + id);
     connect(action, &QAction::triggered, this, [this] { _actions->toggleStatus(*_company); });
