@@ -8,6 +8,7 @@
 #include "core/widgets/lazy_list_view.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/progress_ring.h"
+#include "core/widgets/search_field.h"
 #include "core/widgets/section_handle.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/text_style.h"
@@ -85,15 +86,8 @@ QWidget* UsersManagementView::_buildHeader() {
     _title = new ElidedLabel(QString(), 1, header);
     _title->setObjectName(QStringLiteral("users_title"));
     setTextStyle(_title, 1.8, QFont::DemiBold);
-    _search = new QLineEdit(header);
-    _search->setObjectName(QStringLiteral("users_search_field"));
-    _search->setPlaceholderText(QStringLiteral("Buscar por nombre o correo..."));
-    _search->setAccessibleName(QStringLiteral("Buscar usuarios por nombre o correo"));
-    _search->setClearButtonEnabled(true);
-    if (auto* clear = _search->findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction")))
-        clear->setText(QStringLiteral("Borrar búsqueda"));
-    _search->addAction(MaterialIcons::icon(QStringLiteral("search"), c.onSurfaceVariant), QLineEdit::LeadingPosition)
-        ->setText(QStringLiteral("Buscar"));
+    _search = newSearchField(QStringLiteral("users_search_field"), QStringLiteral("Buscar por nombre o correo..."),
+                             QStringLiteral("Buscar usuarios por nombre o correo"), header);
     connect(_search, &QLineEdit::textChanged, this, [this](const QString& text) {
         _searchQuery = text.trimmed();
         _applySearch();

@@ -1,5 +1,7 @@
 #include "features/superadmin/domain/rules/company_rules.h"
 
+#include "core/common/errors.h"
+
 #include <QRegularExpression>
 
 namespace kovalta {
@@ -14,6 +16,13 @@ QString contactEmailError(const QString& email) {
     const QString trimmed = email.trimmed();
     if (trimmed.isEmpty() || pattern.match(trimmed).hasMatch()) return {};
     return QStringLiteral("Ingresa un correo válido.");
+}
+
+QString consoleFailureText(const std::exception& error) {
+    QString text = errorText(error);
+    const QString prefix = QStringLiteral("Exception: ");
+    if (text.startsWith(prefix)) text.remove(0, prefix.size());
+    return text;
 }
 
 }  // namespace kovalta

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <exception>
+
 namespace kovalta {
 
 // The checks the company forms share; each answers its message, or empty text when the value passes.
@@ -10,5 +12,9 @@ namespace kovalta {
 QString rfcLengthError(const QString& rfc);
 // A contact e-mail: blank passes; otherwise something@something.something without blanks.
 QString contactEmailError(const QString& email);
+
+// A failure's text form without the leading "Exception: ", as the console and
+// its registration form show it.
+QString consoleFailureText(const std::exception& error);
 
 }  // namespace kovalta

@@ -8,6 +8,7 @@
 #include "core/widgets/form_fields.h"
 #include "features/auth/presentation/widgets/form_section_title.h"
 #include "features/superadmin/data/repositories/super_admin_repository.h"
+#include "features/superadmin/domain/rules/company_rules.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,13 +33,6 @@ QString looseEmailError(const QString& email, const QString& blankMessage) {
     if (email.trimmed().isEmpty()) return blankMessage;
     if (!email.contains(u'@') || !email.contains(u'.')) return QStringLiteral("Correo inválido");
     return {};
-}
-
-// What a failure says, without the "Exception: " its text form starts with.
-QString failureMessage(const std::exception& e) {
-    QString text = errorText(e);
-    if (text.startsWith(QStringLiteral("Exception: "))) text.remove(0, 11);
-    return text;
 }
 
 }  // namespace
@@ -143,7 +137,7 @@ QCoro::Task<> CompanyFormDialog::submit() {
     try {
         _created = co_await _repository->createCompany(input);
     } catch (const std::exception& e) {
-        failure = failureMessage(e);
+        failure = consoleFailureText(e);
     }
     if (!self) co_return;
     if (!failure) {

@@ -8,10 +8,12 @@
 #include "core/widgets/lazy_list_view.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/progress_ring.h"
+#include "core/widgets/search_field.h"
 #include "core/widgets/section_handle.h"
 #include "core/widgets/snack_bar.h"
 #include "features/auth/presentation/screens/users_management_view.h"
 #include "features/superadmin/data/repositories/super_admin_repository.h"
+#include "features/superadmin/domain/rules/company_rules.h"
 #include "features/superadmin/presentation/dialogs/company_edit_dialog.h"
 #include "features/superadmin/presentation/dialogs/company_form_dialog.h"
 #include "features/superadmin/presentation/widgets/metric_card.h"
@@ -137,15 +139,8 @@ QWidget* SuperAdminView::_buildToolbar() {
     column->setSpacing(10);
     auto* top = new QHBoxLayout();
     top->setSpacing(10);
-    _search = new QLineEdit(card);
-    _search->setObjectName(QStringLiteral("companies_search_field"));
-    _search->setPlaceholderText(QStringLiteral("Buscar por razón social, RFC o correo..."));
-    _search->setAccessibleName(QStringLiteral("Buscar empresas por razón social, RFC o correo"));
-    _search->setClearButtonEnabled(true);
-    if (auto* clear = _search->findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction")))
-        clear->setText(QStringLiteral("Borrar búsqueda"));
-    _search->addAction(MaterialIcons::icon(QStringLiteral("search"), c.onSurfaceVariant), QLineEdit::LeadingPosition)
-        ->setText(QStringLiteral("Buscar"));
+    _search = newSearchField(QStringLiteral("companies_search_field"), QStringLiteral("Buscar por razón social, RFC o correo..."),
+                             QStringLiteral("Buscar empresas por razón social, RFC o correo"), card);
     connect(_search, &QLineEdit::textChanged, this, [this](const QString& text) {
         _searchQuery = text.trimmed();
         _applyFilters();
@@ -269,8 +264,7 @@ QCoro::Task<> SuperAdminView::loadCompanies() {
     try {
         loaded = co_await _repository->getCompanies();
     } catch (const std::exception& e) {
-        failure = errorText(e);
-        if (failure->startsWith(QStringLiteral("Exception: "))) failure->remove(0, 11);
+        failure = consoleFailureText(e);
     }
     if (!self || generation != _loadGeneration) co_return;
     if (failure)
