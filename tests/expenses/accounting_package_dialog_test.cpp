@@ -190,6 +190,26 @@ TEST_F(PackageDialogTest, WorkbookAloneIsSavedWhereChosenAndTheDialogStaysOnItsP
     EXPECT_EQ(finish(), std::nullopt);
 }
 
+TEST_F(PackageDialogTest, PreviewAndResultScreenshots) {
+    const QList<Expense> expenses{
+        expense("g-1", "Hotel Centro", QDate(2024, 3, 1), receipt("h.pdf", "pdf"), receipt("h.xml", "<x/>"), {}, 1500),
+        expense("g-2", "Taxis Aeropuerto", QDate(2024, 3, 2), dir.filePath("no-esta.pdf"), {},
+                dir.filePath("foto-perdida.jpg"), 250.5),
+    };
+    auto build = [&](bool exported) -> QWidget* {
+        auto* dialog = new AccountingPackageDialog(makeUser(), expenses, &files, ownTrip("Gira comercial Bajío"), &service);
+        dialog->show();
+        if (exported) {
+            platform.dialogs->saveAnswers.push_back(dir.filePath("salida/paquete.zip"));
+            click(dialog, "export_zip_submit_button");
+            waitFor([&] { return tryFindWidget(dialog, "package_result_face") != nullptr; }, std::chrono::seconds(30));
+        }
+        return dialog;
+    };
+    saveScreenshots("accounting-package-dialog-preview", [&] { return build(false); }, {QSize(640, 600)});
+    saveScreenshots("accounting-package-dialog-result", [&] { return build(true); }, {QSize(640, 480)});
+}
+
 // --- A package of server receipts that come slowly ---------------------------
 
 class PackageDialogMidExport : public PackageDialogTest {

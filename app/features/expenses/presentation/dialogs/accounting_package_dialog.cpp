@@ -119,7 +119,7 @@ QWidget* AccountingPackageDialog::_buildPreviewFace() {
     if (_preview.hasOmittedFiles()) column->addWidget(omittedReceiptsWarningBox(_preview.omittedFiles, face));
 
     auto* destinationCaption = new QLabel(QStringLiteral("Guardar archivo ZIP en:"), face);
-    destinationCaption->setProperty("role", QStringLiteral("sectionLabel"));
+    destinationCaption->setProperty("role", QStringLiteral("fieldLabel"));
     column->addWidget(destinationCaption);
     auto* destinationRow = new QHBoxLayout;
     _targetLabel = new ElidedLabel(QStringLiteral("Calculando ruta de destino..."), 1, face);
@@ -199,7 +199,8 @@ QWidget* AccountingPackageDialog::_buildResultFace() {
     if (result.omittedCount > 0) {
         auto* note = new QFrame(face);
         note->setObjectName(QStringLiteral("package_omitted_note"));
-        note->setProperty("role", QStringLiteral("warningBox"));
+        note->setProperty("role", QStringLiteral("tintedBox"));
+        note->setProperty("tone", QStringLiteral("warning"));
         auto* noteRow = new QHBoxLayout(note);
         noteRow->setContentsMargins(14, 10, 14, 10);
         auto* noteText = new QLabel(QStringLiteral("Nota: Se incluyó \"comprobantes_omitidos.txt\" detallando %1 "

@@ -3,6 +3,7 @@
 #include "core/common/file_names.h"
 #include "core/common/money.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/status_colors.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/text_style.h"
@@ -100,12 +101,13 @@ QWidget* packageSummaryBox(const AccountingPackagePreview& preview, int expenseC
 }
 
 QWidget* omittedReceiptsWarningBox(const QList<OmittedReceiptInfo>& omitted, QWidget* parent) {
-    auto* frame = box("warningBox", parent);
+    auto* frame = box("tintedBox", parent);
+    frame->setProperty("tone", QStringLiteral("warning"));
     frame->setObjectName(QStringLiteral("omitted_receipts_warning_box"));
     auto* row = new QHBoxLayout(frame);
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(10);
-    row->addWidget(MaterialIcons::label(QStringLiteral("warning_amber"), frame->palette().color(QPalette::WindowText), 22,
+    row->addWidget(MaterialIcons::label(QStringLiteral("warning_amber"), StatusColors::current().warning, 22,
                                         frame),
                    0, Qt::AlignTop);
     auto* column = new QVBoxLayout;

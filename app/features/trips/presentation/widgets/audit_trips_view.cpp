@@ -75,7 +75,7 @@ AuditTripsView::AuditTripsView(TripsRepository* tripsRepository, UsersRepository
     auto* listBar = new QHBoxLayout;
     _groupCount = new QLabel(_listPage);
     _groupCount->setObjectName(QStringLiteral("audit_group_count_text"));
-    _groupCount->setProperty("role", QStringLiteral("sectionLabel"));
+    _groupCount->setProperty("role", QStringLiteral("fieldLabel"));
     listBar->addWidget(_groupCount, 1);
     _toggleAllButton = new QPushButton(_listPage);
     _toggleAllButton->setObjectName(QStringLiteral("audit_toggle_all_accordion_button"));
