@@ -78,9 +78,8 @@ TEST_P(DrawerPerRole, ShowsExactlyTheEntriesTheRoleMayUse) {
         param.sections + QStringList{"trips_about_dialog_button", "drawer_check_updates_button", "logout_button"};
     EXPECT_THAT(drawerEntries(screen), ElementsAreArray(expected));
     EXPECT_TRUE(find<QAbstractButton>(screen, "nav_my_trips")->isChecked()) << "the current section is selected";
-    // Not part of this build yet: shown, but nothing pretends to work.
-    EXPECT_FALSE(findWidget(screen, "trips_about_dialog_button")->isEnabled());
-    EXPECT_FALSE(findWidget(screen, "drawer_check_updates_button")->isEnabled());
+    EXPECT_TRUE(findWidget(screen, "trips_about_dialog_button")->isEnabled());
+    EXPECT_TRUE(findWidget(screen, "drawer_check_updates_button")->isEnabled());
     EXPECT_THAT(unnamedControls(screen), IsEmpty());
 
     // Every section entry closes the drawer and switches; the placeholder sections say so.

@@ -1,6 +1,7 @@
 #include "features/trips/presentation/screens/trips_screen.h"
 
 #include "core/theme/status_colors.h"
+#include "core/services/app_update_service.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/empty_state_view.h"
 #include "core/widgets/material_icons.h"
@@ -28,7 +29,8 @@ TripsScreen::TripsScreen(TripsRepository* tripsRepository, ExpensesRepository* e
       _expensesRepository(expensesRepository),
       _usersRepository(usersRepository),
       _sessionService(sessionService),
-      _fileService(fileService) {
+      _fileService(fileService),
+      _updateService(std::make_unique<AppUpdateService>()) {
     setObjectName(QStringLiteral("trips_screen"));
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -69,7 +71,7 @@ TripsScreen::TripsScreen(TripsRepository* tripsRepository, ExpensesRepository* e
     _drawer = new NavigationDrawer(_frame);
     connect(_drawer, &NavigationDrawer::sectionChosen, this, &TripsScreen::_setSection);
     connect(_drawer, &NavigationDrawer::aboutRequested, this, &TripsScreen::_showAboutDialog);
-    connect(_drawer, &NavigationDrawer::checkUpdatesRequested, this, &TripsScreen::_checkUpdatesManually);
+    connect(_drawer, &NavigationDrawer::checkUpdatesRequested, this, [this] { _checkUpdatesManually(); });
     connect(_drawer, &NavigationDrawer::logoutRequested, this, [this] { _confirmLogout(); });
     connect(_drawer, &NavigationDrawer::closed, _titleBar, [this] { _titleBar->setFocus(); });
 
@@ -238,13 +240,8 @@ void TripsScreen::_openDrawer() {
     for (AppSection s : {AppSection::myTrips, AppSection::audit, AppSection::users, AppSection::companyProfile,
                          AppSection::superAdmin})
         if (_sectionAllowed(s)) sections << s;
-    // The about dialog and the update check are not part of this build yet.
-    _drawer->open(user, sections, _currentSection, false, false);
+    _drawer->open(user, sections, _currentSection);
 }
-
-void TripsScreen::_showAboutDialog() {}
-
-void TripsScreen::_checkUpdatesManually() {}
 
 void TripsScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);

@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <QCoroTask>
 
+#include <memory>
 #include <optional>
 
 class QStackedLayout;
@@ -18,6 +19,7 @@ class QVBoxLayout;
 
 namespace kovalta {
 
+class AppUpdateService;
 class ExpensesRepository;
 class MyTripsView;
 class NavigationDrawer;
@@ -56,9 +58,12 @@ public:
     QCoro::Task<> _deleteTrip(Trip trip);
     QCoro::Task<> _confirmLogout();
     QCoro::Task<> _openSuperAdminPanel();
+    QCoro::Task<> _checkUpdatesSilently();
+    QCoro::Task<> _checkUpdatesManually();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -68,7 +73,6 @@ private:
     void _onSessionChanged();
     void _openDrawer();
     void _showAboutDialog();
-    void _checkUpdatesManually();
     QWidget* _buildCurrentView();
     QWidget* _buildSectionPlaceholder();
     QWidget* _buildFloatingActionButton();
@@ -85,6 +89,9 @@ private:
     UsersRepository* _usersRepository;
     SessionService* _sessionService;
     ReceiptFileService* _fileService;
+
+    std::unique_ptr<AppUpdateService> _updateService;
+    bool _silentCheckScheduled = false;
 
     SectionHandle _auditHandle;
     SectionHandle _usersHandle;

@@ -64,8 +64,7 @@ NavigationDrawer::NavigationDrawer(QWidget* parent) : QWidget(parent) {
     hide();
 }
 
-void NavigationDrawer::open(const std::optional<DrawerUser>& user, const QList<AppSection>& sections, AppSection current,
-                            bool aboutAvailable, bool updatesAvailable) {
+void NavigationDrawer::open(const std::optional<DrawerUser>& user, const QList<AppSection>& sections, AppSection current) {
     const auto& theme = AppTheme::current();
     const auto& c = theme.scheme();
     delete _panel;
@@ -93,11 +92,9 @@ void NavigationDrawer::open(const std::optional<DrawerUser>& user, const QList<A
     _addDivider();
     auto* about = _addEntry(QStringLiteral("trips_about_dialog_button"), QStringLiteral("info_outline"),
                             QStringLiteral("Acerca de Kovalta"), c.onSurfaceVariant);
-    about->setEnabled(aboutAvailable);
     connect(about, &QPushButton::clicked, this, [this] { _choose([this] { Q_EMIT aboutRequested(); }); });
     auto* updates = _addEntry(QStringLiteral("drawer_check_updates_button"), QStringLiteral("system_update"),
                               QStringLiteral("Buscar actualizaciones"), c.onSurfaceVariant);
-    updates->setEnabled(updatesAvailable);
     connect(updates, &QPushButton::clicked, this, [this] { _choose([this] { Q_EMIT checkUpdatesRequested(); }); });
     _column->addStretch(1);
     _addDivider();

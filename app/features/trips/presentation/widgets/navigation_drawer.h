@@ -31,8 +31,7 @@ public:
     explicit NavigationDrawer(QWidget* parent);
 
     // Builds the contents for the user and the sections they may open, then slides in.
-    void open(const std::optional<DrawerUser>& user, const QList<AppSection>& sections, AppSection current,
-              bool aboutAvailable, bool updatesAvailable);
+    void open(const std::optional<DrawerUser>& user, const QList<AppSection>& sections, AppSection current);
     void close();
     bool isOpen() const { return isVisible(); }
     QFrame* panel() const { return _panel; }
