@@ -47,7 +47,7 @@ std::vector<ExpenseRecord> ExpensesStore::query(const QString& whereAndOrder, co
 }
 
 std::vector<ExpenseRecord> ExpensesStore::listForTrip(const QString& tripId) {
-    return query(QStringLiteral("WHERE viaje_id = ? ORDER BY fecha, created_at, id"), {tripId});
+    return query(QStringLiteral("WHERE viaje_id = ? ORDER BY fecha, secuencia"), {tripId});
 }
 
 std::optional<ExpenseRecord> ExpensesStore::findById(const QString& id) {
@@ -59,10 +59,10 @@ std::optional<ExpenseRecord> ExpensesStore::findById(const QString& id) {
 std::vector<ExpenseRecord> ExpensesStore::findByFiscalUuid(const QString& uuid, const std::optional<QString>& empresaId,
                                                           bool everywhere) {
     const QString key = fiscalUuidKey(uuid);
-    if (everywhere) return query(QStringLiteral("WHERE uuid_clave = ? ORDER BY created_at, id"), {key});
+    if (everywhere) return query(QStringLiteral("WHERE uuid_clave = ? ORDER BY secuencia"), {key});
     if (empresaId)
-        return query(QStringLiteral("WHERE empresa_id = ? AND uuid_clave = ? ORDER BY created_at, id"), {*empresaId, key});
-    return query(QStringLiteral("WHERE empresa_id IS NULL AND uuid_clave = ? ORDER BY created_at, id"), {key});
+        return query(QStringLiteral("WHERE empresa_id = ? AND uuid_clave = ? ORDER BY secuencia"), {*empresaId, key});
+    return query(QStringLiteral("WHERE empresa_id IS NULL AND uuid_clave = ? ORDER BY secuencia"), {key});
 }
 
 void ExpensesStore::insert(const ExpenseRecord& e) {

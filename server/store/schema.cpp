@@ -14,6 +14,8 @@ namespace {
 struct Migration {
     int version;
     std::vector<const char*> statements;  // {BLOB} stands for the engine's binary type
+    std::vector<const char*> sqliteOnly = {};
+    std::vector<const char*> postgresOnly = {};
 };
 
 const std::vector<Migration>& migrations() {
@@ -140,6 +142,46 @@ const std::vector<Migration>& migrations() {
                  clave TEXT PRIMARY KEY,
                  version BIGINT NOT NULL))",
          }},
+        // Insertion sequence: creation order survives records made within one tick of the
+        // clock. Existing rows are numbered in the order they were listed in until now.
+        {4,
+         {
+             "ALTER TABLE viajes ADD COLUMN secuencia BIGINT",
+             "ALTER TABLE gastos ADD COLUMN secuencia BIGINT",
+             R"(UPDATE viajes SET secuencia = o.n
+                FROM (SELECT id, ROW_NUMBER() OVER (ORDER BY created_at, id DESC) AS n FROM viajes) AS o
+                WHERE viajes.id = o.id)",
+             R"(UPDATE gastos SET secuencia = o.n
+                FROM (SELECT id, ROW_NUMBER() OVER (ORDER BY created_at, id) AS n FROM gastos) AS o
+                WHERE gastos.id = o.id)",
+             "CREATE UNIQUE INDEX idx_viajes_secuencia ON viajes (secuencia)",
+             "CREATE UNIQUE INDEX idx_gastos_secuencia ON gastos (secuencia)",
+             "DROP INDEX idx_viajes_usuario",
+             "DROP INDEX idx_viajes_empresa",
+             "DROP INDEX idx_gastos_viaje",
+             "CREATE INDEX idx_viajes_usuario ON viajes (usuario_id, secuencia)",
+             "CREATE INDEX idx_viajes_empresa ON viajes (empresa_id, secuencia)",
+             "CREATE INDEX idx_gastos_viaje ON gastos (viaje_id, fecha, secuencia)",
+         },
+         // Writers take turns on SQLite, so the next number is the highest plus one.
+         {
+             R"(CREATE TRIGGER viajes_secuencia AFTER INSERT ON viajes FOR EACH ROW WHEN NEW.secuencia IS NULL
+                BEGIN UPDATE viajes SET secuencia = (SELECT COALESCE(MAX(secuencia), 0) + 1 FROM viajes)
+                WHERE rowid = NEW.rowid; END)",
+             R"(CREATE TRIGGER gastos_secuencia AFTER INSERT ON gastos FOR EACH ROW WHEN NEW.secuencia IS NULL
+                BEGIN UPDATE gastos SET secuencia = (SELECT COALESCE(MAX(secuencia), 0) + 1 FROM gastos)
+                WHERE rowid = NEW.rowid; END)",
+         },
+         {
+             "CREATE SEQUENCE viajes_secuencia OWNED BY viajes.secuencia",
+             "CREATE SEQUENCE gastos_secuencia OWNED BY gastos.secuencia",
+             "SELECT setval('viajes_secuencia', COALESCE((SELECT MAX(secuencia) FROM viajes), 0) + 1, false)",
+             "SELECT setval('gastos_secuencia', COALESCE((SELECT MAX(secuencia) FROM gastos), 0) + 1, false)",
+             "ALTER TABLE viajes ALTER COLUMN secuencia SET DEFAULT nextval('viajes_secuencia')",
+             "ALTER TABLE gastos ALTER COLUMN secuencia SET DEFAULT nextval('gastos_secuencia')",
+             "ALTER TABLE viajes ALTER COLUMN secuencia SET NOT NULL",
+             "ALTER TABLE gastos ALTER COLUMN secuencia SET NOT NULL",
+         }},
     };
     return all;
 }
@@ -155,14 +197,17 @@ int currentVersion(Database& db) {
     return row && !row->isNull("version") ? static_cast<int>(row->integer("version")) : 0;
 }
 
-void applyPending(Database& db) {
+void applyPending(Database& db, int upTo) {
     db.executeDirect(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS esquema_migraciones (version INTEGER PRIMARY KEY, aplicada_at TEXT NOT NULL)"));
     for (const Migration& migration : migrations()) {
+        if (migration.version > upTo) break;
         db.inTransaction([&] {
             // Read inside the transaction: another instance may have just applied it.
             if (currentVersion(db) >= migration.version) return;
-            for (const char* statement : migration.statements) db.executeDirect(forEngine(statement, db.engine()));
+            const auto& own = db.engine() == Engine::Postgres ? migration.postgresOnly : migration.sqliteOnly;
+            for (const auto* list : {&migration.statements, &own})
+                for (const char* statement : *list) db.executeDirect(forEngine(statement, db.engine()));
             db.execute(QStringLiteral("INSERT INTO esquema_migraciones (version, aplicada_at) VALUES (?, ?)"),
                        {migration.version, nowIso()});
         });
@@ -173,16 +218,18 @@ void applyPending(Database& db) {
 
 int latestSchemaVersion() { return migrations().back().version; }
 
-void migrate(Database& db) {
+void migrate(Database& db) { migrateTo(db, latestSchemaVersion()); }
+
+void migrateTo(Database& db, int version) {
     if (db.engine() == Engine::Sqlite) {
-        applyPending(db);
+        applyPending(db, version);
         return;
     }
     // Instances starting together take turns; the lock ends with the session at the latest.
     constexpr qint64 kMigrationLock = 0x4B6F76616C7461;  // "Kovalta"
     db.executeDirect(QStringLiteral("SELECT pg_advisory_lock(%1)").arg(kMigrationLock));
     try {
-        applyPending(db);
+        applyPending(db, version);
     } catch (...) {
         db.executeDirect(QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(kMigrationLock));
         throw;

@@ -69,7 +69,7 @@ std::vector<TripRecord> TripsStore::list(const TripScope& scope) {
     const QString where = conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
     std::vector<TripRecord> trips;
     for (const Row& row : _db.select(
-             QStringLiteral("SELECT %1 FROM viajes%2 ORDER BY created_at DESC, id").arg(kColumns, where), params))
+             QStringLiteral("SELECT %1 FROM viajes%2 ORDER BY secuencia DESC").arg(kColumns, where), params))
         trips.push_back(fromRow(row));
     return trips;
 }

@@ -101,6 +101,10 @@ ServerProcess::~ServerProcess() {
 
 QString ServerProcess::dataDir() const { return QDir(_dir.path()).filePath(QStringLiteral("data")); }
 
+QString ServerProcess::databaseLocation() const {
+    return _databaseUrl.isEmpty() ? QDir(dataDir()).filePath(QStringLiteral("kovalta-server.db")) : _databaseUrl;
+}
+
 QString ServerProcess::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(_port); }
 
 QString ServerProcess::log() const {

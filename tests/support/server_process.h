@@ -81,6 +81,8 @@ public:
     QString baseUrl() const;
     QString dataDir() const;
     QString databaseUrl() const { return _databaseUrl; }
+    // Where the data is, for opening it directly: the PostgreSQL address or the SQLite file.
+    QString databaseLocation() const;
     QString log() const;  // everything the server wrote to stderr
 
     ApiResponse request(const QByteArray& method, const QString& path, const QString& token = {},
