@@ -80,9 +80,10 @@ TEST(ConnectionTestInput, RefusedAndSilentServersFail) {
     const auto hung = runTask(service.testConnection(silent.baseUrl()), std::chrono::seconds(15));
     EXPECT_FALSE(hung.success);
     EXPECT_TRUE(hung.message.startsWith("No se pudo conectar al servidor")) << hung.message.toStdString();
-    // Qt's transfer timeout runs on a coarse timer, which may fire up to 5 % early.
+    // Qt's transfer timeout runs on a coarse timer, which may fire up to 5 % early;
+    // a busy machine may be late by seconds, but the test's own 15 s never decides.
     EXPECT_GE(timer.elapsed(), 4700);
-    EXPECT_LT(timer.elapsed(), 9000);
+    EXPECT_LT(timer.elapsed(), 14000);
 }
 
 TEST(ServerAddressSetting, StoredTrimmedWithoutSlashesAndDefaultWithoutStore) {

@@ -166,7 +166,7 @@ TEST_F(HttpApiClientTest, SendsEachVerbWithItsBody) {
 }
 
 TEST_F(HttpApiClientTest, ReadsAddressAndTokenWhenEachRequestIsBuilt) {
-    server.enqueue(ScriptedAnswer::json(200, "1").after(300ms));
+    server.enqueue(ScriptedAnswer::json(200, "1").heldAs("first"));
     server.enqueue(ScriptedAnswer::json(200, "2"));
     client.token = "viejo";
     auto first = client.get("/api/v1/a");  // already on its way
@@ -174,6 +174,7 @@ TEST_F(HttpApiClientTest, ReadsAddressAndTokenWhenEachRequestIsBuilt) {
     client.token = "nuevo";
     auto second = client.get("/api/v1/b");
     EXPECT_EQ(runTask(std::move(second)), QJsonValue(2));
+    server.answerHeld("first");
     EXPECT_EQ(runTask(std::move(first)), QJsonValue(1));
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 2);

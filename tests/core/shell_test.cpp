@@ -67,5 +67,5 @@ TEST(SnackBarWidget, OneMessageAtATimeWithAction) {
     EXPECT_FALSE(bar->isShowing());
 
     SnackBar::show(&window, "Breve", {.durationMs = 50});
-    EXPECT_TRUE(waitFor([&] { return !bar->isShowing(); }, std::chrono::seconds(2)));
+    EXPECT_TRUE(waitFor([&] { return !bar->isShowing(); }, std::chrono::seconds(10)));
 }

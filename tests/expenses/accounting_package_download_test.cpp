@@ -8,7 +8,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTimer>
+#include <functional>
+#include <thread>
 
 using namespace kovalta;
 using namespace kovalta::testing;
@@ -86,7 +87,8 @@ TEST_F(PackageFromServer, DownloadsServerReceiptsAndLeavesOutWhatItCannotGet) {
 
 class PackageDownloads : public PackageTest {
 protected:
-    PackageDownloads() : PackageTest(400ms) {}
+    // Long enough for any answer on a busy machine; the silent server costs this once.
+    PackageDownloads() : PackageTest(3s) {}
     void SetUp() override { useServer(scripted.baseUrl()); }
     ScriptedServer scripted;
 };
@@ -116,7 +118,7 @@ TEST_F(PackageDownloads, EmptyAnswersFailuresAndSilenceAreLeftOutWithTheirCause)
     const QString prefix = QStringLiteral("  Causa: No se pudo leer o descargar el comprobante: ");
     EXPECT_EQ(causeOf(log, "/api/v1/files/x/vacio.pdf"), prefix + "No se pudo descargar el comprobante (HTTP 200).");
     EXPECT_EQ(causeOf(log, "/api/v1/files/x/error.pdf"), prefix + "No se pudo descargar el comprobante (HTTP 500).");
-    EXPECT_EQ(causeOf(log, "/api/v1/files/x/colgado.pdf"), prefix + "Tiempo de espera agotado (0.4 s).");
+    EXPECT_EQ(causeOf(log, "/api/v1/files/x/colgado.pdf"), prefix + "Tiempo de espera agotado (3 s).");
     EXPECT_GT(causeOf(log, "/api/v1/files/x/cortado.pdf").size(), prefix.size());
     EXPECT_GT(causeOf(log, refused).size(), prefix.size());
     EXPECT_EQ(entryContent(entries, "comprobantes/2024-03-01_F_6.pdf"), "ok");
@@ -124,18 +126,37 @@ TEST_F(PackageDownloads, EmptyAnswersFailuresAndSilenceAreLeftOutWithTheirCause)
 }
 
 TEST_F(PackageDownloads, AtMostFourDownloadsRunAtOnceAndEntriesFollowCompletion) {
-    // Five receipts; the third finishes first and frees a place for the fifth.
-    const QMap<QByteArray, int> delays{{"r1", 1500}, {"r2", 900}, {"r3", 150}, {"r4", 600}, {"r5", 150}};
-    scripted.setResponder([delays](const ReceivedRequest& r) {
+    scripted.setResponder([](const ReceivedRequest& r) {
         const QByteArray name = r.path().mid(r.path().lastIndexOf('/') + 1).left(2);
-        return ScriptedAnswer::http(200, "bytes of " + name).after(std::chrono::milliseconds(delays.value(name)));
+        return ScriptedAnswer::http(200, "bytes of " + name).heldAs(name);
+    });
+    // Five receipts; the third finishes first and frees a place for the fifth.
+    // Each answer goes once the client has read the one before.
+    std::thread conductor([this] {
+        auto until = [](const std::function<bool()>& condition) {
+            for (int i = 0; i < 3000 && !condition(); ++i) std::this_thread::sleep_for(10ms);
+        };
+        until([&] { return scripted.requestCount() == 4 && scripted.inFlight() == 4; });
+        scripted.answerHeld("r3");
+        until([&] { return scripted.requestCount() == 5 && scripted.answered() == 1; });
+        int done = 1;
+        for (const QByteArray name : {"r5", "r4", "r2", "r1"}) {
+            scripted.answerHeld(name);
+            ++done;
+            until([&] { return scripted.answered() == done; });
+        }
     });
     QList<Expense> expenses;
     for (int i = 1; i <= 5; ++i)
         expenses << expense(QStringLiteral("g-%1").arg(i), "Proveedor", QDate(2024, 3, 1),
                             QStringLiteral("/api/v1/files/x/r%1.pdf").arg(i));
-    AccountingPackageService slow(config, ExcelExportService(packageReportSettings()));
-    runTask(slow.exportZipPackage(expenses, dir.filePath("p.zip"), makeTrip(1000), makeUser()), 60s);
+    AccountingPackageService patient(config, ExcelExportService(packageReportSettings()));
+    try {
+        runTask(patient.exportZipPackage(expenses, dir.filePath("p.zip"), makeTrip(1000), makeUser()), 90s);
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what();
+    }
+    conductor.join();
 
     EXPECT_EQ(scripted.maxInFlight(), 4);
     const auto requests = scripted.requests();
@@ -158,9 +179,11 @@ TEST_F(PackageDownloads, FailedWriteKeepsThePreviousPackageAndLeavesNothingBehin
     previous.write("paquete anterior");
     previous.close();
     const QString local = receipt("local.pdf", "local");
-    scripted.enqueue(ScriptedAnswer::http(200, "remoto").after(300ms));
     // The local receipt vanishes while the server one is still downloading.
-    QTimer::singleShot(100, [&] { QFile::remove(local); });
+    scripted.setResponder([local](const ReceivedRequest&) {
+        QFile::remove(local);
+        return ScriptedAnswer::http(200, "remoto");
+    });
 
     try {
         exportPackage({expense("g-1", "A", QDate(2024, 3, 1), local), expense("g-2", "B", QDate(2024, 3, 1), "/api/v1/files/x/r.pdf")},

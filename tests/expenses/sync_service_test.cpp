@@ -387,7 +387,7 @@ TEST_F(SyncFixture, OneRunAtATimeAndListenersHearStartEndAndEnqueues) {
     QSignalSpy changes(&sync, &ChangeNotifier::changed);
     enqueue(SyncAction::create, sampleExpense("A"));
     EXPECT_EQ(changes.count(), 1);
-    server.enqueue(ScriptedAnswer::json(201, "{}").after(300ms));
+    server.enqueue(ScriptedAnswer::json(201, "{}").heldAs("A"));
 
     startRun();
     ASSERT_TRUE(waitFor([&] { return server.inFlight() == 1; }));
@@ -395,6 +395,7 @@ TEST_F(SyncFixture, OneRunAtATimeAndListenersHearStartEndAndEnqueues) {
     EXPECT_EQ(changes.count(), 2);
     EXPECT_EQ(process(), 0);  // at once, without waiting for the first run
     EXPECT_EQ(runResult, -1);
+    server.answerHeld("A");
     ASSERT_TRUE(runFinished());
     EXPECT_EQ(runResult, 1);
     EXPECT_FALSE(sync.isSyncing());
@@ -406,19 +407,20 @@ TEST_F(SyncFixture, StoredQueueDropsEachItemAsSoonAsItIsDone) {
     enqueue(SyncAction::create, sampleExpense("A"));
     enqueue(SyncAction::create, sampleExpense("B"));
     server.enqueue(ScriptedAnswer::json(201, "{}"));
-    server.enqueue(ScriptedAnswer::json(201, "{}").after(400ms));
+    server.enqueue(ScriptedAnswer::json(201, "{}").heldAs("B"));
 
     startRun();
     // While B is out, a crash would find only B stored: A is never sent again.
     ASSERT_TRUE(waitFor([&] { return server.requestCount() == 2 && server.inFlight() == 1; }));
     EXPECT_EQ(queueShape(), QStringList{"create:B:0"});
+    server.answerHeld("B");
     ASSERT_TRUE(runFinished());
     EXPECT_TRUE(queue().isEmpty());
 }
 
 TEST_F(SyncFixture, ItemsQueuedDuringARunSurviveIt) {
     enqueue(SyncAction::create, sampleExpense("A"));
-    server.enqueue(ScriptedAnswer::json(201, serverExpenseJson("srv-A")).after(300ms));
+    server.enqueue(ScriptedAnswer::json(201, serverExpenseJson("srv-A")).heldAs("A"));
 
     startRun();
     ASSERT_TRUE(waitFor([&] { return server.inFlight() == 1; }));
@@ -426,6 +428,7 @@ TEST_F(SyncFixture, ItemsQueuedDuringARunSurviveIt) {
     // An edit of the expense being created cannot join a create already on its way:
     // it waits and goes to the id the server gives the expense.
     enqueue(SyncAction::update, sampleExpense("A", 700));
+    server.answerHeld("A");
     ASSERT_TRUE(runFinished());
 
     EXPECT_EQ(runResult, 1);
@@ -438,11 +441,12 @@ TEST_F(SyncFixture, ItemsQueuedDuringARunSurviveIt) {
 
 TEST_F(SyncFixture, EditQueuedWhileItsCreateFailsJoinsTheCreate) {
     enqueue(SyncAction::create, sampleExpense("A"));
-    server.enqueue(ScriptedAnswer::json(500, "").after(300ms));
+    server.enqueue(ScriptedAnswer::json(500, "").heldAs("A"));
 
     startRun();
     ASSERT_TRUE(waitFor([&] { return server.inFlight() == 1; }));
     enqueue(SyncAction::update, sampleExpense("A", 700));
+    server.answerHeld("A");
     ASSERT_TRUE(runFinished());
 
     const auto items = queue();

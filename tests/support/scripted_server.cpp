@@ -139,7 +139,7 @@ bool ReceivedRequest::hasHeader(const QByteArray& name) const {
                        [&](const auto& h) { return h.first.compare(name, Qt::CaseInsensitive) == 0; });
 }
 
-ScriptedAnswer ScriptedAnswer::raw(QByteArray bytes) { return ScriptedAnswer{Kind::Reply, std::move(bytes), {}}; }
+ScriptedAnswer ScriptedAnswer::raw(QByteArray bytes) { return ScriptedAnswer{Kind::Reply, std::move(bytes), {}, {}}; }
 
 ScriptedAnswer ScriptedAnswer::http(int status, QByteArray body, RawHeaders headers) {
     QByteArray bytes = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
@@ -153,13 +153,19 @@ ScriptedAnswer ScriptedAnswer::json(int status, QByteArray body) {
     return http(status, std::move(body), {{"Content-Type", "application/json"}});
 }
 
-ScriptedAnswer ScriptedAnswer::hang() { return ScriptedAnswer{Kind::Hang, {}, {}}; }
+ScriptedAnswer ScriptedAnswer::hang() { return ScriptedAnswer{Kind::Hang, {}, {}, {}}; }
 
-ScriptedAnswer ScriptedAnswer::close() { return ScriptedAnswer{Kind::Close, {}, {}}; }
+ScriptedAnswer ScriptedAnswer::close() { return ScriptedAnswer{Kind::Close, {}, {}, {}}; }
 
 ScriptedAnswer ScriptedAnswer::after(std::chrono::milliseconds wait) const {
     ScriptedAnswer copy = *this;
     copy.delay = wait;
+    return copy;
+}
+
+ScriptedAnswer ScriptedAnswer::heldAs(QByteArray tag) const {
+    ScriptedAnswer copy = *this;
+    copy.holdTag = std::move(tag);
     return copy;
 }
 
@@ -218,6 +224,16 @@ int ScriptedServer::requestCount() const {
 
 void ScriptedServer::releaseHangs() { ++_releaseEpoch; }
 
+void ScriptedServer::answerHeld(const QByteArray& tag) {
+    std::lock_guard lock(_mutex);
+    _answeredTags.append(tag);
+}
+
+bool ScriptedServer::isAnswered(const QByteArray& holdTag) const {
+    std::lock_guard lock(_mutex);
+    return _answeredTags.contains(holdTag);
+}
+
 void ScriptedServer::acceptLoop() {
     while (!_stopping.load()) {
         if (!pollOnce(_listenFd, POLLIN, kPollStep)) continue;
@@ -245,9 +261,11 @@ ScriptedAnswer ScriptedServer::nextAnswer(const ReceivedRequest& request) {
     return ScriptedAnswer::http(500, "no scripted answer", {{"Content-Type", "text/plain"}});
 }
 
-bool ScriptedServer::waitOnConnection(int fd, Clock::time_point deadline, unsigned releaseEpoch) {
+bool ScriptedServer::waitOnConnection(int fd, Clock::time_point deadline, unsigned releaseEpoch,
+                                      const QByteArray& holdTag) {
     while (Clock::now() < deadline) {
         if (_stopping.load() || _releaseEpoch.load() != releaseEpoch) return false;
+        if (!holdTag.isEmpty() && isAnswered(holdTag)) return true;
         if (pollOnce(fd, POLLIN, kPollStep)) {
             char probe;
             const ssize_t n = ::recv(fd, &probe, 1, MSG_PEEK | MSG_DONTWAIT);
@@ -268,7 +286,9 @@ void ScriptedServer::serve(int fd) {
         }
 
         const ScriptedAnswer answer = nextAnswer(request);
-        const bool waited = waitOnConnection(fd, Clock::now() + answer.delay, epoch);
+        bool waited = waitOnConnection(fd, Clock::now() + answer.delay, epoch);
+        if (waited && !answer.holdTag.isEmpty())
+            waited = waitOnConnection(fd, Clock::time_point::max(), epoch, answer.holdTag);
         const bool sent = waited && answer.kind == ScriptedAnswer::Kind::Reply && sendAll(fd, answer.bytes);
         if (waited && answer.kind == ScriptedAnswer::Kind::Hang) waitOnConnection(fd, Clock::time_point::max(), epoch);
         --_inFlight;
@@ -278,6 +298,7 @@ void ScriptedServer::serve(int fd) {
             ::shutdown(fd, SHUT_WR);
             QByteArray drain;
             while (readMore(fd, drain, Clock::now() + std::chrono::seconds(2), _stopping)) drain.clear();
+            ++_answered;
         }
     }
     std::lock_guard lock(_mutex);

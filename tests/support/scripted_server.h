@@ -37,6 +37,7 @@ struct ScriptedAnswer {
     Kind kind = Kind::Reply;
     QByteArray bytes;                    // written exactly as given
     std::chrono::milliseconds delay{0};  // waited before anything is written
+    QByteArray holdTag;                  // not empty: waited until the test answers this tag
 
     // Exact bytes: status line, headers and body as the test writes them.
     static ScriptedAnswer raw(QByteArray bytes);
@@ -50,6 +51,9 @@ struct ScriptedAnswer {
     static ScriptedAnswer close();
 
     ScriptedAnswer after(std::chrono::milliseconds wait) const;
+    // Waits, however long it takes, until the test calls answerHeld(tag): a test
+    // that acts while a request is out does not depend on how fast the machine is.
+    ScriptedAnswer heldAs(QByteArray tag) const;
 };
 
 // A small HTTP server on 127.0.0.1 (a free port) for client tests: it answers
@@ -80,10 +84,14 @@ public:
     // Requests read whose answer is not finished yet (delays and hangs included).
     int inFlight() const { return _inFlight.load(); }
     int maxInFlight() const { return _maxInFlight.load(); }
+    // Answers sent whole and read by the client up to its hang-up.
+    int answered() const { return _answered.load(); }
 
     // Ends every hang and pending delay now running: their connections are
     // closed without an answer.
     void releaseHangs();
+    // Lets the answers held under `tag` go (now, or as soon as they are reached).
+    void answerHeld(const QByteArray& tag);
 
 private:
     void acceptLoop();
@@ -91,7 +99,9 @@ private:
     ScriptedAnswer nextAnswer(const ReceivedRequest& request);
     // Waits until the deadline; false when the server stops, the hang is
     // released or the client hangs up first.
-    bool waitOnConnection(int fd, std::chrono::steady_clock::time_point deadline, unsigned releaseEpoch);
+    bool waitOnConnection(int fd, std::chrono::steady_clock::time_point deadline, unsigned releaseEpoch,
+                          const QByteArray& holdTag = {});
+    bool isAnswered(const QByteArray& holdTag) const;
 
     int _listenFd = -1;
     quint16 _port = 0;
@@ -99,11 +109,13 @@ private:
     std::atomic<unsigned> _releaseEpoch{0};
     std::atomic<int> _inFlight{0};
     std::atomic<int> _maxInFlight{0};
+    std::atomic<int> _answered{0};
 
     mutable std::mutex _mutex;
     std::deque<ScriptedAnswer> _queue;
     Responder _responder;
     QList<ReceivedRequest> _requests;
+    QList<QByteArray> _answeredTags;
     std::vector<std::thread> _connections;
     std::vector<int> _openFds;
     std::thread _acceptor;
