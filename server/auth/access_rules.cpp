@@ -10,10 +10,19 @@ bool companyWide(const Caller& caller) {
 
 }  // namespace
 
-bool canSeeUser(const Caller& caller, const UserRecord& user) {
-    if (caller.isSuperadmin() || caller.userId == user.id) return true;
-    return companyWide(caller) && caller.belongsTo(user.empresaId);
+Reach reachOf(const Caller& caller) {
+    if (caller.isSuperadmin()) return {};
+    if (companyWide(caller) && caller.empresaId) return {caller.empresaId, std::nullopt};
+    return {std::nullopt, caller.userId};
 }
+
+bool reaches(const Caller& caller, const QString& ownerId, const std::optional<QString>& company) {
+    if (ownerId == caller.userId) return true;
+    const Reach reach = reachOf(caller);
+    return !reach.usuarioId && (!reach.empresaId || reach.empresaId == company);
+}
+
+bool canSeeUser(const Caller& caller, const UserRecord& user) { return reaches(caller, user.id, user.empresaId); }
 
 bool canManageUser(const Caller& caller, const UserRecord& user) {
     if (caller.isSuperadmin()) return true;
@@ -27,8 +36,7 @@ bool canManageUsers(const Caller& caller) {
 bool canManageCompanies(const Caller& caller) { return caller.isSuperadmin(); }
 
 bool canAccessTrip(const Caller& caller, const QString& ownerId, const std::optional<QString>& tripCompany) {
-    if (caller.isSuperadmin() || caller.userId == ownerId) return true;
-    return companyWide(caller) && caller.belongsTo(tripCompany);
+    return reaches(caller, ownerId, tripCompany);
 }
 
 bool canReopenTrips(const Caller& caller) {

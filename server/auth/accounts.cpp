@@ -12,13 +12,9 @@
 
 namespace kovalta::server {
 
-namespace {
-
-ApiError duplicateEmail(const QString& email) {
+ApiError Accounts::duplicateEmail(const QString& email) {
     return conflict(QStringLiteral("Ya existe un usuario con el correo %1.").arg(email));
 }
-
-}  // namespace
 
 void Accounts::checkPassword(const QString& password, int minLength) {
     if (normalisePassword(password).size() < minLength)
@@ -64,7 +60,7 @@ UserRecord Accounts::createUser(const NewUser& input, int minPasswordLength) {
     // Hashing, the slow part, happens before any write lock is taken.
     const UserRecord user = prepare(input, minPasswordLength);
     insert(user);
-    return *_users.findById(user.id);
+    return orNotFound(_users.findById(user.id), QStringLiteral("No se encontró el usuario."));
 }
 
 std::pair<CompanyRecord, UserRecord> Accounts::createCompany(CompanyRecord company, NewUser admin) {
@@ -77,7 +73,8 @@ std::pair<CompanyRecord, UserRecord> Accounts::createCompany(CompanyRecord compa
         _companies.insert(company);
         insert(user);
     });
-    return {*_companies.findById(company.id), *_users.findById(user.id)};
+    return {orNotFound(_companies.findById(company.id), QStringLiteral("No se encontró la empresa.")),
+            orNotFound(_users.findById(user.id), QStringLiteral("No se encontró el usuario."))};
 }
 
 }  // namespace kovalta::server

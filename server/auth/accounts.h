@@ -7,6 +7,7 @@
 
 namespace kovalta::server {
 
+class ApiError;
 class Database;
 class PasswordHasher;
 class UsersStore;
@@ -38,6 +39,8 @@ public:
     static void checkPassword(const QString& password, int minLength);
     // 400 when the text is not an e-mail address.
     static void checkEmail(const QString& email);
+    // 409: the address belongs to another user.
+    static ApiError duplicateEmail(const QString& email);
 
     UserRecord createUser(const NewUser& input, int minPasswordLength = kMinUserPasswordLength);
     // The company and its first administrator, in one transaction.

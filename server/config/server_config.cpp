@@ -64,6 +64,8 @@ const std::vector<Setting>& settings() {
          [](ServerConfig& c, const QString& v) { c.maxUploadBytes = positiveNumber("--max-upload-mb", v) * 1024 * 1024; }},
         {"--max-upload-kb", "KOVALTA_MAX_UPLOAD_KB",
          [](ServerConfig& c, const QString& v) { c.maxUploadBytes = positiveNumber("--max-upload-kb", v) * 1024; }},
+        {"--max-json-kb", "KOVALTA_MAX_JSON_KB",
+         [](ServerConfig& c, const QString& v) { c.maxJsonBytes = positiveNumber("--max-json-kb", v) * 1024; }},
         {"--session-hours", "KOVALTA_SESSION_HOURS",
          [](ServerConfig& c, const QString& v) { c.sessionHours = static_cast<int>(positiveNumber("--session-hours", v)); }},
         {"--unreferenced-upload-age", "KOVALTA_UNREFERENCED_UPLOAD_AGE",
@@ -164,6 +166,7 @@ QString usageText() {
         "  --active-requests N        solicitudes procesadas a la vez; las demás esperan turno, 8\n"
         "                             (KOVALTA_ACTIVE_REQUESTS)\n"
         "  --max-upload-mb N          tamaño máximo de un archivo subido, 20 (KOVALTA_MAX_UPLOAD_MB)\n"
+        "  --max-json-kb N            tamaño máximo del cuerpo JSON de una solicitud, 1024 (KOVALTA_MAX_JSON_KB)\n"
         "  --session-hours N          vigencia de una sesión, 168 (KOVALTA_SESSION_HOURS)\n"
 "  --unreferenced-upload-age T  los archivos subidos que ningún gasto usa se eliminan a esta edad;\n"
         "                             se revisa al iniciar y cada hora: 24h (90s, 30m, 2d...)\n"

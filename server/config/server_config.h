@@ -17,6 +17,7 @@ struct ServerConfig {
     int threads = 64;                 // connections served at once (one thread each)
     int activeRequests = 8;           // requests worked on at once; the others wait their turn
     qint64 maxUploadBytes = 20LL * 1024 * 1024;
+    qint64 maxJsonBytes = 1024LL * 1024;  // body of every route but the upload
     int sessionHours = 168;
     qint64 unreferencedUploadSeconds = 24 * 3600;  // uploads no expense uses are removed after this
     int loginMaxFailures = 5;         // per sign-in name; per client address it is ten times this

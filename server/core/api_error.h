@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -34,5 +36,18 @@ inline ApiError unauthorized(QString message) { return ApiError(401, std::move(m
 inline ApiError forbidden(QString message) { return ApiError(403, std::move(message)); }
 inline ApiError notFound(QString message) { return ApiError(404, std::move(message)); }
 inline ApiError conflict(QString message) { return ApiError(409, std::move(message)); }
+
+// 413 for an uploaded file over the limit.
+inline ApiError fileTooLarge(qint64 maxBytes) {
+    return ApiError(413, QStringLiteral("El archivo supera el tamaño máximo permitido (%1 MB).")
+                             .arg(static_cast<double>(maxBytes) / (1024.0 * 1024.0), 0, 'g', 3));
+}
+
+// A record read back after a write: a concurrent delete makes it 404, never a crash.
+template <typename Record>
+Record orNotFound(std::optional<Record> record, QString message) {
+    if (!record) throw notFound(std::move(message));
+    return std::move(*record);
+}
 
 }  // namespace kovalta::server

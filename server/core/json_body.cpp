@@ -51,11 +51,14 @@ QString JsonBody::requireNonBlank(const QString& key, const QString& blankMessag
 
 QString JsonBody::requireDate(const QString& key) const {
     const QString text = requireText(key);
-    static const QRegularExpression shape(QStringLiteral("^(\\d{4}-\\d{2}-\\d{2})([T ].*)?$"));
+    // A date, or the date part of an ISO 8601 date-time with nothing after its time and zone.
+    static const QRegularExpression shape(QStringLiteral(
+        "^(\\d{4}-\\d{2}-\\d{2})(?:[T ](?:[01]\\d|2[0-3]):[0-5]\\d(?::[0-5]\\d(?:\\.\\d{1,9})?)?"
+        "(?:Z|[+-](?:[01]\\d|2[0-3]):?[0-5]\\d)?)?$"));
     const auto match = shape.match(text);
     const QDate date = match.hasMatch() ? QDate::fromString(match.captured(1), Qt::ISODate) : QDate();
     if (!date.isValid())
-        throw badRequest(QStringLiteral("El campo %1 debe ser una fecha AAAA-MM-DD: %2").arg(quoted(key), text));
+        throw badRequest(QStringLiteral("El campo %1 debe ser una fecha AAAA-MM-DD: %2").arg(quoted(key), text.left(40)));
     return date.toString(Qt::ISODate);
 }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "core/api_error.h"
 #include "http/routes.h"
 #include "http/server_context.h"
 #include "web/web_console.h"
@@ -22,9 +23,8 @@ QString defaultErrorMessage(int status, qint64 uploadLimit) {
     switch (status) {
         case 404: return QStringLiteral("Ruta no encontrada.");
         case 405: return QStringLiteral("Método no permitido.");
-        case 413:
-            return QStringLiteral("El archivo supera el tamaño máximo permitido (%1 MB).")
-                .arg(static_cast<double>(uploadLimit) / (1024.0 * 1024.0), 0, 'g', 3);
+        case 413: return fileTooLarge(uploadLimit).message();
+        case 414: return QStringLiteral("La dirección de la solicitud es demasiado larga.");
         case 400: return QStringLiteral("Solicitud no válida.");
         default: return QStringLiteral("Error HTTP %1").arg(status);
     }
@@ -41,8 +41,9 @@ void ApiServer::configure() {
     const ServerConfig& config = _context.config;
     const size_t threads = static_cast<size_t>(config.threads);
     _http.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-    // Room for the multipart framing around the largest allowed file.
-    _http.set_payload_max_length(static_cast<size_t>(config.maxUploadBytes) + 64 * 1024);
+    // Bodies over their route's own limit are refused before they are read (refuseBeforeBody).
+    _http.set_payload_max_length(
+        static_cast<size_t>(std::max(Router::uploadBodyLimit(config.maxUploadBytes), config.maxJsonBytes)));
     // Only SO_REUSEADDR: a second server on a busy port must fail, not share it (SO_REUSEPORT).
     _http.set_socket_options([this](socket_t socket) {
         int yes = 1;
@@ -67,9 +68,10 @@ void ApiServer::configure() {
     _http.set_exception_handler([](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
         Router::writeError(response, 500, QStringLiteral("Error interno del servidor."));
     });
-    _http.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
+    _http.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
         requestStart = Clock::now();
-        return httplib::Server::HandlerResponse::Unhandled;
+        return _router.refuseBeforeBody(request, response) ? httplib::Server::HandlerResponse::Handled
+                                                           : httplib::Server::HandlerResponse::Unhandled;
     });
     if (!config.quiet) {
         // Method, path, status and time only: never headers, queries or bodies.
@@ -78,8 +80,8 @@ void ApiServer::configure() {
             const double ms =
                 timed ? std::chrono::duration<double, std::milli>(Clock::now() - requestStart).count() : 0.0;
             requestStart = {};
-            std::fprintf(stderr, "%s %s %d %.1f ms\n", request.method.c_str(), request.path.c_str(), response.status,
-                         ms);
+            std::fprintf(stderr, "%s %s %d %.1f ms\n", Router::loggable(request.method).c_str(),
+                         Router::loggable(request.path).c_str(), response.status, ms);
         });
     }
 

@@ -49,6 +49,10 @@ CompanyRecord companyInPath(RequestContext& context) {
     return *company;
 }
 
+CompanyRecord readBack(RequestContext& context, const QString& id) {
+    return orNotFound(context.server.companies.findById(id), QStringLiteral("No se encontró la empresa."));
+}
+
 CompanyRecord ownCompany(RequestContext& context) {
     const Caller& caller = context.caller();
     const auto company = caller.empresaId ? context.server.companies.findById(*caller.empresaId) : std::nullopt;
@@ -64,7 +68,7 @@ Reply updateOwnCompany(RequestContext& context) {
     readProfile(context.json(), company, QStringLiteral("nombre"));
     company.updatedAt = nowIso();
     context.server.companies.updateProfile(company);
-    return Reply::jsonText(jsonOf(*context.server.companies.findById(company.id)));
+    return Reply::jsonText(jsonOf(readBack(context, company.id)));
 }
 
 Reply createCompany(RequestContext& context) {
@@ -98,7 +102,7 @@ Reply updateCompany(RequestContext& context) {
     readProfile(context.json(), company, QStringLiteral("nombre"));
     company.updatedAt = nowIso();
     context.server.companies.updateProfile(company);
-    return Reply::jsonText(jsonOf(*context.server.companies.findById(company.id)));
+    return Reply::jsonText(jsonOf(readBack(context, company.id)));
 }
 
 Reply updateCompanyStatus(RequestContext& context) {
@@ -112,7 +116,7 @@ Reply updateCompanyStatus(RequestContext& context) {
         server.companies.setStatus(company.id, status, nowIso());
         if (status == QLatin1String(kCompanySuspended)) server.sessions.endForCompany(company.id);
     });
-    return Reply::jsonText(jsonOf(*server.companies.findById(company.id)));
+    return Reply::jsonText(jsonOf(readBack(context, company.id)));
 }
 
 }  // namespace

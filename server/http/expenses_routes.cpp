@@ -115,7 +115,9 @@ Reply createExpense(RequestContext& context) {
             server.expenses.insert(expense);
         });
     } catch (const KeyTaken&) {
-        return replay(*server.idempotency.find(companyKey, *key), trip);
+        const auto answer = server.idempotency.find(companyKey, *key);
+        if (!answer) throw conflict(QStringLiteral("Otra solicitud con la misma clave Idempotency-Key no terminó; reinténtalo."));
+        return replay(*answer, trip);
     }
     return Reply::jsonText(answer, 201);
 }

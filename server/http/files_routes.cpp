@@ -10,17 +10,12 @@ namespace kovalta::server {
 
 namespace {
 
-QString megabytes(qint64 bytes) {
-    return QString::number(static_cast<double>(bytes) / (1024.0 * 1024.0), 'g', 3) + QStringLiteral(" MB");
-}
-
 Reply upload(RequestContext& context) {
     const Caller& caller = context.caller();
     if (!context.request.has_file("file")) throw badRequest(QStringLiteral("Falta el archivo (campo \"file\")."));
     const httplib::MultipartFormData& part = context.request.get_file_value("file");
     const qint64 limit = context.server.config.maxUploadBytes;
-    if (static_cast<qint64>(part.content.size()) > limit)
-        throw ApiError(413, QStringLiteral("El archivo supera el tamaño máximo permitido (%1).").arg(megabytes(limit)));
+    if (static_cast<qint64>(part.content.size()) > limit) throw fileTooLarge(limit);
     if (part.content.empty()) throw badRequest(QStringLiteral("El archivo está vacío."));
 
     StoredFile file;
@@ -48,7 +43,7 @@ Reply download(RequestContext& context) {
 }  // namespace
 
 void registerFileRoutes(Router& router) {
-    router.post(R"(/api/v1/upload)", upload);
+    router.upload(R"(/api/v1/upload)", upload);
     router.get(R"(/api/v1/files/([0-9a-f]{32})/([A-Za-z0-9._-]+))", download);
 }
 

@@ -1,6 +1,7 @@
 #include "http/router.h"
 
 #include <QJsonDocument>
+#include <algorithm>
 #include <cstdio>
 
 #include "core/api_error.h"
@@ -39,6 +40,21 @@ Reply Reply::attachment(const QString& fileName, std::string body, std::string c
                      {"Content-Security-Policy", "sandbox"},
                      {"Cache-Control", std::move(cacheControl)},
                  }};
+}
+
+namespace {
+
+ApiError tooLargeForJson(qint64 limit) {
+    return ApiError(413, QStringLiteral("El cuerpo de la solicitud supera el tamaño máximo permitido (%1 KB).")
+                             .arg(limit / 1024));
+}
+
+}  // namespace
+
+JsonBody RequestContext::json() const {
+    if (static_cast<qint64>(request.body.size()) > server.config.maxJsonBytes)
+        throw tooLargeForJson(server.config.maxJsonBytes);
+    return JsonBody::parse(request.body);
 }
 
 QString RequestContext::pathParam(size_t n) const {
@@ -85,6 +101,22 @@ const Caller& RequestContext::caller() {
     return *_caller;
 }
 
+std::string Router::loggable(const std::string& text) {
+    constexpr size_t kMaxLogged = 300;
+    std::string out;
+    for (const unsigned char c : text.substr(0, kMaxLogged)) {
+        if (c < 0x20 || c == 0x7f || c == '\\') {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    if (text.size() > kMaxLogged) out += "...";
+    return out;
+}
+
 void Router::writeError(httplib::Response& response, int status, const QString& message) {
     response.status = status;
     response.set_content(compact(QJsonDocument(QJsonObject{{QStringLiteral("error"), message}})), kJsonType);
@@ -103,15 +135,74 @@ httplib::Server::Handler Router::wrap(Handler handler) {
         } catch (const ApiError& error) {
             writeError(response, error.status(), error.message());
             for (const auto& [name, value] : error.headers()) response.set_header(name.c_str(), value);
+        } catch (const DatabaseError& error) {
+            if (!error.isUniqueViolation()) {
+                std::fprintf(stderr, "error interno en %s %s: %s\n", loggable(request.method).c_str(), loggable(request.path).c_str(),
+                             error.what());
+                writeError(response, 500, QStringLiteral("Error interno del servidor."));
+            } else {
+                // Two requests wrote the same unique value at once; the first one won.
+                writeError(response, 409, QStringLiteral("Ya existe un registro con esos datos."));
+            }
         } catch (const DatabaseUnavailable& error) {
             std::fprintf(stderr, "base de datos no disponible: %s\n", error.what());
             writeError(response, 503, QStringLiteral("La base de datos no está disponible. Intenta más tarde."));
         } catch (const std::exception& error) {
-            std::fprintf(stderr, "error interno en %s %s: %s\n", request.method.c_str(), request.path.c_str(),
+            std::fprintf(stderr, "error interno en %s %s: %s\n", loggable(request.method).c_str(), loggable(request.path).c_str(),
                          error.what());
             writeError(response, 500, QStringLiteral("Error interno del servidor."));
         }
     };
+}
+
+bool Router::isUpload(const httplib::Request& request) const {
+    if (request.method != "POST") return false;
+    return std::any_of(_uploads.begin(), _uploads.end(),
+                       [&](const std::regex& pattern) { return std::regex_match(request.path, pattern); });
+}
+
+bool Router::refuseBeforeBody(const httplib::Request& request, httplib::Response& response) {
+    const ServerConfig& config = _server.config;
+    // A body without a length could only be limited by reading it; no client of ours sends one.
+    if (request.get_header_value("Transfer-Encoding").find("chunked") != std::string::npos) {
+        writeError(response, 411, QStringLiteral("La solicitud debe indicar la longitud de su cuerpo (Content-Length)."));
+        return true;
+    }
+    const std::string declared = request.get_header_value("Content-Length");
+    if (declared.empty()) return false;
+    bool number = false;
+    const qint64 length = QByteArray::fromStdString(declared).toLongLong(&number);
+    if (!number || length < 0) {
+        writeError(response, 400, QStringLiteral("El encabezado Content-Length no es válido."));
+        return true;
+    }
+    if (!isUpload(request)) {
+        if (length <= config.maxJsonBytes) return false;
+        const ApiError refusal = tooLargeForJson(config.maxJsonBytes);
+        writeError(response, refusal.status(), refusal.message());
+        return true;
+    }
+    // An upload's size is checked as it is read (and over the limit skipped, not kept);
+    // only someone signed in gets that far.
+    if (length == 0) return false;
+    try {
+        RequestContext(request, _server).caller();
+        return false;
+    } catch (const ApiError& error) {
+        writeError(response, error.status(), error.message());
+    } catch (const DatabaseUnavailable&) {
+        writeError(response, 503, QStringLiteral("La base de datos no está disponible. Intenta más tarde."));
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "error interno en %s %s: %s\n", request.method.c_str(), loggable(request.path).c_str(),
+                     error.what());
+        writeError(response, 500, QStringLiteral("Error interno del servidor."));
+    }
+    return true;
+}
+
+void Router::upload(const std::string& pattern, Handler handler) {
+    _uploads.emplace_back(pattern);
+    post(pattern, std::move(handler));
 }
 
 void Router::get(const std::string& pattern, Handler handler) { _http.Get(pattern, wrap(std::move(handler))); }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,7 +48,8 @@ public:
     QString pathParam(size_t n) const;
     std::optional<QString> query(const char* name) const;
     std::optional<QString> header(const char* name) const;
-    JsonBody json() const { return JsonBody::parse(request.body); }
+    // The body as a JSON object; 413 over the JSON limit (a chunked body has no length to refuse early).
+    JsonBody json() const;
     // The peer, or behind a trusted proxy the last address it forwarded.
     QString clientAddress() const;
 
@@ -71,14 +73,28 @@ public:
     void post(const std::string& pattern, Handler handler);
     void put(const std::string& pattern, Handler handler);
     void del(const std::string& pattern, Handler handler);
+    // A multipart upload: its own size limit, and refused unsigned before its body is read.
+    void upload(const std::string& pattern, Handler handler);
+
+    // Runs when the headers are in and the body is not: refuses (true, with the
+    // answer written) a JSON body over its limit, a body of unknown length, and
+    // an upload from someone not signed in.
+    bool refuseBeforeBody(const httplib::Request& request, httplib::Response& response);
+    // The largest body an upload may send: the file and its multipart framing.
+    static qint64 uploadBodyLimit(qint64 maxFileBytes) { return maxFileBytes + 64 * 1024; }
 
     // The error answer, also used for failures outside the handlers.
     static void writeError(httplib::Response& response, int status, const QString& message);
+    // Outside text for a log line: control characters escaped, cut to a readable length,
+    // so a request cannot forge or flood lines of the log.
+    static std::string loggable(const std::string& text);
 
 private:
     httplib::Server::Handler wrap(Handler handler);
+    bool isUpload(const httplib::Request& request) const;
     httplib::Server& _http;
     ServerContext& _server;
+    std::vector<std::regex> _uploads;
     // Few requests run at once, so that on a busy machine each one finishes
     // quickly instead of all of them crawling together.
     FairSemaphore _gate;

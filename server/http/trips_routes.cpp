@@ -31,19 +31,9 @@ void readTripData(const JsonBody& body, TripRecord& trip) {
         if (body.has(key)) *field = body.optionalText(key);
 }
 
-TripScope visibleTrips(const Caller& caller) {
-    TripScope scope;
-    if (caller.isSuperadmin()) return scope;
-    if ((caller.role == Role::Administrador || caller.role == Role::Contador) && caller.empresaId)
-        scope.empresaId = caller.empresaId;
-    else
-        scope.usuarioId = caller.userId;
-    return scope;
-}
-
 Reply listTrips(RequestContext& context) {
-    const Caller& caller = context.caller();
-    TripScope scope = visibleTrips(caller);
+    const Reach reach = reachOf(context.caller());
+    TripScope scope{reach.empresaId, reach.usuarioId};
     if (const auto owner = context.query("usuario_id"); owner && !owner->isEmpty()) {
         if (scope.usuarioId && *scope.usuarioId != *owner) return Reply::jsonText("[]");
         scope.usuarioId = *owner;
@@ -61,11 +51,12 @@ Reply listTrips(RequestContext& context) {
 // them for an active user of their company.
 UserRecord tripOwner(RequestContext& context, const std::optional<QString>& requested) {
     const Caller& caller = context.caller();
-    if (!requested || *requested == caller.userId) return *context.server.users.findById(caller.userId);
+    if (!requested || *requested == caller.userId)
+        return orNotFound(context.server.users.findById(caller.userId), QStringLiteral("No se encontró tu usuario."));
     if (!canAssignTrips(caller))
         throw forbidden(QStringLiteral("Solo un contador o administrador puede registrar viajes para otra persona."));
     const auto owner = context.server.users.findById(*requested);
-    if (!owner || !caller.belongsTo(owner->empresaId))
+    if (!owner || !reaches(caller, owner->id, owner->empresaId))
         throw badRequest(QStringLiteral("El usuario %1 no existe en tu empresa.").arg(*requested));
     if (!owner->activo)
         throw badRequest(QStringLiteral("El usuario %1 está desactivado; no se le pueden asignar viajes.").arg(owner->nombre));

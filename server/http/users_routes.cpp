@@ -7,6 +7,7 @@
 #include "http/router.h"
 #include "http/routes.h"
 #include "http/server_context.h"
+#include "store/database.h"
 
 namespace kovalta::server {
 
@@ -37,16 +38,6 @@ bool includeInactive(const RequestContext& context) {
     if (!value || value->isEmpty() || *value == u"false" || *value == u"0") return false;
     if (*value == u"true" || *value == u"1") return true;
     throw badRequest(QStringLiteral("El parámetro include_inactive debe ser true o false."));
-}
-
-UserScope visibleUsers(const Caller& caller) {
-    UserScope scope;
-    if (caller.isSuperadmin()) return scope;
-    if ((caller.role == Role::Administrador || caller.role == Role::Contador) && caller.empresaId)
-        scope.empresaId = caller.empresaId;
-    else
-        scope.userId = caller.userId;
-    return scope;
 }
 
 void requireCompanyExists(ServerContext& server, const QString& id) {
@@ -121,12 +112,10 @@ Reply updateUser(RequestContext& context) {
     }
 
     if (body.has(QStringLiteral("nombre"))) user.nombre = body.requireText(QStringLiteral("nombre"));
-    if (body.has(QStringLiteral("email"))) {
-        const QString email = body.requireText(QStringLiteral("email"));
-        Accounts::checkEmail(email);
-        if (server.users.emailTaken(email, user.id))
-            throw conflict(QStringLiteral("Ya existe un usuario con el correo %1.").arg(email));
-        user.email = email;
+    const bool newEmail = body.has(QStringLiteral("email"));
+    if (newEmail) {
+        user.email = body.requireText(QStringLiteral("email"));
+        Accounts::checkEmail(user.email);
     }
     if (role) user.rol = *role;
     if (active) user.activo = *active;
@@ -144,13 +133,22 @@ Reply updateUser(RequestContext& context) {
     }
     user.updatedAt = nowIso();
 
-    server.db.inTransaction([&] {
-        server.users.update(user);
-        if (newPassword) server.users.setPasswordHash(user.id, newHash);
-        // Someone else reset the password or switched the user off: their sessions end now.
-        if (!user.activo || (newPassword && !self)) server.sessions.endForUser(user.id);
-    });
-    return Reply::jsonText(jsonOf(*server.users.findById(user.id)));
+    UserRecord updated;
+    try {
+        server.db.inTransaction([&] {
+            if (newEmail && server.users.emailTaken(user.email, user.id)) throw Accounts::duplicateEmail(user.email);
+            server.users.update(user);
+            if (newPassword) server.users.setPasswordHash(user.id, newHash);
+            // Someone else reset the password or switched the user off: their sessions end now.
+            if (!user.activo || (newPassword && !self)) server.sessions.endForUser(user.id);
+            // Deleted meanwhile: nothing was written.
+            updated = orNotFound(server.users.findById(user.id), QStringLiteral("No se encontró el usuario."));
+        });
+    } catch (const DatabaseError& error) {
+        if (error.isUniqueViolation()) throw Accounts::duplicateEmail(user.email);  // taken at the same moment
+        throw;
+    }
+    return Reply::jsonText(jsonOf(updated));
 }
 
 Reply deleteUser(RequestContext& context) {
@@ -173,7 +171,8 @@ Reply deleteUser(RequestContext& context) {
 
 void registerUserRoutes(Router& router) {
     router.get(R"(/api/v1/users)", [](RequestContext& context) {
-        UserScope scope = visibleUsers(context.caller());
+        const Reach reach = reachOf(context.caller());
+        UserScope scope{reach.empresaId, reach.usuarioId};
         scope.includeInactive = includeInactive(context);
         auto& server = context.server;
         const std::string key = "usuarios|" + scope.empresaId.value_or(QString()).toStdString() + "|" +

@@ -104,6 +104,7 @@ struct Database::ThreadConnection {
     QSqlDatabase db;
     std::unordered_map<QString, std::unique_ptr<QSqlQuery>> statements;
     int transactionDepth = 0;
+    bool holdsWriter = false;  // this connection's transaction has the SQLite writer's turn
 
     ~ThreadConnection() {
         statements.clear();
@@ -260,11 +261,14 @@ bool Database::begin() {
     ThreadConnection& connection = threadConnection();
     if (connection.transactionDepth++ > 0) return false;
     const bool sqlite = _location.engine == Engine::Sqlite;
-    if (sqlite) _sqliteWriter.lock();
+    if (sqlite) {
+        _sqliteWriter.lock();
+        connection.holdsWriter = true;
+    }
     QSqlQuery query(connection.db);
     if (!query.exec(sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"))) {
         connection.transactionDepth = 0;
-        if (sqlite) _sqliteWriter.unlock();
+        releaseWriter(connection);
         const QSqlError error = query.lastError();
         failed(error);
         throw DatabaseError(error);
@@ -281,18 +285,26 @@ void Database::commit() {
         throw DatabaseError(error);
     }
     connection.transactionDepth = 0;
-    if (_location.engine == Engine::Sqlite) _sqliteWriter.unlock();
+    releaseWriter(connection);
 }
 
 void Database::rollback() {
-    if (_location.engine == Engine::Sqlite) _sqliteWriter.unlock();
     auto& map = connectionsOfThisThread();
     auto it = map.find(_instanceId);
     if (it == map.end()) return;
-    it->second->transactionDepth = 0;
-    for (auto& [sql, statement] : it->second->statements) statement->finish();
-    QSqlQuery query(it->second->db);
-    if (!query.exec(QStringLiteral("ROLLBACK"))) map.erase(it);  // the connection is unusable: reopen later
+    ThreadConnection& connection = *it->second;
+    connection.transactionDepth = 0;
+    for (auto& [sql, statement] : connection.statements) statement->finish();
+    QSqlQuery query(connection.db);
+    const bool rolledBack = query.exec(QStringLiteral("ROLLBACK"));
+    releaseWriter(connection);
+    if (!rolledBack) map.erase(it);  // the connection is unusable: reopen later
+}
+
+void Database::releaseWriter(ThreadConnection& connection) {
+    if (!connection.holdsWriter) return;
+    connection.holdsWriter = false;
+    _sqliteWriter.unlock();
 }
 
 bool Database::ping() {

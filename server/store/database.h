@@ -108,19 +108,27 @@ public:
     // On SQLite, never wait for another thread inside work: writers are serialised.
     template <typename Work>
     decltype(auto) inTransaction(Work&& work) {
-        const bool outer = begin();
-        try {
-            if constexpr (std::is_void_v<decltype(work())>) {
+        if (!begin()) return work();
+        // commit() ends the transaction itself when COMMIT fails: nothing to undo after it.
+        if constexpr (std::is_void_v<decltype(work())>) {
+            try {
                 work();
-                if (outer) commit();
-            } else {
-                auto result = work();
-                if (outer) commit();
-                return result;
+            } catch (...) {
+                rollback();
+                throw;
             }
-        } catch (...) {
-            if (outer) rollback();
-            throw;
+            commit();
+        } else {
+            auto result = [&] {
+                try {
+                    return work();
+                } catch (...) {
+                    rollback();
+                    throw;
+                }
+            }();
+            commit();
+            return result;
         }
     }
 
@@ -137,8 +145,10 @@ private:
     static std::vector<Row> readRows(QSqlQuery& query, bool onlyFirst);
     void failed(const QSqlError& error);
     bool begin();
+    // Both end the transaction and give the SQLite writer's turn back, once.
     void commit();
     void rollback();
+    void releaseWriter(ThreadConnection& connection);
 
     DatabaseLocation _location;
     quint64 _instanceId;

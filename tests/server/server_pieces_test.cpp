@@ -3,12 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QThread>
 
 #include <atomic>
+#include <future>
 #include <thread>
 #include <vector>
 
+#include "auth/access_rules.h"
 #include "config/server_config.h"
+#include "core/api_error.h"
+#include "core/json_body.h"
 #include "core/fair_semaphore.h"
 #include "files/file_names.h"
 #include "store/database.h"
@@ -139,3 +145,113 @@ TEST(FairSemaphore, NeverLetsMoreThanItsPermitsInAndServesEveryone) {
     EXPECT_LE(most, 3);
     EXPECT_GE(most, 1);
 }
+
+// A failed COMMIT ends the transaction once: the writer's turn is given back
+// once, so writers still take turns afterwards.
+TEST(SqliteWriterTurns, SurviveACommitThatFails) {
+    QTemporaryDir dir;
+    Database db(DatabaseLocation::parse(dir.filePath(QStringLiteral("turnos.db"))));
+    db.executeDirect(QStringLiteral("CREATE TABLE padres (id INTEGER PRIMARY KEY)"));
+    db.executeDirect(QStringLiteral(
+        "CREATE TABLE hijos (padre INTEGER REFERENCES padres(id) DEFERRABLE INITIALLY DEFERRED)"));
+    // The deferred foreign key is only checked by COMMIT, which then fails.
+    EXPECT_THROW(db.inTransaction([&] { db.execute(QStringLiteral("INSERT INTO hijos VALUES (7)")); }), DatabaseError);
+    EXPECT_EQ(db.selectOne(QStringLiteral("SELECT COUNT(*) AS n FROM hijos"))->integer("n"), 0);
+
+    // A second writer that meets SQLite's own lock fails at once (no busy wait):
+    // it may only ever wait for its turn here.
+    std::promise<void> secondAtTheDoor;
+    std::atomic<bool> secondFailed{false};
+    std::thread second;
+    db.inTransaction([&] {
+        db.execute(QStringLiteral("INSERT INTO padres VALUES (1)"));
+        second = std::thread([&] {
+            db.executeDirect(QStringLiteral("PRAGMA busy_timeout = 0"));
+            secondAtTheDoor.set_value();
+            try {
+                db.inTransaction([&] { db.execute(QStringLiteral("INSERT INTO padres VALUES (2)")); });
+            } catch (const DatabaseError&) {
+                secondFailed = true;
+            }
+            db.closeThreadConnection();
+        });
+        secondAtTheDoor.get_future().wait();
+        QThread::msleep(200);  // lets a wrongly admitted writer reach SQLite's lock
+    });
+    second.join();
+    EXPECT_FALSE(secondFailed);
+    EXPECT_EQ(db.selectOne(QStringLiteral("SELECT COUNT(*) AS n FROM padres"))->integer("n"), 2);
+}
+
+struct ReachCase {
+    const char* name;
+    Role role;
+    const char* company;  // of the caller; nullptr for none
+    const char* owner;
+    const char* recordCompany;
+    bool reached;
+};
+
+class TenancyRule : public ::testing::TestWithParam<ReachCase> {};
+
+TEST_P(TenancyRule, ListsAndSingleRecordsAgree) {
+    const ReachCase& c = GetParam();
+    auto text = [](const char* value) { return value ? std::optional<QString>(QString::fromUtf8(value)) : std::nullopt; };
+    const Caller caller{QStringLiteral("yo"), c.role, text(c.company), QStringLiteral("Yo")};
+    const QString owner = QString::fromUtf8(c.owner);
+    EXPECT_EQ(reaches(caller, owner, text(c.recordCompany)), c.reached);
+    // The bounds a list gets hold the record exactly when the caller reaches it, own records aside.
+    const Reach reach = reachOf(caller);
+    const bool inList = (!reach.usuarioId || *reach.usuarioId == owner) &&
+                        (!reach.empresaId || reach.empresaId == text(c.recordCompany));
+    if (owner != u"yo") {
+        EXPECT_EQ(inList, c.reached);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TenancyRule,
+    ::testing::Values(ReachCase{"superadmin_anything", Role::Superadmin, nullptr, "otro", "B", true},
+                      ReachCase{"admin_own_company", Role::Administrador, "A", "otro", "A", true},
+                      ReachCase{"admin_other_company", Role::Administrador, "A", "otro", "B", false},
+                      ReachCase{"admin_no_company_record", Role::Administrador, "A", "otro", nullptr, false},
+                      ReachCase{"accountant_own_company", Role::Contador, "A", "otro", "A", true},
+                      ReachCase{"accountant_other_company", Role::Contador, "A", "otro", "B", false},
+                      ReachCase{"accountant_without_company", Role::Contador, nullptr, "otro", nullptr, false},
+                      ReachCase{"worker_colleague", Role::Colaborador, "A", "otro", "A", false},
+                      ReachCase{"worker_own", Role::Colaborador, "A", "yo", "A", true},
+                      ReachCase{"admin_own_record_elsewhere", Role::Administrador, "A", "yo", "B", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct DateCase {
+    const char* given;
+    const char* stored;  // nullptr: refused
+};
+
+class RequiredDate : public ::testing::TestWithParam<DateCase> {};
+
+TEST_P(RequiredDate, TakesADateOrAWholeDateTimeOnly) {
+    const JsonBody body(QJsonObject{{QStringLiteral("fecha_inicio"), QString::fromUtf8(GetParam().given)}});
+    if (GetParam().stored) {
+        EXPECT_EQ(body.requireDate(QStringLiteral("fecha_inicio")), QString::fromUtf8(GetParam().stored));
+        return;
+    }
+    try {
+        body.requireDate(QStringLiteral("fecha_inicio"));
+        ADD_FAILURE() << "accepted " << GetParam().given;
+    } catch (const ApiError& error) {
+        EXPECT_EQ(error.status(), 400);
+        EXPECT_TRUE(error.message().contains(QStringLiteral("\"fecha_inicio\""))) << error.message().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RequiredDate,
+    ::testing::Values(DateCase{"2024-03-04", "2024-03-04"}, DateCase{" 2024-03-04 ", "2024-03-04"},
+                      DateCase{"2024-03-04T10:30", "2024-03-04"}, DateCase{"2024-03-04T10:30:15Z", "2024-03-04"},
+                      DateCase{"2024-03-04 10:30:15.123-06:00", "2024-03-04"},
+                      DateCase{"2024-03-04T00:00:00.000", "2024-03-04"}, DateCase{"2024-03-04T23:59:59+0530", "2024-03-04"},
+                      DateCase{"2024-03-04Tbasura", nullptr}, DateCase{"2024-03-04T10:30<script>", nullptr},
+                      DateCase{"2024-03-04T", nullptr}, DateCase{"2024-03-04 ' OR 1=1 --", nullptr},
+                      DateCase{"2024-03-04T25:00", nullptr}, DateCase{"2024-03-04T10:30:00Zextra", nullptr},
+                      DateCase{"2024-02-30", nullptr}, DateCase{"04/03/2024", nullptr}));

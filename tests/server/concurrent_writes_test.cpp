@@ -1,0 +1,86 @@
+// Writes that meet a change made at the same moment: the answer is a clear
+// 404 or 409, never a crash or a 500.
+
+#include <QThread>
+#include <functional>
+#include <thread>
+
+#include "server_fixture.h"
+#include "store/database.h"
+
+namespace kovalta::testing {
+namespace {
+
+using server::Database;
+using server::DatabaseLocation;
+
+class ConcurrentWritesTest : public EngineTest {
+protected:
+    // Runs `request` while the test's own write transaction on the server's
+    // database holds `statement` uncommitted, then commits it: the request's
+    // write lands on the changed data. On PostgreSQL the commit waits until the
+    // request is seen waiting for the test's lock; on SQLite the request may
+    // also come after the commit, which must give the same answer.
+    ApiResponse meetingACommit(const QString& statement, const QVariantList& params,
+                               const std::function<ApiResponse()>& request) {
+        ServerProcess& s = server();
+        Database db(DatabaseLocation::parse(s.databaseLocation()));
+        Database watcher(DatabaseLocation::parse(s.databaseLocation()));
+        ApiResponse answer;
+        std::thread requester;
+        db.inTransaction([&] {
+            db.execute(statement, params);
+            requester = std::thread([&] { answer = request(); });
+            if (GetParam() == DatabaseEngine::Postgres) {
+                for (int i = 0; i < 1500 && !requestWaits(watcher); ++i) QThread::msleep(20);
+            } else {
+                QThread::msleep(300);
+            }
+        });
+        requester.join();
+        return answer;
+    }
+
+    static bool requestWaits(Database& watcher) {
+        const auto row = watcher.selectOne(QStringLiteral(
+            "SELECT COUNT(*) AS n FROM pg_stat_activity WHERE datname = current_database() AND wait_event_type = 'Lock'"));
+        return row && row->integer("n") > 0;
+    }
+};
+
+TEST_P(ConcurrentWritesTest, AnAddressTakenAtTheSameMomentIsAConflict) {
+    ServerProcess& s = server();
+    const TestCompany company = s.createCompany(QStringLiteral("Correos S.A."));
+    const TestAccount first = s.createUser(company, QStringLiteral("colaborador"));
+    const TestAccount second = s.createUser(company, QStringLiteral("colaborador"));
+    const QString address = QStringLiteral("compartido@correos.example");
+
+    const ApiResponse answer = meetingACommit(
+        QStringLiteral("UPDATE usuarios SET email = ?, email_clave = ? WHERE id = ?"), {address, address, first.id}, [&] {
+            return s.put(QStringLiteral("/api/v1/users/") + second.id, company.admin.token,
+                         QJsonObject{{QStringLiteral("email"), address}});
+        });
+    EXPECT_EQ(answer.status, 409) << answer.body.toStdString();
+    EXPECT_EQ(answer.error(), QStringLiteral("Ya existe un usuario con el correo %1.").arg(address));
+    EXPECT_EQ(s.get(QStringLiteral("/api/v1/health")).status, 200);
+}
+
+TEST_P(ConcurrentWritesTest, AUserDeletedWhileBeingChangedIsNotFound) {
+    ServerProcess& s = server();
+    const TestCompany company = s.createCompany(QStringLiteral("Bajas S.A."));
+    const TestAccount leaving = s.createUser(company, QStringLiteral("colaborador"));
+
+    const ApiResponse answer =
+        meetingACommit(QStringLiteral("DELETE FROM usuarios WHERE id = ?"), {leaving.id}, [&] {
+            return s.put(QStringLiteral("/api/v1/users/") + leaving.id, company.admin.token,
+                         QJsonObject{{QStringLiteral("nombre"), QStringLiteral("Nombre nuevo")}});
+        });
+    EXPECT_EQ(answer.status, 404) << answer.body.toStdString();
+    EXPECT_EQ(answer.error(), QStringLiteral("No se encontró el usuario."));
+    EXPECT_EQ(s.get(QStringLiteral("/api/v1/health")).status, 200);
+}
+
+KOVALTA_ON_BOTH_ENGINES(ConcurrentWritesTest);
+
+}  // namespace
+}  // namespace kovalta::testing
