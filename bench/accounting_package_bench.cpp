@@ -58,6 +58,7 @@ DataSet& dataSet() {
         TripFields t;
         t.id = QStringLiteral("viaje-1");
         t.nombre = QStringLiteral("Gira Bajío 2024");
+        t.usuarioId = QStringLiteral("u-1");  // the exporting user's own trip: its local receipts are read
         t.presupuestoAsignado = 250000;
         t.fechaInicio = QDateTime(QDate(2024, 3, 1), QTime(0, 0));
         t.fechaFin = QDateTime(QDate(2024, 3, 30), QTime(0, 0));

@@ -30,6 +30,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, CsvField,
                                            std::pair{"uno\ndos", "\"uno\ndos\""}, std::pair{"uno\rdos", "\"uno\rdos\""},
                                            std::pair{"=SUMA(1;2)", "=SUMA(1;2)"}, std::pair{"Ñandú; café", "Ñandú; café"}));
 
+// Text that a spreadsheet would run as a formula gets an apostrophe in front; the rest is escaped as usual.
+class CsvTextCell : public ::testing::TestWithParam<std::pair<const char*, const char*>> {};
+
+TEST_P(CsvTextCell, NeverStartsWithAFormula) {
+    const auto [value, expected] = GetParam();
+    EXPECT_EQ(AccountingPackageService::csvTextCell(QString::fromUtf8(value)), QString::fromUtf8(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CsvTextCell,
+    ::testing::Values(std::pair{"=SUMA(1;2)", "'=SUMA(1;2)"}, std::pair{"+52 477 123", "'+52 477 123"},
+                      std::pair{"-2+3", "'-2+3"}, std::pair{"@SUM(A1)", "'@SUM(A1)"},
+                      std::pair{"\t=1+1", "'=1+1"}, std::pair{" \r=1+1", "'=1+1"},
+                      std::pair{"=HYPERLINK(\"http://x\",\"y\")", "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\""},
+                      std::pair{"Oxxo", "Oxxo"}, std::pair{"a=b", "a=b"}, std::pair{"", ""}));
+
 class PackageFileName : public ::testing::TestWithParam<std::pair<const char*, const char*>> {};
 
 TEST_P(PackageFileName, KeepsSpacesButNotReservedCharacters) {
@@ -195,6 +211,79 @@ TEST_F(PackageExport, PacksLocalReceiptsUnderTheirEntryNamesAndLogsTheMissingOne
     // Nothing is left beside the package.
     EXPECT_EQ(QDir(dir.filePath("salida/uno/dos")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{"paquete.zip"});
+}
+
+TEST_F(PackageExport, FormulaLikeTextIsWrittenAsTextInTheCsvAndTheWorkbook) {
+    ExpenseFields a = expenseFields(50, QStringLiteral("Otros"));
+    a.id = QStringLiteral("g-1");
+    a.proveedor = QStringLiteral("=HYPERLINK(\"http://evil.example\",\"Factura\")");
+    a.descripcion = QStringLiteral("+cmd|' /C calc'!A0");
+    a.subcategoria = QStringLiteral("");
+    ExpenseFields b = expenseFields(20, QStringLiteral("Otros"));
+    b.id = QStringLiteral("g-2");
+    b.proveedor = QStringLiteral("@SUM(1+1)");
+    b.descripcion = QStringLiteral("-2+3");
+    const auto entries = readZip(exportPackage({makeExpense(a), makeExpense(b)}, dir.filePath("p.zip")).zipPath);
+    const QString csv = QString::fromUtf8(entries[0].content);
+    EXPECT_TRUE(csv.contains(QStringLiteral("\ng-1,2024-03-01,\"'=HYPERLINK(\"\"http://evil.example\"\",\"\"Factura\"\")\","
+                                            "Otros,50.00,,Sin comprobante,Sin comprobante,'+cmd|' /C calc'!A0\n")))
+        << csv.toStdString();
+    EXPECT_TRUE(csv.contains(QStringLiteral("\ng-2,2024-03-01,'@SUM(1+1),Otros,20.00,,Sin comprobante,Sin comprobante,'-2+3\n")))
+        << csv.toStdString();
+
+    const QString workbook = dir.filePath("extraido.xlsx");
+    QFile out(workbook);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(entries[1].content);
+    out.close();
+    const auto book = WorkbookContents::read(workbook);
+    const QString audit = QStringLiteral("Conciliación Fiscal y CFDI");
+    // Row 8 of the reconciliation: F description, G supplier; the first expense's description also names a form row.
+    for (const auto& [sheet, cell, text] :
+         {std::tuple{audit, "G8", a.proveedor}, std::tuple{audit, "F8", *a.descripcion}, std::tuple{audit, "G9", b.proveedor},
+          std::tuple{audit, "F9", *b.descripcion}}) {
+        EXPECT_EQ(book.type(sheet, QString::fromLatin1(cell)), "s") << cell;
+        EXPECT_EQ(book.text(sheet, QString::fromLatin1(cell)), text) << cell;
+    }
+    // The form names rows after descriptions, in capitals.
+    const QString form = QStringLiteral("Solicitud y Liquidación");
+    int rowNames = 0;
+    for (const QString& cell : book.filledCells(form)) {
+        const QString text = book.text(form, cell);
+        if (text != QStringLiteral("+CMD|' /C CALC'!A0") && text != QStringLiteral("-2+3")) continue;
+        ++rowNames;
+        EXPECT_EQ(book.type(form, cell), "s") << cell.toStdString();
+    }
+    EXPECT_EQ(rowNames, 2);
+}
+
+// Local paths name files on the computer where they were recorded: only the
+// exporting user's own trips have theirs read; other trips' are left out unopened.
+TEST_F(PackageExport, LocalReceiptsOfAnotherUsersTripAreLeftOutUnread) {
+    const QString secret = receipt("secreto.pdf", "contenido del equipo del administrador");
+    TripFields foreign = tripFields();
+    foreign.usuarioId = QStringLiteral("u-otro");
+    const QList<Expense> expenses{
+        expense("g-1", "Hotel", QDate(2024, 3, 1), secret, std::nullopt, receipt("foto.jpg", "jpg")),
+    };
+    const QList<OmittedReceiptInfo> expected{
+        {"Hotel", "PDF", secret, "Archivo local registrado en otro equipo"},
+        {"Hotel", "FOTO", dir.filePath("foto.jpg"), "Archivo local registrado en otro equipo"},
+    };
+    EXPECT_EQ(service.generatePreview(expenses, makeTrip(foreign), makeUser()).omittedFiles, expected);
+    EXPECT_EQ(service.generatePreview(expenses, makeTrip(foreign), makeUser()).pdfCount, 0);
+
+    const auto result = exportPackage(expenses, dir.filePath("ajeno.zip"), makeTrip(foreign));
+    EXPECT_EQ(result.includedReceipts, 0);
+    EXPECT_EQ(result.omittedCount, 2);
+    const auto entries = readZip(dir.filePath("ajeno.zip"));
+    for (const auto& e : entries) EXPECT_FALSE(e.content.contains("contenido del equipo")) << e.name.toStdString();
+    const QString log = QString::fromUtf8(entryContent(entries, AccountingPackageService::kOmittedLogName));
+    EXPECT_TRUE(log.contains(QStringLiteral("  Ruta registrada: ") + secret + QStringLiteral("\n  Causa: Archivo local registrado en otro equipo\n")))
+        << log.toStdString();
+
+    // The same expenses on the user's own trip are packed.
+    EXPECT_EQ(exportPackage(expenses, dir.filePath("propio.zip")).includedReceipts, 2);
 }
 
 TEST_F(PackageExport, ReplacesAnExistingFileOnlyWhenTheNewPackageIsComplete) {

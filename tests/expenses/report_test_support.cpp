@@ -7,6 +7,7 @@ QDateTime at(QDate day) { return QDateTime(day, QTime(0, 0)); }
 TripFields tripFields() {
     TripFields f;
     f.id = QStringLiteral("viaje-1");
+    f.usuarioId = QStringLiteral("u-1");  // makeUser()'s own trip
     f.nombre = QStringLiteral("Visita Bajío");
     f.presupuestoAsignado = 1000;
     f.fechaInicio = at(QDate(2024, 3, 1));

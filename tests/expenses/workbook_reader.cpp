@@ -17,14 +17,16 @@ def rgb(color):
     if color is None or color.type != "rgb":
         return None
     return color.rgb[-6:]
-out = {"sheets": book.sheetnames, "active": book.active.title, "cells": {}, "cached": {}, "styles": {}, "widths": {}}
+out = {"sheets": book.sheetnames, "active": book.active.title, "cells": {}, "cached": {}, "styles": {}, "widths": {},
+       "types": {}}
 for ws in book.worksheets:
-    cells, cached, styles = {}, {}, {}
+    cells, cached, styles, types = {}, {}, {}, {}
     for row in ws.iter_rows():
         for c in row:
             if c.value is None:
                 continue
             cells[c.coordinate] = c.value
+            types[c.coordinate] = c.data_type
             if isinstance(c.value, str) and c.value.startswith("="):
                 cached[c.coordinate] = values[ws.title][c.coordinate].value
             styles[c.coordinate] = {
@@ -34,6 +36,7 @@ for ws in book.worksheets:
     out["cells"][ws.title] = cells
     out["cached"][ws.title] = cached
     out["styles"][ws.title] = styles
+    out["types"][ws.title] = types
     out["widths"][ws.title] = {k: v.width for k, v in ws.column_dimensions.items()}
 print(json.dumps(out))
 )PY";
@@ -64,6 +67,10 @@ QString WorkbookContents::activeSheet() const { return _data.value(u"active").to
 QJsonValue WorkbookContents::value(const QString& sheet, const QString& cell) const {
     const QJsonValue v = _data.value(u"cells").toObject().value(sheet).toObject().value(cell);
     return v.isUndefined() ? QJsonValue() : v;
+}
+
+QString WorkbookContents::type(const QString& sheet, const QString& cell) const {
+    return _data.value(u"types").toObject().value(sheet).toObject().value(cell).toString();
 }
 
 QJsonValue WorkbookContents::cached(const QString& sheet, const QString& cell) const {

@@ -19,6 +19,8 @@ public:
     // The value as written: text, number, or "=FORMULA"; null when the cell is empty.
     QJsonValue value(const QString& sheet, const QString& cell) const;
     QString text(const QString& sheet, const QString& cell) const { return value(sheet, cell).toString(); }
+    // How the cell is stored: "s" text, "n" number, "f" formula, "b" boolean; empty when the cell is empty.
+    QString type(const QString& sheet, const QString& cell) const;
     // The value stored beside a formula.
     QJsonValue cached(const QString& sheet, const QString& cell) const;
     // bold, size, color (RRGGBB), fill (RRGGBB), h, v, format.

@@ -10,6 +10,7 @@
 #include "core/platform/platform.h"
 #include "core/services/server_config_service.h"
 #include "features/expenses/domain/services/receipt_file_service.h"
+#include "features/expenses/domain/services/receipt_trust.h"
 #include "features/expenses/domain/services/zip_package_writer.h"
 
 #include <QDir>
@@ -209,14 +210,27 @@ QString AccountingPackageService::escapeCsvField(const std::optional<QString>& v
     return u'"' + text + u'"';
 }
 
-AccountingPackagePreview AccountingPackageService::generatePreview(const QList<Expense>& expenses,
-                                                                   const Trip& trip) const {
+QString AccountingPackageService::csvTextCell(const std::optional<QString>& value) {
+    if (!value) return {};
+    const QString text = value->trimmed();
+    static const QString formulaStarts = QStringLiteral("=+-@\t\r");
+    if (!text.isEmpty() && formulaStarts.contains(text.front())) return escapeCsvField(u'\'' + text);
+    return escapeCsvField(text);
+}
+
+AccountingPackagePreview AccountingPackageService::generatePreview(const QList<Expense>& expenses, const Trip& trip,
+                                                                   const std::optional<User>& signedIn) const {
     AccountingPackagePreview preview(TripBudgetSummary::calculate(expenses, trip));
     preview.csvFileName = generateCsvFileName(trip);
     preview.excelFileName = ExcelExportService::generateExcelFileName(trip);
+    const bool localTrusted = !signedIn || mayReadLocalReceipts(trip, *signedIn);
     for (const Expense& e : expenses) {
         for (const auto& receipt : receiptsOf(e)) {
             if (!isPresent(receipt.path)) continue;
+            if (!localTrusted && !ReceiptFileService::isCloudPath(receipt.path)) {
+                preview.omittedFiles.append({e.proveedor(), receipt.kind, *receipt.path, kForeignLocalReceiptCause});
+                continue;
+            }
             const bool reachable =
                 ReceiptFileService::isCloudPath(receipt.path) || QFileInfo(receipt.path->trimmed()).isFile();
             if (reachable) {
@@ -298,15 +312,15 @@ QString AccountingPackageService::generateCsvReport(const QList<Expense>& expens
     for (const Expense& e : expenses) {
         const std::int64_t cents = toCents(e.monto());
         totalCents += cents;
-        lines << QStringList{escapeCsvField(e.id()),
+        lines << QStringList{csvTextCell(e.id()),
                              formatDate(e.fecha()),
-                             escapeCsvField(e.proveedor()),
-                             escapeCsvField(e.categoria()),
+                             csvTextCell(e.proveedor()),
+                             csvTextCell(e.categoria()),
                              formatPlainCents(cents),
-                             escapeCsvField(e.uuidFactura().value_or(QString())),
-                             escapeCsvField(pdfEntries.value(e.id(), none)),
-                             escapeCsvField(xmlEntries.value(e.id(), none)),
-                             escapeCsvField(e.descripcion().value_or(QString()))}
+                             csvTextCell(e.uuidFactura().value_or(QString())),
+                             csvTextCell(pdfEntries.value(e.id(), none)),
+                             csvTextCell(xmlEntries.value(e.id(), none)),
+                             csvTextCell(e.descripcion().value_or(QString()))}
                      .join(u',');
     }
     lines << QString() << QStringLiteral("TOTAL REPORTE,,,,%1,,,,").arg(formatPlainCents(totalCents));
@@ -345,9 +359,17 @@ QCoro::Task<ExportPackageResult> AccountingPackageService::exportZipPackage(QLis
     run.service = this;
     run.zip = &zip;
     run.downloadParent = folder;
-    for (int i = 0; i < expenses.size(); ++i)
-        for (const auto& receipt : receiptsOf(expenses[i]))
-            if (isPresent(receipt.path)) run.tasks.push_back({i + 1, &expenses[i], receipt.kind, receipt.path->trimmed()});
+    const bool localTrusted = mayReadLocalReceipts(trip, user);
+    for (int i = 0; i < expenses.size(); ++i) {
+        for (const auto& receipt : receiptsOf(expenses[i])) {
+            if (!isPresent(receipt.path)) continue;
+            const QString path = receipt.path->trimmed();
+            if (localTrusted || ReceiptFileService::isCloudPath(path))
+                run.tasks.push_back({i + 1, &expenses[i], receipt.kind, path});
+            else
+                run.omitted.append({expenses[i].proveedor(), receipt.kind, path, kForeignLocalReceiptCause});
+        }
+    }
 
     // Receives the cancel request and the write progress posted from the writing thread.
     QObject relay;

@@ -71,13 +71,17 @@ public:
                                       std::chrono::milliseconds downloadLimit = kDownloadLimit);
     ~AccountingPackageService();
 
-    // Checks the local disk only; server receipts are promised unseen.
-    AccountingPackagePreview generatePreview(const QList<Expense>& expenses, const Trip& trip) const;
+    // Checks the local disk only; server receipts are promised unseen. With the
+    // signed-in user, local receipts of a trip not theirs are listed as omitted
+    // unopened (mayReadLocalReceipts), as the export will leave them out.
+    AccountingPackagePreview generatePreview(const QList<Expense>& expenses, const Trip& trip,
+                                             const std::optional<User>& signedIn = std::nullopt) const;
 
     // Writes the package at zipPath (its folders created as needed). The
     // archive is streamed to disk beside the destination, which is replaced
     // only once the whole archive is written. Throws on a failure that
-    // prevents the package; unreadable receipts are only left out.
+    // prevents the package; unreadable receipts are only left out, and so are
+    // local receipts of a trip that is not the user's (mayReadLocalReceipts).
     // `control`, when given, hears the progress and may cancel: the export
     // then throws PackageExportCancelled and leaves nothing on disk.
     QCoro::Task<ExportPackageResult> exportZipPackage(QList<Expense> expenses, QString zipPath, Trip trip, User user,
@@ -93,6 +97,9 @@ public:
     QString generateCsvReport(const QList<Expense>& expenses, const QHash<QString, QString>& pdfEntries,
                               const QHash<QString, QString>& xmlEntries, const Trip& trip) const;
     static QString escapeCsvField(const std::optional<QString>& value);
+    // A text cell of the summary: escaped, and when a spreadsheet would run it as
+    // a formula (it begins with =, +, -, @, a tab or a carriage return) written after an apostrophe.
+    static QString csvTextCell(const std::optional<QString>& value);
     static QString generateCsvFileName(const Trip& trip);
     // Reserved characters become "_", blanks around are trimmed; "comprobante" when nothing is left.
     static QString sanitizeFileName(const QString& text);

@@ -73,7 +73,7 @@ AccountingPackageDialog::AccountingPackageDialog(User user, QList<Expense> expen
       _expenses(std::move(expenses)),
       _fileService(fileService),
       _trip(std::move(trip)),
-      _preview(_service.generatePreview(_expenses, _trip)) {
+      _preview(_service.generatePreview(_expenses, _trip, _user)) {
     setObjectName(QStringLiteral("accounting_package_dialog"));
     setWindowTitle(QStringLiteral("Generar Paquete Contable (ZIP)"));
     setMinimumWidth(560);
