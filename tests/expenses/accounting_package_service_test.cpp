@@ -261,14 +261,13 @@ TEST_F(PackageExport, FormulaLikeTextIsWrittenAsTextInTheCsvAndTheWorkbook) {
 // exporting user's own trips have theirs read; other trips' are left out unopened.
 TEST_F(PackageExport, LocalReceiptsOfAnotherUsersTripAreLeftOutUnread) {
     const QString secret = receipt("secreto.pdf", "contenido del equipo del administrador");
+    const QString photo = receipt("foto.jpg", "jpg");
     TripFields foreign = tripFields();
     foreign.usuarioId = QStringLiteral("u-otro");
-    const QList<Expense> expenses{
-        expense("g-1", "Hotel", QDate(2024, 3, 1), secret, std::nullopt, receipt("foto.jpg", "jpg")),
-    };
+    const QList<Expense> expenses{expense("g-1", "Hotel", QDate(2024, 3, 1), secret, std::nullopt, photo)};
     const QList<OmittedReceiptInfo> expected{
         {"Hotel", "PDF", secret, "Archivo local registrado en otro equipo"},
-        {"Hotel", "FOTO", dir.filePath("foto.jpg"), "Archivo local registrado en otro equipo"},
+        {"Hotel", "FOTO", photo, "Archivo local registrado en otro equipo"},
     };
     EXPECT_EQ(service.generatePreview(expenses, makeTrip(foreign), makeUser()).omittedFiles, expected);
     EXPECT_EQ(service.generatePreview(expenses, makeTrip(foreign), makeUser()).pdfCount, 0);
