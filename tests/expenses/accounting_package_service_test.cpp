@@ -13,6 +13,15 @@ using namespace kovalta::testing;
 
 namespace {
 
+// The packed workbook, written out to `path` and read back.
+WorkbookContents readPackedWorkbook(const QByteArray& content, const QString& path) {
+    QFile out(path);
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(content);
+    out.close();
+    return WorkbookContents::read(path);
+}
+
 // --- Names and fields ------------------------------------------------------
 
 class CsvField : public ::testing::TestWithParam<std::pair<const char*, const char*>> {};
@@ -142,12 +151,7 @@ TEST_F(PackageExport, WithoutReceiptsHoldsExactlyTheCsvAndTheWorkbook) {
               "\n"
               "TOTAL REPORTE,,,,1334.49,,,,\n");
 
-    const QString workbook = dir.filePath("extraido.xlsx");
-    QFile out(workbook);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(entries[1].content);
-    out.close();
-    const auto book = WorkbookContents::read(workbook);
+    const auto book = readPackedWorkbook(entries[1].content, dir.filePath("extraido.xlsx"));
     EXPECT_EQ(book.text("Solicitud y Liquidación", "A1"), "ZELVANTE DE MEXICO SA DE CV");
     EXPECT_EQ(book.value("Conciliación Fiscal y CFDI", "L9").toDouble(), 99.99);
 }
@@ -231,12 +235,7 @@ TEST_F(PackageExport, FormulaLikeTextIsWrittenAsTextInTheCsvAndTheWorkbook) {
     EXPECT_TRUE(csv.contains(QStringLiteral("\ng-2,2024-03-01,'@SUM(1+1),Otros,20.00,,Sin comprobante,Sin comprobante,'-2+3\n")))
         << csv.toStdString();
 
-    const QString workbook = dir.filePath("extraido.xlsx");
-    QFile out(workbook);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(entries[1].content);
-    out.close();
-    const auto book = WorkbookContents::read(workbook);
+    const auto book = readPackedWorkbook(entries[1].content, dir.filePath("extraido.xlsx"));
     const QString audit = QStringLiteral("Conciliación Fiscal y CFDI");
     // Row 8 of the reconciliation: F description, G supplier; the first expense's description also names a form row.
     for (const auto& [sheet, cell, text] :
