@@ -4,7 +4,7 @@
 #include "cfdi_test_support.h"
 #include "core/common/dates.h"
 #include "core/widgets/date_field.h"
-#include "core/widgets/pill.h"
+#include "core/widgets/badge.h"
 #include "expense_dialog_test_support.h"
 #include "features/expenses/domain/services/receipt_opener.h"
 #include "features/expenses/presentation/dialogs/cfdi_preview_dialog.h"
@@ -55,7 +55,7 @@ protected:
     static QStringList chips(QWidget* dialog) {
         QStringList texts;
         if (QWidget* box = tryFindWidget(dialog, "cfdi_metadata_box"))
-            for (Pill* pill : box->findChildren<Pill*>()) texts << pill->text();
+            for (Badge* pill : box->findChildren<Badge*>()) texts << pill->text();
         return texts;
     }
 

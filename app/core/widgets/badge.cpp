@@ -1,5 +1,6 @@
 #include "core/widgets/badge.h"
 
+#include "core/theme/status_colors.h"
 #include "core/widgets/material_icons.h"
 
 #include <QKeyEvent>
@@ -27,6 +28,10 @@ Badge::Badge(const QString& text, const QString& iconName, const QColor& foregro
     if (interactive) setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_TransparentForMouseEvents, !interactive);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+Badge* Badge::tinted(const QString& text, const QString& iconName, const QColor& color, QWidget* parent) {
+    return new Badge(text, iconName, color, StatusColors::tint(color, AppTheme::current()), parent);
 }
 
 void Badge::setColors(const QColor& foreground, const QColor& background) {

@@ -14,6 +14,8 @@ public:
     Badge(const QString& text, const QString& iconName, const QColor& foreground, const QColor& background,
           QWidget* parent = nullptr, bool interactive = false);
 
+    // In `color` over a light wash of it, on the current theme.
+    static Badge* tinted(const QString& text, const QString& iconName, const QColor& color, QWidget* parent = nullptr);
     void setColors(const QColor& foreground, const QColor& background);
     void setOutline(const QColor& outline) { _outline = outline; update(); }
     QSize sizeHint() const override;

@@ -29,25 +29,27 @@ int ElidedLabel::heightForWidth(int width) const {
     return static_cast<int>(lines(width).size()) * QFontMetrics(font()).lineSpacing();
 }
 
-QStringList ElidedLabel::lines(int width) const {
-    const QFontMetrics fm(font());
-    if (_maxLines == 1 || width <= 0) return {fm.elidedText(_text, Qt::ElideRight, std::max(width, 0))};
+QStringList elidedLines(const QString& text, const QFont& font, int width, int maxLines) {
+    const QFontMetrics fm(font);
+    if (maxLines <= 1 || width <= 0) return {fm.elidedText(text, Qt::ElideRight, std::max(width, 0))};
     QStringList out;
-    QTextLayout layout(_text, font());
+    QTextLayout layout(text, font);
     layout.beginLayout();
     while (true) {
         QTextLine line = layout.createLine();
         if (!line.isValid()) break;
         line.setLineWidth(width);
-        if (out.size() == _maxLines - 1) {
-            out << fm.elidedText(_text.mid(line.textStart()), Qt::ElideRight, width);
+        if (out.size() == maxLines - 1) {
+            out << fm.elidedText(text.mid(line.textStart()), Qt::ElideRight, width);
             break;
         }
-        out << _text.mid(line.textStart(), line.textLength()).trimmed();
+        out << text.mid(line.textStart(), line.textLength()).trimmed();
     }
     layout.endLayout();
     return out;
 }
+
+QStringList ElidedLabel::lines(int width) const { return elidedLines(_text, font(), width, _maxLines); }
 
 void ElidedLabel::paintEvent(QPaintEvent*) {
     QPainter p(this);

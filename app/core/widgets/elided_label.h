@@ -2,7 +2,13 @@
 
 #include <QWidget>
 
+class QFont;
+
 namespace kovalta {
+
+// `text` cut into at most `maxLines` lines of `width`, the last one ending in an
+// ellipsis when text is left over.
+QStringList elidedLines(const QString& text, const QFont& font, int width, int maxLines);
 
 // Text cut with an ellipsis to at most `maxLines` lines of the width it gets.
 class ElidedLabel : public QWidget {

@@ -1,7 +1,8 @@
 #include "core/widgets/section_header.h"
 
 #include "core/widgets/material_icons.h"
-#include "core/widgets/pill.h"
+#include "core/theme/status_colors.h"
+#include "core/widgets/badge.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -46,15 +47,15 @@ SectionHeader::SectionHeader(const QString& title, const QString& iconName, cons
     _title = new QLabel(title, this);
     _title->setProperty("role", QStringLiteral("sectionHeader"));
     row->addWidget(_title);
-    _countPill = new Pill(QStringLiteral("0"), color, {}, this);
-    _countPill->setCompact(true);
-    row->addWidget(_countPill);
+    _countBadge = Badge::tinted(QStringLiteral("0"), {}, color, this);
+    row->addWidget(_countBadge);
     row->addStretch(1);
 }
 
 void SectionHeader::setCount(int count) {
     _count = count;
-    _countPill->setText(QString::number(count));
+    _countBadge->setText(QString::number(count));
+    _countBadge->setAccessibleName(QString::number(count));
 }
 
 QString SectionHeader::title() const { return _title->text(); }

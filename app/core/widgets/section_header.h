@@ -7,7 +7,7 @@ class QLabel;
 
 namespace kovalta {
 
-class Pill;
+class Badge;
 
 // A list section's heading: its icon in a small tinted square, the title in
 // bold and a pill with how many entries follow.
@@ -21,7 +21,7 @@ public:
 
 private:
     QLabel* _title;
-    Pill* _countPill;
+    Badge* _countBadge;
     int _count = 0;
 };
 

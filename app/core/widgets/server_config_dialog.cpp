@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/dialogs.h"
+#include "core/widgets/form_fields.h"
 #include "core/widgets/material_icons.h"
 
 #include <QHBoxLayout>
@@ -51,6 +52,7 @@ ServerConfigDialog::ServerConfigDialog(QWidget* parent)
     close->setObjectName(QStringLiteral("server_config_close_button"));
     close->setIcon(MaterialIcons::icon(QStringLiteral("close"), c.onSurfaceVariant));
     close->setToolTip(QStringLiteral("Cerrar"));
+    close->setAccessibleName(QStringLiteral("Cerrar"));
     connect(close, &QToolButton::clicked, this, &QDialog::reject);
     titleRow->addWidget(close);
     root->addLayout(titleRow);
@@ -62,17 +64,21 @@ ServerConfigDialog::ServerConfigDialog(QWidget* parent)
     intro->setProperty("role", QStringLiteral("muted"));
     root->addWidget(intro);
 
-    root->addWidget(new QLabel(QStringLiteral("URL del Servidor Corporativo *"), this));
     const QString defaultUrl = ServerConfigService::defaultServerUrl();
     _url = new QLineEdit(this);
+    auto* urlLabel = new QLabel(QStringLiteral("URL del Servidor Corporativo *"), this);
+    urlLabel->setBuddy(_url);
+    _url->setAccessibleName(QStringLiteral("URL del Servidor Corporativo"));
+    root->addWidget(urlLabel);
     _url->setObjectName(QStringLiteral("server_url_input"));
     _url->setPlaceholderText(QStringLiteral("%1 o https://api.miempresa.com.mx").arg(defaultUrl));
     _url->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoAutoUppercase);
-    _url->addAction(MaterialIcons::icon(QStringLiteral("cloud"), c.onSurfaceVariant), QLineEdit::LeadingPosition);
+    addFieldIcon(_url, QStringLiteral("cloud"), QStringLiteral("Servidor"));
     auto* reset = _url->addAction(MaterialIcons::icon(QStringLiteral("restore"), c.onSurfaceVariant),
                                   QLineEdit::TrailingPosition);
     const QUrl parsedDefault(defaultUrl);
     reset->setToolTip(QStringLiteral("Restablecer %1:%2").arg(parsedDefault.host()).arg(parsedDefault.port()));
+    reset->setText(reset->toolTip());
     reset->setObjectName(QStringLiteral("server_url_reset_button"));
     connect(reset, &QAction::triggered, this, [this, defaultUrl] { _url->setText(defaultUrl); });
     root->addWidget(_url);

@@ -11,7 +11,7 @@
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/form_fields.h"
 #include "core/widgets/material_icons.h"
-#include "core/widgets/pill.h"
+#include "core/widgets/badge.h"
 #include "core/widgets/snack_bar.h"
 #include "features/expenses/domain/services/receipt_opener.h"
 #include "features/expenses/presentation/dialogs/receipt_photo_viewer_dialog.h"
@@ -212,9 +212,9 @@ QWidget* CfdiPreviewDialog::_buildMetadata() {
     auto* chips = new QWidget;
     auto* flow = new FlowLayout(chips, 6, 6);
     for (const QString& found : _invoice.datosEncontrados())
-        flow->addWidget(new Pill(found, StatusColors::current().success, QStringLiteral("check_circle")));
+        flow->addWidget(Badge::tinted(found, QStringLiteral("check_circle"), StatusColors::current().success));
     for (const QString& missing : _invoice.datosFaltantes())
-        flow->addWidget(new Pill(QStringLiteral("Falta: ") + missing, StatusColors::current().warning, QStringLiteral("help")));
+        flow->addWidget(Badge::tinted(QStringLiteral("Falta: ") + missing, QStringLiteral("help"), StatusColors::current().warning));
     lines->addWidget(chips);
     return metadata;
 }
@@ -231,7 +231,7 @@ QWidget* CfdiPreviewDialog::_buildReceipts() {
     auto* xmlName = new QLabel(lastPathSegment(_invoice.rutaArchivo()));
     xmlName->setObjectName(QStringLiteral("cfdi_xml_file_name"));
     xmlRow->addWidget(xmlName, 1);
-    xmlRow->addWidget(new Pill(QStringLiteral("XML importado"), StatusColors::current().teal));
+    xmlRow->addWidget(Badge::tinted(QStringLiteral("XML importado"), {}, StatusColors::current().teal));
     rows->addLayout(xmlRow);
     rows->addWidget(divider());
 

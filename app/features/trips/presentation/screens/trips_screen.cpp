@@ -6,7 +6,7 @@
 #include "core/widgets/empty_state_view.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/page_stack.h"
-#include "core/widgets/pill.h"
+#include "core/widgets/badge.h"
 #include "features/auth/domain/services/session_service.h"
 #include "features/trips/presentation/screens/trip_detail_placeholder.h"
 #include "features/trips/presentation/widgets/audit_trips_view.h"
@@ -14,8 +14,10 @@
 #include "features/trips/presentation/widgets/navigation_drawer.h"
 #include "features/trips/presentation/widgets/trips_title_bar.h"
 
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -218,16 +220,20 @@ QWidget* TripsScreen::_buildFloatingActionButton() {
 QWidget* TripsScreen::_buildDataSourceBadge() {
     const auto& theme = AppTheme::current();
     const bool offline = _sessionService->isOfflineSession();
-    auto* badge = offline ? new Pill(QStringLiteral("Modo Offline (Sin red)"), StatusColors::of(theme).darkOrange,
-                                     QStringLiteral("cloud_off"))
-                          : new Pill(QStringLiteral("Nube (PostgreSQL)"), StatusColors::of(theme).success,
-                                     QStringLiteral("cloud_done"));
-    badge->setObjectName(QStringLiteral("data_source_badge"));
-    badge->setToolTip(offline ? QStringLiteral("La sesión se mantiene activa con los datos locales guardados.\n"
-                                               "Actualmente no hay conexión con el servidor.")
-                              : QStringLiteral("Conexión activa con el servidor en la nube (PostgreSQL en Docker).\n"
-                                               "Toca el ícono de servidor para cambiar la URL del API."));
-    return badge;
+    const QString text = offline ? QStringLiteral("Modo Offline (Sin red)") : QStringLiteral("Nube (PostgreSQL)");
+    const QColor color = offline ? StatusColors::of(theme).darkOrange : StatusColors::of(theme).success;
+    // The holder shows the tooltip; the badge itself lets the mouse through.
+    auto* holder = new QWidget;
+    holder->setObjectName(QStringLiteral("data_source_badge"));
+    holder->setAccessibleName(text);
+    holder->setToolTip(offline ? QStringLiteral("La sesión se mantiene activa con los datos locales guardados.\n"
+                                                "Actualmente no hay conexión con el servidor.")
+                               : QStringLiteral("Conexión activa con el servidor en la nube (PostgreSQL en Docker).\n"
+                                                "Toca el ícono de servidor para cambiar la URL del API."));
+    auto* row = new QHBoxLayout(holder);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(Badge::tinted(text, offline ? QStringLiteral("cloud_off") : QStringLiteral("cloud_done"), color, holder));
+    return holder;
 }
 
 void TripsScreen::_openDrawer() {

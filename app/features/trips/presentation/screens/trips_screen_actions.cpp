@@ -3,6 +3,7 @@
 #include "features/trips/presentation/screens/trips_screen.h"
 
 #include "core/common/errors.h"
+#include "core/common/url_path.h"
 #include "core/platform/platform.h"
 #include "core/services/server_config_service.h"
 #include "core/widgets/page_stack.h"
@@ -15,7 +16,6 @@
 #include "features/trips/presentation/dialogs/trip_form_dialog.h"
 #include "features/trips/presentation/widgets/my_trips_view.h"
 
-#include <QRegularExpression>
 #include <QUrl>
 
 namespace kovalta {
@@ -186,10 +186,9 @@ QCoro::Task<> TripsScreen::_openSuperAdminPanel() {
     std::optional<QString> failure;
     try {
         ServerConfigService config;
-        QString address = co_await config.getServerUrl();
+        const QString address = co_await config.getServerUrl();
         if (!self) co_return;
-        address.remove(QRegularExpression(QStringLiteral("/+$")));
-        const QUrl url(address + QStringLiteral("/superadmin"), QUrl::StrictMode);
+        const QUrl url(withoutTrailingSlashes(address) + QStringLiteral("/superadmin"), QUrl::StrictMode);
         if (!url.isValid()) throw FormatError(QStringLiteral("Dirección no válida: ") + url.toString());
         auto& launcher = *platform::Platform::current().urlLauncher;
         // Only a web address goes to the browser; anything else is not opened.

@@ -3,7 +3,7 @@
 #include "core/theme/status_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/material_icons.h"
-#include "core/widgets/pill.h"
+#include "core/widgets/badge.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -133,9 +133,10 @@ void NavigationDrawer::_buildHeader(const std::optional<DrawerUser>& user) {
     email->setWordWrap(true);
     row->addWidget(email);
     const UserRole rol = user ? user->rol : UserRole(UserRole::colaborador);
-    auto* role = new Pill(rol.displayName(), theme.scheme().onPrimary, {}, header);
+    QColor roleBackground = theme.scheme().onPrimary;
+    roleBackground.setAlphaF(0.22f);
+    auto* role = new Badge(rol.displayName(), {}, theme.scheme().onPrimary, roleBackground, header);
     role->setObjectName(QStringLiteral("drawer_user_role"));
-    role->setCompact(true);
     row->addWidget(role);
     row->addStretch(1);
     layout->addLayout(row);

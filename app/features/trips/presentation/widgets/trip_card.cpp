@@ -4,12 +4,12 @@
 #include "core/common/money.h"
 #include "core/theme/status_colors.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/material_icons.h"
 
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextLayout>
 #include <QToolButton>
 
 namespace kovalta {
@@ -104,22 +104,7 @@ void TripCard::_layoutText() {
     bold.setWeight(QFont::Bold);
     bold.setPointSizeF(font().pointSizeF() * 1.08);
     _titleLine = QFontMetrics(bold).elidedText(_trip->nombre(), Qt::ElideRight, width);
-    // At most two lines, the second cut with an ellipsis.
-    _subtitleLines.clear();
-    const QFontMetrics fm(font());
-    QTextLayout layout(_subtitle, font());
-    layout.beginLayout();
-    for (int i = 0; i < 2; ++i) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid()) break;
-        line.setLineWidth(width);
-        if (i == 1) {
-            _subtitleLines << fm.elidedText(_subtitle.mid(line.textStart()), Qt::ElideRight, width);
-            break;
-        }
-        _subtitleLines << _subtitle.mid(line.textStart(), line.textLength()).trimmed();
-    }
-    layout.endLayout();
+    _subtitleLines = elidedLines(_subtitle, font(), width, 2);
 }
 
 QStringList TripCard::paintedLines() const { return QStringList{_titleLine} + _subtitleLines; }

@@ -1,10 +1,10 @@
 #include "features/trips/presentation/widgets/trips_title_bar.h"
 
-#include "core/constants/app_version.h"
+#include "core/models/app_version_info.h"
 #include "core/theme/status_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/material_icons.h"
-#include "core/widgets/pill.h"
+#include "core/widgets/badge.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -40,7 +40,7 @@ TripsTitleBar::TripsTitleBar(QWidget* parent) : QWidget(parent) {
     _title->setProperty("role", QStringLiteral("title"));
     _row->addWidget(_title);
 
-    _versionBadge = new Pill(QStringLiteral("v") + appVersion(), c.primary, {}, this);
+    _versionBadge = Badge::tinted(QStringLiteral("v") + AppVersionInfo::kCurrentVersion, {}, c.primary, this);
     _versionBadge->setObjectName(QStringLiteral("version_badge"));
     _row->addWidget(_versionBadge);
     _row->addStretch(1);

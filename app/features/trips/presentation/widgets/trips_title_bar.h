@@ -9,7 +9,7 @@ class QLabel;
 class QToolButton;
 
 namespace kovalta {
-class Pill;
+class Badge;
 }
 
 namespace kovalta {
@@ -38,7 +38,7 @@ private:
     QToolButton* _menuButton;
     QLabel* _sectionIcon;
     QLabel* _title;
-    Pill* _versionBadge;
+    Badge* _versionBadge;
     QWidget* _dataSourceBadge = nullptr;
     QWidget* _profileChip = nullptr;
 };
