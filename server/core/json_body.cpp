@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QJsonValue>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <cmath>
 
 #include "core/api_error.h"
@@ -18,6 +19,11 @@ QString quoted(const QString& key) { return u'"' + key + u'"'; }
 }  // namespace
 
 JsonBody JsonBody::parse(const std::string& body) {
+    // The JSON reader would put a replacement in place of bytes that are not
+    // UTF-8, and the text would then be stored other than it was sent.
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    (void)utf8.decode(QByteArrayView(body.data(), static_cast<qsizetype>(body.size())));
+    if (utf8.hasError()) throw badRequest(QStringLiteral("El cuerpo de la solicitud no es texto UTF-8 válido."));
     QJsonParseError error{};
     const QJsonDocument doc =
         QJsonDocument::fromJson(QByteArray::fromRawData(body.data(), static_cast<qsizetype>(body.size())), &error);
@@ -33,10 +39,9 @@ bool JsonBody::isNull(const QString& key) const {
 }
 
 QString JsonBody::requireText(const QString& key) const {
-    const QJsonValue v = _object.value(key);
-    if (v.isUndefined() || v.isNull()) throw badRequest(QStringLiteral("Falta el campo %1.").arg(quoted(key)));
-    if (!v.isString()) throw badRequest(QStringLiteral("El campo %1 debe ser texto.").arg(quoted(key)));
-    const QString text = v.toString().trimmed();
+    const auto raw = rawText(key);
+    if (!raw) throw badRequest(QStringLiteral("Falta el campo %1.").arg(quoted(key)));
+    const QString text = raw->trimmed();
     if (text.isEmpty()) throw badRequest(QStringLiteral("El campo %1 no puede estar vacío.").arg(quoted(key)));
     return text;
 }
@@ -74,7 +79,10 @@ std::optional<QString> JsonBody::rawText(const QString& key) const {
     const QJsonValue v = _object.value(key);
     if (v.isUndefined() || v.isNull()) return std::nullopt;
     if (!v.isString()) throw badRequest(QStringLiteral("El campo %1 debe ser texto.").arg(quoted(key)));
-    return v.toString();
+    const QString text = v.toString();
+    // An escaped half of a surrogate pair is no character at all; NUL ends text in PostgreSQL.
+    if (!text.isValidUtf16() || text.contains(QChar(0))) throw badRequest(QStringLiteral("El campo %1 contiene caracteres no válidos.").arg(quoted(key)));
+    return text;
 }
 
 double JsonBody::requireNumber(const QString& key) const {

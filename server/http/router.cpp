@@ -57,18 +57,27 @@ JsonBody RequestContext::json() const {
     return JsonBody::parse(request.body);
 }
 
+// NUL names nothing and ends text in PostgreSQL: it never reaches a query.
 QString RequestContext::pathParam(size_t n) const {
-    return n < request.matches.size() ? QString::fromStdString(request.matches[n].str()) : QString();
+    const QString value = n < request.matches.size() ? QString::fromStdString(request.matches[n].str()) : QString();
+    if (value.contains(QChar(0))) throw notFound(QStringLiteral("Ruta no encontrada."));
+    return value;
 }
 
 std::optional<QString> RequestContext::query(const char* name) const {
     if (!request.has_param(name)) return std::nullopt;
-    return QString::fromStdString(request.get_param_value(name));
+    const QString value = QString::fromStdString(request.get_param_value(name));
+    if (value.contains(QChar(0)))
+        throw badRequest(QStringLiteral("El parámetro %1 contiene caracteres no válidos.").arg(QLatin1String(name)));
+    return value;
 }
 
 std::optional<QString> RequestContext::header(const char* name) const {
     if (!request.has_header(name)) return std::nullopt;
-    return QString::fromStdString(request.get_header_value(name));
+    const QString value = QString::fromStdString(request.get_header_value(name));
+    if (value.contains(QChar(0)))
+        throw badRequest(QStringLiteral("El encabezado %1 contiene caracteres no válidos.").arg(QLatin1String(name)));
+    return value;
 }
 
 QString RequestContext::clientAddress() const {

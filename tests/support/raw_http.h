@@ -25,4 +25,8 @@ struct RawAnswer {
 RawAnswer rawExchange(quint16 port, const QByteArray& bytes,
                       std::chrono::milliseconds limit = std::chrono::seconds(30));
 
+// A client that gives up mid-way: sends `bytes` over a fresh connection and
+// closes it at once, without reading a byte of the answer.
+void sendAndHangUp(quint16 port, const QByteArray& bytes);
+
 }  // namespace kovalta::testing
