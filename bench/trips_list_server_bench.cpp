@@ -99,13 +99,23 @@ struct Reference {
     QListView view;
 };
 
+// Made on first use, gone before the application.
+std::unique_ptr<Screen> theScreen;
+std::unique_ptr<Reference> theReference;
 Screen& screen() {
-    static Screen s;
-    return s;
+    if (!theScreen) theScreen = std::make_unique<Screen>();
+    return *theScreen;
 }
 Reference& reference() {
-    static Reference r;
-    return r;
+    if (!theReference) theReference = std::make_unique<Reference>();
+    return *theReference;
+}
+
+// What the event loop does before the next frame: posted layout requests,
+// then the paint.
+void settleAndPaint(QWidget* widget) {
+    QCoreApplication::sendPostedEvents();
+    widget->repaint();
 }
 
 void BM_MyTripsView_AnswerToFrame(benchmark::State& state) {
@@ -115,10 +125,10 @@ void BM_MyTripsView_AnswerToFrame(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         s.view->setState(trips, true, std::nullopt);
-        s.screen->repaint();
+        settleAndPaint(s.screen);
         state.ResumeTiming();
         s.view->setState(trips, false, std::nullopt);
-        s.screen->repaint();
+        settleAndPaint(s.screen);
     }
 }
 BENCHMARK(BM_MyTripsView_AnswerToFrame)->Unit(benchmark::kMicrosecond);
@@ -128,10 +138,12 @@ void BM_BareQListView_AnswerToFrame(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         r.model.setStringList({});
-        r.view.repaint();
+        settleAndPaint(&r.view);
         state.ResumeTiming();
         r.model.setStringList(r.titles);
-        r.view.repaint();
+        // The view lays its items out on a timer; the frame that shows them comes after that.
+        r.view.doItemsLayout();
+        settleAndPaint(&r.view);
     }
 }
 BENCHMARK(BM_BareQListView_AnswerToFrame)->Unit(benchmark::kMicrosecond);
@@ -141,7 +153,7 @@ void BM_MyTripsView_TypedCharacter(benchmark::State& state) {
     int i = 0;
     for (auto _ : state) {
         s.search->setText(kTyped[++i % 2]);
-        s.screen->repaint();
+        settleAndPaint(s.screen);
     }
 }
 BENCHMARK(BM_MyTripsView_TypedCharacter)->Unit(benchmark::kMicrosecond);
@@ -152,7 +164,8 @@ void BM_BareQListView_TypedCharacter(benchmark::State& state) {
     int i = 0;
     for (auto _ : state) {
         r.proxy.setFilterFixedString(kTyped[++i % 2]);
-        r.view.repaint();
+        r.view.doItemsLayout();
+        settleAndPaint(&r.view);
     }
 }
 BENCHMARK(BM_BareQListView_TypedCharacter)->Unit(benchmark::kMicrosecond);
@@ -203,5 +216,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    theScreen.reset();
+    theReference.reset();
     return 0;
 }
