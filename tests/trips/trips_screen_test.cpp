@@ -14,6 +14,7 @@
 #include <QAbstractButton>
 #include <QFrame>
 #include <QLabel>
+#include <QMap>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -82,14 +83,17 @@ TEST_P(DrawerPerRole, ShowsExactlyTheEntriesTheRoleMayUse) {
     EXPECT_TRUE(findWidget(screen, "drawer_check_updates_button")->isEnabled());
     EXPECT_THAT(unnamedControls(screen), IsEmpty());
 
-    // Every section entry closes the drawer and switches; the placeholder sections say so.
+    // Every section entry closes the drawer and switches to its view.
+    const QMap<QString, QString> views = {{"nav_audit_trips", "audit_trips_view"},
+                                          {"nav_manage_users", "users_management_view"},
+                                          {"nav_company_profile", "company_profile_view"},
+                                          {"nav_superadmin_panel", "super_admin_view"}};
     for (const auto& entry : param.sections) {
         if (!findWidget(screen, "navigation_drawer")->isVisible()) openDrawer(screen);
         click(screen, entry);
         EXPECT_FALSE(findWidget(screen, "navigation_drawer")->isVisible());
-        const bool built = entry == "nav_my_trips" || entry == "nav_audit_trips";
-        EXPECT_EQ(tryFindWidget(screen, "section_placeholder") != nullptr, !built) << entry.toStdString();
-        EXPECT_EQ(tryFindWidget(screen, "audit_trips_view") != nullptr, entry == "nav_audit_trips");
+        for (auto it = views.cbegin(); it != views.cend(); ++it)
+            EXPECT_EQ(tryFindWidget(screen, it.value()) != nullptr, entry == it.key()) << entry.toStdString();
         EXPECT_THAT(unnamedControls(screen), IsEmpty());
     }
 }

@@ -3,11 +3,16 @@
 #include "core/theme/status_colors.h"
 #include "core/services/app_update_service.h"
 #include "core/theme/app_theme.h"
-#include "core/widgets/empty_state_view.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/page_stack.h"
 #include "core/widgets/badge.h"
 #include "features/auth/domain/services/session_service.h"
+#include "features/auth/presentation/screens/users_management_view.h"
+#include "features/auth/presentation/widgets/user_profile_chip.h"
+#include "features/company/data/repositories/company_repository.h"
+#include "features/company/presentation/screens/company_profile_view.h"
+#include "features/superadmin/data/repositories/super_admin_repository.h"
+#include "features/superadmin/presentation/screens/super_admin_view.h"
 #include "features/trips/presentation/screens/trip_detail_placeholder.h"
 #include "features/trips/presentation/widgets/audit_trips_view.h"
 #include "features/trips/presentation/widgets/my_trips_view.h"
@@ -32,7 +37,9 @@ TripsScreen::TripsScreen(TripsRepository* tripsRepository, ExpensesRepository* e
       _usersRepository(usersRepository),
       _sessionService(sessionService),
       _fileService(fileService),
-      _updateService(std::make_unique<AppUpdateService>()) {
+      _updateService(std::make_unique<AppUpdateService>()),
+      _companyRepository(std::make_unique<HttpCompanyRepository>(sessionService->apiClient())),
+      _superAdminRepository(std::make_unique<HttpSuperAdminRepository>(sessionService->apiClient())) {
     setObjectName(QStringLiteral("trips_screen"));
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -45,6 +52,7 @@ TripsScreen::TripsScreen(TripsRepository* tripsRepository, ExpensesRepository* e
     frameLayout->setSpacing(0);
     _titleBar = new TripsTitleBar(_frame);
     connect(_titleBar, &TripsTitleBar::menuRequested, this, &TripsScreen::_openDrawer);
+    _titleBar->setProfileChip(new UserProfileChip(_sessionService, _usersRepository));
     frameLayout->addWidget(_titleBar);
     _bodyArea = new QWidget(_frame);
     _bodyArea->setObjectName(QStringLiteral("trips_screen_body"));
@@ -151,19 +159,14 @@ QWidget* TripsScreen::_buildCurrentView() {
         return new AuditTripsView(
             _repository, _usersRepository, _sessionService, [this](Trip trip) { return _navigateToDetail(std::move(trip)); },
             &_auditHandle);
-    case AppSection::users: return _buildSectionPlaceholder();
-    case AppSection::companyProfile: return _buildSectionPlaceholder();
-    case AppSection::superAdmin: return _buildSectionPlaceholder();
+    case AppSection::users:
+        return new UsersManagementView(_usersRepository, _sessionService, std::nullopt, std::nullopt, {}, &_usersHandle);
+    case AppSection::companyProfile: return new CompanyProfileView(_companyRepository.get());
+    case AppSection::superAdmin:
+        return new SuperAdminView(_superAdminRepository.get(), _usersRepository, _sessionService,
+                                  [this] { _openSuperAdminPanel(); }, &_superAdminHandle);
     }
     return nullptr;
-}
-
-QWidget* TripsScreen::_buildSectionPlaceholder() {
-    auto* view = new EmptyStateView(QStringLiteral("Sección en preparación"),
-                                    QStringLiteral("Esta sección estará disponible en una próxima versión de Kovalta."),
-                                    sectionInfo(_currentSection).icon);
-    view->setObjectName(QStringLiteral("section_placeholder"));
-    return view;
 }
 
 QWidget* TripsScreen::_buildFloatingActionButton() {

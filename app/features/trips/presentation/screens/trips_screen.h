@@ -21,6 +21,8 @@ namespace kovalta {
 
 class AppUpdateService;
 class ExpensesRepository;
+class HttpCompanyRepository;
+class HttpSuperAdminRepository;
 class MyTripsView;
 class NavigationDrawer;
 class PageStack;
@@ -74,7 +76,6 @@ private:
     void _openDrawer();
     void _showAboutDialog();
     QWidget* _buildCurrentView();
-    QWidget* _buildSectionPlaceholder();
     QWidget* _buildFloatingActionButton();
     QWidget* _buildDataSourceBadge();
     // The screen pushed when a trip is opened.
@@ -92,6 +93,9 @@ private:
 
     std::unique_ptr<AppUpdateService> _updateService;
     bool _silentCheckScheduled = false;
+    // Over the session's API client, for the company sections.
+    std::unique_ptr<HttpCompanyRepository> _companyRepository;
+    std::unique_ptr<HttpSuperAdminRepository> _superAdminRepository;
 
     SectionHandle _auditHandle;
     SectionHandle _usersHandle;
