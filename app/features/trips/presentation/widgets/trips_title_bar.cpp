@@ -38,6 +38,8 @@ TripsTitleBar::TripsTitleBar(QWidget* parent) : QWidget(parent) {
     _title = new QLabel(this);
     _title->setObjectName(QStringLiteral("section_title"));
     _title->setProperty("role", QStringLiteral("title"));
+    // The title gives way first, so that the bar with its chip fits narrow windows.
+    _title->setMinimumWidth(60);
     _row->addWidget(_title);
 
     _versionBadge = Badge::tinted(QStringLiteral("v") + AppVersionInfo::kCurrentVersion, {}, c.primary, this);
