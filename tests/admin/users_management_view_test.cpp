@@ -106,8 +106,11 @@ TEST_F(UsersViewAgainstDemo, EditingKeepsThePinUnlessANewOneIsTyped) {
     EXPECT_EQ(serverUser(diego.email)["puesto"].toString(), "Líder de Soporte");
     EXPECT_EQ(signInStatus(diego.email, diego.password), 200) << "the old password still signs in";
 
+    SnackBar::of(view.get())->hideCurrent();  // the next save says the same
     editRow(diego.id, {{"user_pin_field", "nuevo-pin-9"}});
-    ASSERT_TRUE(waitFor([&] { return signInStatus(diego.email, QStringLiteral("nuevo-pin-9")) == 200; }));
+    // Signing in before the save lands would count as failures and lock the account.
+    ASSERT_TRUE(waitForSnack(view.get(), QStringLiteral("Usuario \"Diego Hernández Luna\" actualizado.")));
+    EXPECT_EQ(signInStatus(diego.email, QStringLiteral("nuevo-pin-9")), 200);
     EXPECT_NE(signInStatus(diego.email, diego.password), 200);
     EXPECT_EQ(server.get(QStringLiteral("/api/v1/trips"), diego.token).status, 401) << "a reset ends their sessions";
 }
