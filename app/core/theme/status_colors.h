@@ -6,8 +6,8 @@
 
 namespace kovalta {
 
-// Fixed colours that carry a meaning of their own (over budget, missing file,
-// success), in the shade that reads on the current theme's surfaces.
+// The accent hues by what they mean (success, warning, a missing file, each
+// receipt type), in the shade that reads on the theme's surfaces.
 struct StatusColors {
     QColor success;          // green 700
     QColor warning;          // orange 700

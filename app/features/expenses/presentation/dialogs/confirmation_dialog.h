@@ -1,14 +1,16 @@
 #pragma once
 
+#include "core/widgets/app_dialog.h"
+
 #include <QColor>
-#include <QDialog>
 #include <QCoroTask>
 
 namespace kovalta {
 
-// A modal question with an icon in its title, a text, an optional tinted
-// note and the two answers. Escape and closing the window answer "no".
-class ConfirmationDialog : public QDialog {
+// A question before a change to an expense or its receipts: an icon in its
+// title, a text, an optional tinted note and the two answers. Escape and
+// closing the window answer "no".
+class ConfirmationDialog : public AppDialog {
     Q_OBJECT
 public:
     struct Options {
@@ -19,12 +21,13 @@ public:
         QString confirmLabel;
         QString confirmObjectName;
         QString confirmIcon = {};
-        // "error" or "warning" colours the confirm button; the primary colour otherwise.
-        QString confirmTone = {};
+        // "danger" or "warning" colours the confirm button; the primary colour otherwise.
+        QString confirmVariant = QStringLiteral("filled");
         int maxWidth = 440;
         QString noteIcon = {};
         QString noteText = {};
-        QColor noteColor = {};
+        // The note's tint: "error", "warning" or "primary".
+        QString noteTone = QStringLiteral("error");
     };
 
     ConfirmationDialog(const Options& options, QWidget* parent);

@@ -21,13 +21,12 @@ QCoro::Task<bool> DeleteExpenseConfirmationDialog::show(QWidget* context, Expens
         .confirmLabel = QStringLiteral("Eliminar gasto"),
         .confirmObjectName = QStringLiteral("confirm_delete_expense_button"),
         .confirmIcon = QStringLiteral("delete"),
-        .confirmTone = QStringLiteral("error"),
+        .confirmVariant = QStringLiteral("danger"),
         .maxWidth = 420,
         .noteIcon = QStringLiteral("shield"),
         .noteText = QStringLiteral("Esta acción eliminará el registro contable de este gasto. Los archivos de "
                                    "comprobantes originales (PDF/XML) guardados en tu equipo NO serán eliminados ni "
                                    "modificados."),
-        .noteColor = error,
     };
     co_return co_await ConfirmationDialog::ask(context, std::move(options));
 }

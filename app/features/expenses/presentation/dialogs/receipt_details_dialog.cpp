@@ -89,7 +89,9 @@ ReceiptDetailsDialog::ReceiptDetailsDialog(Expense expense, bool isReadOnly, Upd
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setProperty("role", QStringLiteral("plain"));
     auto* body = new QWidget(scroll);
+    body->setProperty("role", QStringLiteral("plain"));
     _sectionsLayout = new QVBoxLayout(body);
     _sectionsLayout->setContentsMargins(0, 0, 0, 0);
     scroll->setWidget(body);
@@ -316,7 +318,7 @@ QCoro::Task<> ReceiptDetailsDialog::_unlinkFile(Kind kind) {
                                "¿Deseas proceder con la eliminación?"),
         .confirmLabel = QStringLiteral("Desvincular y eliminar"),
         .confirmObjectName = QStringLiteral("confirm_unlink_%1_button").arg(k.label.toLower()),
-        .confirmTone = QStringLiteral("error"),
+        .confirmVariant = QStringLiteral("danger"),
     };
     const bool confirmed = co_await ConfirmationDialog::ask(this, std::move(options));
     if (!self || !confirmed) co_return;
@@ -348,6 +350,7 @@ QCoro::Task<> ReceiptDetailsDialog::_pickFile(Kind kind) {
             .confirmLabel = kind == Kind::foto ? QStringLiteral("Continuar") : QStringLiteral("Seleccionar nuevo"),
             .confirmObjectName = kind == Kind::foto ? QStringLiteral("confirm_replace_photo_button")
                                                     : QStringLiteral("confirm_replace_%1_button").arg(k.label.toLower()),
+            .confirmVariant = QStringLiteral("warning"),
         };
         const bool confirmed = co_await ConfirmationDialog::ask(this, std::move(options));
         if (!self || !confirmed) co_return;

@@ -42,6 +42,7 @@ ZoomableImageView::ZoomableImageView(QWidget* parent) : QGraphicsView(parent) {
     setObjectName(QStringLiteral("photo_viewer_image"));
     setAccessibleName(QStringLiteral("Fotografía de evidencia"));
     setScene(new QGraphicsScene(this));
+    viewport()->setAccessibleName(accessibleName());
     setDragMode(QGraphicsView::ScrollHandDrag);
     setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
     setRenderHint(QPainter::SmoothPixmapTransform);

@@ -230,6 +230,8 @@ QWidget* ExpenseListTile::_buildActions() {
     if (_context.isReadOnly) return actions;
     auto* edit = actionButton(QStringLiteral("edit_expense_button_") + _expense.id(), QStringLiteral("edit"),
                               c.onSurfaceVariant, QStringLiteral("Editar gasto"), actions);
+    // Present but idle while the list offers no editing.
+    edit->setEnabled(static_cast<bool>(_onEdit));
     connect(edit, &QToolButton::clicked, this, [this] {
         if (_onEdit) _onEdit();
     });

@@ -13,7 +13,7 @@
 #include "features/company/presentation/screens/company_profile_view.h"
 #include "features/superadmin/data/repositories/super_admin_repository.h"
 #include "features/superadmin/presentation/screens/super_admin_view.h"
-#include "features/trips/presentation/screens/trip_detail_placeholder.h"
+#include "features/trips/presentation/screens/trip_detail_screen.h"
 #include "features/trips/presentation/widgets/audit_trips_view.h"
 #include "features/trips/presentation/widgets/my_trips_view.h"
 #include "features/trips/presentation/widgets/navigation_drawer.h"
@@ -271,6 +271,8 @@ void TripsScreen::_positionFloatingButtons() {
     _floating->raise();
 }
 
-StackPage* TripsScreen::_buildDetailScreen(const Trip& trip) { return new TripDetailPlaceholder(trip); }
+StackPage* TripsScreen::_buildDetailScreen(const Trip& trip) {
+    return new TripDetailScreen(trip, _repository, _sessionService, _expensesRepository, _fileService);
+}
 
 }  // namespace kovalta

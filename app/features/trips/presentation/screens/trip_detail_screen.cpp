@@ -1,0 +1,328 @@
+#include "features/trips/presentation/screens/trip_detail_screen.h"
+
+#include "core/common/errors.h"
+#include "core/network/http_api_client.h"
+#include "core/theme/accent_colors.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/date_picker_dialog.h"
+#include "core/widgets/error_banner.h"
+#include "core/widgets/material_icons.h"
+#include "core/widgets/snack_bar.h"
+#include "features/auth/domain/services/session_service.h"
+#include "features/expenses/data/repositories/expenses_repository.h"
+#include "features/expenses/presentation/widgets/trip_budget_summary_card.h"
+#include "features/trips/presentation/widgets/trip_expenses_card.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace kovalta {
+
+namespace {
+QScrollArea* plainScroll(QWidget* parent) {
+    auto* scroll = new QScrollArea(parent);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setProperty("role", QStringLiteral("plain"));
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return scroll;
+}
+}  // namespace
+
+TripDetailScreen::TripDetailScreen(Trip trip, TripsRepository* tripsRepository, SessionService* sessionService,
+                                   ExpensesRepository* expensesRepository, ReceiptFileService* fileService,
+                                   QWidget* parent)
+    : StackPage(parent), _currentTrip(std::move(trip)), _tripsRepository(tripsRepository),
+      _sessionService(sessionService), _expensesRepository(expensesRepository), _fileService(fileService) {
+    setObjectName(QStringLiteral("trip_detail_screen"));
+    _opener = std::make_unique<ReceiptOpener>(
+        _fileService, _currentTrip, _sessionService->hasCurrentUser() ? &_sessionService->currentUser() : nullptr);
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    root->addWidget(_buildTitleBar());
+
+    auto* body = new QWidget(this);
+    body->setObjectName(QStringLiteral("trip_detail_body"));
+    auto* bodyRow = new QHBoxLayout(body);
+    bodyRow->setContentsMargins(0, 0, 0, 0);
+    bodyRow->setSpacing(0);
+    _sideScroll = plainScroll(body);
+    _sideColumn = new QWidget(_sideScroll);
+    _sideColumn->setProperty("role", QStringLiteral("plain"));
+    _sideLayout = new QVBoxLayout(_sideColumn);
+    _sideLayout->setSpacing(16);
+    _sections = new QWidget(_sideColumn);
+    auto* sectionsLayout = new QVBoxLayout(_sections);
+    sectionsLayout->setContentsMargins(0, 0, 0, 0);
+    sectionsLayout->setSpacing(16);
+    _sideLayout->addWidget(_sections);
+    _sideLayout->addStretch();
+    _sideScroll->setWidget(_sideColumn);
+    bodyRow->addWidget(_sideScroll);
+
+    _mainScroll = plainScroll(body);
+    _mainColumn = new QWidget(_mainScroll);
+    _mainColumn->setProperty("role", QStringLiteral("plain"));
+    _mainLayout = new QVBoxLayout(_mainColumn);
+    _mainLayout->addStretch();
+    _mainScroll->setWidget(_mainColumn);
+    bodyRow->addWidget(_mainScroll, 1);
+    root->addWidget(body, 1);
+
+    _card = static_cast<TripExpensesCard*>(_buildExpensesCard());
+    for (QScrollArea* scroll : {_sideScroll, _mainScroll}) {
+        connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { _fillVisibleTiles(); });
+        connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { _fillVisibleTiles(); });
+    }
+    _arrange();
+    refresh();
+    _loadExpenses();
+}
+
+TripDetailScreen::~TripDetailScreen() = default;
+
+int TripDetailScreen::_windowWidth() const { return window() ? window()->width() : width(); }
+
+QWidget* TripDetailScreen::_buildTitleBar() {
+    const auto& c = AppTheme::current().scheme();
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("trip_detail_title_bar"));
+    bar->setProperty("role", QStringLiteral("titleBar"));
+    bar->setAttribute(Qt::WA_StyledBackground);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(8, 8, 12, 8);
+    auto* back = new QToolButton(bar);
+    back->setObjectName(QStringLiteral("trip_detail_back_button"));
+    back->setIcon(MaterialIcons::icon(QStringLiteral("arrow_back"), c.onSurface));
+    back->setIconSize(QSize(24, 24));
+    back->setToolTip(QStringLiteral("Volver a viajes"));
+    back->setAccessibleName(back->toolTip());
+    connect(back, &QToolButton::clicked, this, &StackPage::finish);
+    row->addWidget(back);
+    _title = new QLabel(_currentTrip.nombre(), bar);
+    _title->setObjectName(QStringLiteral("trip_detail_title"));
+    _title->setProperty("role", QStringLiteral("title"));
+    _title->setMinimumWidth(80);
+    row->addWidget(_title, 1);
+    _titleActions = new QHBoxLayout;
+    _titleActions->setSpacing(8);
+    row->addLayout(_titleActions);
+    setFocusProxy(back);
+    return bar;
+}
+
+void TripDetailScreen::_rebuildTitleActions() {
+    const auto& c = AppTheme::current().scheme();
+    while (QLayoutItem* item = _titleActions->takeAt(0)) {
+        if (QWidget* w = item->widget()) w->deleteLater();
+        delete item;
+    }
+    QWidget* bar = _titleActions->parentWidget();
+    const bool wide = _wideTitle.value_or(true);
+    auto textButton = [&](const QString& name, const QString& text, const QString& icon, const QString& variant,
+                          const QColor& iconColor) {
+        auto* b = new QPushButton(text, bar);
+        b->setObjectName(name);
+        b->setProperty("variant", variant);
+        b->setIcon(MaterialIcons::icon(icon, iconColor, 18));
+        b->setCursor(Qt::PointingHandCursor);
+        _titleActions->addWidget(b);
+        return static_cast<QAbstractButton*>(b);
+    };
+    auto iconButton = [&](const QString& name, const QString& tip, const QString& icon, const QColor& color,
+                          const QString& role = {}) {
+        auto* b = new QToolButton(bar);
+        b->setObjectName(name);
+        b->setIcon(MaterialIcons::icon(icon, color, 22));
+        b->setToolTip(tip);
+        b->setAccessibleName(tip);
+        if (!role.isEmpty()) b->setProperty("role", role);
+        _titleActions->addWidget(b);
+        return static_cast<QAbstractButton*>(b);
+    };
+    auto action = [&](const QString& name, const QString& text, const QString& icon, const QString& variant,
+                      const QColor& iconColor, const QColor& narrowColor, const QString& narrowRole = {}) {
+        return wide ? textButton(name, text, icon, variant, iconColor) : iconButton(name, text, icon, narrowColor, narrowRole);
+    };
+    const QColor orange = AccentColors::darkOrange(AppTheme::current().isDark());
+    if (_currentTrip.isEditable()) {
+        connect(action(QStringLiteral("close_trip_button"), QStringLiteral("Cerrar viaje"), QStringLiteral("lock"),
+                       QStringLiteral("tonal"), c.onSecondaryContainer, c.onSecondaryContainer, QStringLiteral("fabSmall")),
+                &QAbstractButton::clicked, this, [this] { _closeTrip(); });
+        connect(action(QStringLiteral("edit_trip_button"), QStringLiteral("Editar Viaje"), QStringLiteral("edit"),
+                       QStringLiteral("outlined"), c.primary, c.onSurfaceVariant),
+                &QAbstractButton::clicked, this, [this] { _editTrip(); });
+        connect(action(QStringLiteral("delete_trip_button"), QStringLiteral("Eliminar Viaje"), QStringLiteral("delete"),
+                       QStringLiteral("danger"), c.onError, c.error),
+                &QAbstractButton::clicked, this, [this] { _deleteTrip(); });
+    } else if (_sessionService->canReopenTrips()) {
+        QAbstractButton* reopen =
+            wide ? textButton(QStringLiteral("reopen_trip_button"), QStringLiteral("Reabrir viaje"),
+                              QStringLiteral("lock_open"), QStringLiteral("warning"), Qt::white)
+                 : iconButton(QStringLiteral("reopen_trip_button"), QStringLiteral("Reabrir viaje"),
+                              QStringLiteral("lock_open"), Qt::white, QStringLiteral("warningIcon"));
+        Q_UNUSED(orange);
+        connect(reopen, &QAbstractButton::clicked, this, [this] { _reopenTrip(); });
+    }
+    auto* refreshButton = iconButton(QStringLiteral("refresh_trip_expenses_appbar_button"),
+                                     QStringLiteral("Actualizar gastos"), QStringLiteral("refresh"), c.onSurfaceVariant);
+    connect(refreshButton, &QAbstractButton::clicked, this, [this] { _refreshWithMessage(); });
+}
+
+QWidget* TripDetailScreen::_buildExpensesCard() {
+    ExpenseTileContext tiles;
+    tiles.host = this;
+    tiles.opener = _opener.get();
+    tiles.isReadOnly = _currentTrip.isClosed();
+    tiles.compact = _windowWidth() < kCompactWidth;
+    tiles.onUpdateExpense = [this](Expense expense) { return _updateExpenseFromTile(std::move(expense)); };
+    tiles.onUploadFile = [this](platform::PickedFile file) { return _uploadFile(std::move(file)); };
+    ExpensesCardActions actions;
+    actions.refresh = [this] { _refreshWithMessage(); };
+    actions.deleteExpense = [this](const Expense& expense) { _deleteExpense(expense); };
+    actions.pickDate = [this](QDate initial) {
+        return DatePickerDialog::show(this, QStringLiteral("Filtrar gastos por fecha"), initial, QDate(2020, 1, 1),
+                                      QDate(2035, 1, 1));
+    };
+    return new TripExpensesCard(&_filters, tiles, std::move(actions), this);
+}
+
+void TripDetailScreen::refresh() {
+    _title->setText(_currentTrip.nombre());
+    auto* layout = static_cast<QVBoxLayout*>(_sections->layout());
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    if (QWidget* alert = _buildTripStatusAlerts()) layout->addWidget(alert);
+    layout->addWidget(_buildTripInfoCard());
+    if (_summary) {
+        std::function<void()> addExpense;  // the register action comes with the expense form
+        layout->addWidget(new TripBudgetSummaryCard(*_summary, _currentTrip.isEditable() ? addExpense : nullptr, _sections));
+    }
+    if (_errorMessage)
+        layout->addWidget(new ErrorBanner(*_errorMessage, [this] {
+            _errorMessage.reset();
+            refresh();
+        }, {}, _sections));
+    _card->setTripActive(_currentTrip.isEditable());
+    _card->setExpenses(&_expenses, _isLoading);
+    _rebuildTitleActions();
+}
+
+void TripDetailScreen::_arrange() {
+    const int width = _windowWidth();
+    const bool wideTitle = width >= kTitleActionsWidth;
+    if (_wideTitle != wideTitle) {
+        _wideTitle = wideTitle;
+        _rebuildTitleActions();
+    }
+    const bool compact = width < kCompactWidth;
+    if (_compact != compact) {
+        _compact = compact;
+        _card->setCompact(compact);
+    }
+    const bool twoColumns = this->width() > kTwoColumnsWidth;
+    if (twoColumns) _sideScroll->setFixedWidth(std::min(static_cast<int>(0.4 * this->width()), 480) + 24);
+    if (_twoColumns == twoColumns) return;
+    _twoColumns = twoColumns;
+    _sideLayout->removeWidget(_card);
+    _mainLayout->removeWidget(_card);
+    if (twoColumns) {
+        _sideLayout->setContentsMargins(24, 24, 0, 24);
+        _mainLayout->setContentsMargins(20, 24, 24, 24);
+        _mainLayout->insertWidget(0, _card);
+        _mainScroll->show();
+    } else {
+        _sideScroll->setMinimumWidth(0);
+        _sideScroll->setMaximumWidth(QWIDGETSIZE_MAX);
+        _sideLayout->setContentsMargins(16, 16, 16, 16);
+        _sideLayout->insertWidget(1, _card);
+        _mainScroll->hide();
+    }
+}
+
+void TripDetailScreen::_fillVisibleTiles() {
+    if (!_card) return;
+    QScrollArea* scroll = _twoColumns.value_or(false) ? _mainScroll : _sideScroll;
+    QWidget* viewport = scroll->viewport();
+    if (!viewport->isAncestorOf(_card)) return;
+    _card->buildTilesUpTo(_card->mapFrom(viewport, QPoint(0, viewport->height())).y());
+}
+
+void TripDetailScreen::resizeEvent(QResizeEvent* event) {
+    StackPage::resizeEvent(event);
+    _arrange();
+    _fillVisibleTiles();
+}
+
+void TripDetailScreen::showEvent(QShowEvent* event) {
+    StackPage::showEvent(event);
+    _arrange();
+}
+
+void TripDetailScreen::_showMessage(const QString& text, int durationMs) {
+    SnackBar::show(this, text, {.durationMs = durationMs});
+}
+
+QCoro::Task<> TripDetailScreen::_loadExpenses() {
+    QPointer self(this);
+    const quint64 generation = ++_loadGeneration;
+    _isLoading = true;
+    _errorMessage.reset();
+    refresh();
+    try {
+        QList<Expense> list = co_await _expensesRepository->getExpensesForTrip(_currentTrip.id());
+        if (!self || generation != _loadGeneration) co_return;
+        _summary = TripBudgetSummary::calculate(list, _currentTrip);
+        _expenses = std::move(list);
+        _isLoading = false;
+    } catch (const std::exception& e) {
+        if (!self || generation != _loadGeneration) co_return;
+        _isLoading = false;
+        _errorMessage = QStringLiteral("Error al cargar gastos del viaje: ") + errorText(e);
+    }
+    refresh();
+}
+
+QCoro::Task<> TripDetailScreen::_refreshWithMessage() {
+    QPointer self(this);
+    co_await _loadExpenses();
+    if (self) _showMessage(QStringLiteral("Lista de gastos actualizada."), 2000);
+}
+
+QCoro::Task<QString> TripDetailScreen::_uploadFile(platform::PickedFile file) {
+    co_return co_await _sessionService->apiClient()->uploadPickedFile(std::move(file));
+}
+
+QCoro::Task<std::optional<Expense>> TripDetailScreen::_updateExpenseFromTile(Expense expense) {
+    QPointer self(this);
+    std::optional<Expense> saved;
+    std::optional<QString> failure;
+    try {
+        saved = co_await _expensesRepository->updateExpense(std::move(expense));
+        if (!self) co_return saved;
+        co_await _loadExpenses();
+    } catch (const std::exception& e) {
+        failure = errorText(e);
+    }
+    if (failure) {
+        if (self) _showMessage(QStringLiteral("Error al actualizar comprobante: ") + *failure);
+        co_return std::nullopt;
+    }
+    co_return saved;
+}
+
+}  // namespace kovalta

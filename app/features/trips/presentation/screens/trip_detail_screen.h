@@ -1,0 +1,107 @@
+#pragma once
+
+#include "core/widgets/page_stack.h"
+#include "features/expenses/domain/models/expense.h"
+#include "features/expenses/domain/models/trip_budget_summary.h"
+#include "features/expenses/domain/services/receipt_opener.h"
+#include "features/trips/domain/models/trip.h"
+#include "features/trips/presentation/widgets/expense_filters.h"
+
+#include <QCoroTask>
+
+#include <memory>
+#include <optional>
+
+class QHBoxLayout;
+class QLabel;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+
+namespace kovalta {
+
+class ExpensesRepository;
+class ReceiptFileService;
+class SessionService;
+class TripExpensesCard;
+class TripsRepository;
+
+// The full-window screen of one trip, pushed over the main screen: its status
+// alert, information, budget summary and expenses, with the trip's actions in
+// the title bar. It keeps its own copy of the trip as last saved.
+class TripDetailScreen : public StackPage {
+    Q_OBJECT
+public:
+    static constexpr int kTitleActionsWidth = 850;
+    static constexpr int kTwoColumnsWidth = 1050;
+    static constexpr int kCompactWidth = 600;
+
+    TripDetailScreen(Trip trip, TripsRepository* tripsRepository, SessionService* sessionService,
+                     ExpensesRepository* expensesRepository, ReceiptFileService* fileService, QWidget* parent = nullptr);
+    ~TripDetailScreen() override;
+
+    const Trip& currentTrip() const { return _currentTrip; }
+    const QList<Expense>& expenses() const { return _expenses; }
+    const std::optional<TripBudgetSummary>& summary() const { return _summary; }
+    bool isLoading() const { return _isLoading; }
+    const std::optional<QString>& errorMessage() const { return _errorMessage; }
+    const ExpenseFilters& filters() const { return _filters; }
+    TripExpensesCard* expensesCard() const { return _card; }
+
+    QCoro::Task<> _loadExpenses();
+    QCoro::Task<> _editTrip();
+    QCoro::Task<> _closeTrip();
+    QCoro::Task<> _reopenTrip();
+    QCoro::Task<> _deleteTrip();
+    QCoro::Task<> _deleteExpense(Expense expense);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QWidget* _buildTitleBar();
+    void _rebuildTitleActions();
+    QWidget* _buildTripStatusAlerts();
+    QWidget* _buildTripInfoCard();
+    QWidget* _buildExpensesCard();
+    void refresh();
+    void _arrange();
+    void _fillVisibleTiles();
+    void _showMessage(const QString& text, int durationMs = 4000);
+    QCoro::Task<std::optional<Expense>> _updateExpenseFromTile(Expense expense);
+    QCoro::Task<QString> _uploadFile(platform::PickedFile file);
+    QCoro::Task<> _refreshWithMessage();
+    // The window's width, which the breakpoints read.
+    int _windowWidth() const;
+
+    Trip _currentTrip;
+    TripsRepository* _tripsRepository;
+    SessionService* _sessionService;
+    ExpensesRepository* _expensesRepository;
+    ReceiptFileService* _fileService;
+    std::unique_ptr<ReceiptOpener> _opener;
+    QList<Expense> _expenses;
+    std::optional<TripBudgetSummary> _summary;
+    bool _isLoading = true;
+    std::optional<QString> _errorMessage;
+    ExpenseFilters _filters;
+    quint64 _loadGeneration = 0;
+
+    QLabel* _title = nullptr;
+    QHBoxLayout* _titleActions = nullptr;
+    QScrollArea* _mainScroll = nullptr;
+    QScrollArea* _sideScroll = nullptr;
+    QWidget* _sideColumn = nullptr;
+    QVBoxLayout* _sideLayout = nullptr;
+    QWidget* _mainColumn = nullptr;
+    QVBoxLayout* _mainLayout = nullptr;
+    QWidget* _sections = nullptr;
+    TripExpensesCard* _card = nullptr;
+    // Layout decisions in force, so a resize rebuilds only what changed.
+    std::optional<bool> _wideTitle;
+    std::optional<bool> _twoColumns;
+    std::optional<bool> _compact;
+};
+
+}  // namespace kovalta

@@ -1,0 +1,121 @@
+// The trip's actions and the expense row flows of the trip detail screen.
+
+#include "features/trips/presentation/screens/trip_detail_screen.h"
+
+#include "core/common/errors.h"
+#include "core/platform/platform.h"
+#include "core/widgets/snack_bar.h"
+#include "features/expenses/data/repositories/expenses_repository.h"
+#include "features/expenses/presentation/dialogs/delete_expense_confirmation_dialog.h"
+#include "features/trips/data/repositories/trips_repository.h"
+#include "features/trips/presentation/dialogs/trip_confirmation_dialogs.h"
+#include "features/trips/presentation/dialogs/trip_form_dialog.h"
+
+#include <QPointer>
+
+namespace kovalta {
+
+QCoro::Task<> TripDetailScreen::_editTrip() {
+    QPointer self(this);
+    TripFormOptions options;
+    options.tripToEdit = _currentTrip;
+    options.usuarioId = _currentTrip.usuarioId();
+    const auto edited = co_await TripFormDialog::show(this, options);
+    if (!self || !edited) co_return;
+    std::optional<QString> failure;
+    try {
+        co_await _tripsRepository->updateTrip(*edited);
+    } catch (const std::exception& e) {
+        failure = errorText(e);
+    }
+    if (!self) co_return;
+    if (failure) {
+        _showMessage(QStringLiteral("Error al actualizar el viaje: ") + *failure);
+        co_return;
+    }
+    _currentTrip = *edited;
+    if (_summary) _summary = TripBudgetSummary::calculate(_expenses, _currentTrip);
+    refresh();
+    _showMessage(QStringLiteral("Viaje actualizado correctamente."));
+}
+
+QCoro::Task<> TripDetailScreen::_closeTrip() {
+    QPointer self(this);
+    const bool confirmed = co_await CloseTripConfirmationDialog::show(this, _currentTrip);
+    if (!self || !confirmed) co_return;
+    const Trip closed = _currentTrip.copyWith(TripStatus::cerrado, platform::now());
+    std::optional<QString> failure;
+    try {
+        co_await _tripsRepository->updateTrip(closed);
+    } catch (const std::exception& e) {
+        failure = errorText(e);
+    }
+    if (!self) co_return;
+    if (failure) {
+        _showMessage(QStringLiteral("Error al cerrar el viaje: ") + *failure);
+        co_return;
+    }
+    _currentTrip = closed;
+    refresh();
+    _showMessage(QStringLiteral("Viaje cerrado y enviado a revisión contable."));
+}
+
+QCoro::Task<> TripDetailScreen::_reopenTrip() {
+    QPointer self(this);
+    const auto reason = co_await ReopenTripDialog::show(this, _currentTrip);
+    if (!self || !reason) co_return;
+    const Trip reopened = _currentTrip.copyWith(TripStatus::activo, std::nullopt, *reason);
+    std::optional<QString> failure;
+    try {
+        co_await _tripsRepository->updateTrip(reopened);
+    } catch (const std::exception& e) {
+        failure = errorText(e);
+    }
+    if (!self) co_return;
+    if (failure) {
+        _showMessage(QStringLiteral("Error al reabrir el viaje: ") + *failure);
+        co_return;
+    }
+    _currentTrip = reopened;
+    refresh();
+    _showMessage(QStringLiteral("Viaje reabierto exitosamente para edición."));
+}
+
+QCoro::Task<> TripDetailScreen::_deleteTrip() {
+    QPointer self(this);
+    std::optional<QString> failure;
+    try {
+        const int count = co_await _tripsRepository->getExpensesCountForTrip(_currentTrip.id());
+        if (!self) co_return;
+        const bool confirmed = co_await DeleteTripConfirmationDialog::show(this, count, _currentTrip);
+        if (!self || !confirmed) co_return;
+        co_await _tripsRepository->deleteTrip(_currentTrip.id());
+    } catch (const std::exception& e) {
+        failure = errorText(e);
+    }
+    if (!self) co_return;
+    if (failure) {
+        _showMessage(QStringLiteral("Error al eliminar el viaje: ") + *failure);
+        co_return;
+    }
+    finish();
+}
+
+QCoro::Task<> TripDetailScreen::_deleteExpense(Expense expense) {
+    QPointer self(this);
+    const bool confirmed = co_await DeleteExpenseConfirmationDialog::show(this, expense);
+    if (!self || !confirmed) co_return;
+    std::optional<QString> failure;
+    try {
+        co_await _expensesRepository->deleteExpense(expense.id());
+        if (!self) co_return;
+        co_await _loadExpenses();
+    } catch (const std::exception& e) {
+        failure = errorText(e);
+    }
+    if (!self) co_return;
+    _showMessage(failure ? QStringLiteral("Error al eliminar el gasto: ") + *failure
+                         : QStringLiteral("Gasto de \"%1\" eliminado.").arg(expense.proveedor()));
+}
+
+}  // namespace kovalta

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "features/trips/presentation/screens/trip_detail_screen.h"
+#include "features/trips/presentation/widgets/trip_expenses_card.h"
+#include "trips/main_screen_harness.h"
+
+#include <QJsonObject>
+
+namespace kovalta::testing {
+
+// The detail screen over the real client services, signed in as one account.
+struct DetailHarness : MainScreenHarness {
+    using MainScreenHarness::MainScreenHarness;
+
+    Trip fetchTrip(const QString& id) {
+        const auto trip = runTask(trips.getTripById(id));
+        if (!trip) throw std::runtime_error("trip not found");
+        return *trip;
+    }
+    // Built for `tripId` and loaded; the caller owns it.
+    TripDetailScreen* build(const QString& tripId, QSize size = {1280, 720}, bool show = true) {
+        auto* detail = new TripDetailScreen(fetchTrip(tripId), &trips, &session, &expenses, &files);
+        detail->resize(size);
+        if (show) detail->show();
+        if (!waitFor([&] { return !detail->isLoading(); })) throw std::runtime_error("the expenses did not load");
+        return detail;
+    }
+    TripDetailScreen* openDetail(const QString& tripId, QSize size = {1280, 720}) {
+        detail.reset(build(tripId, size));
+        return detail.get();
+    }
+    std::unique_ptr<TripDetailScreen> detail;
+};
+
+struct ExpenseSeed {
+    double monto = 100;
+    QString proveedor = QStringLiteral("Hotel Sol");
+    QString categoria = QStringLiteral("Hospedaje");
+    QString fecha = QStringLiteral("2026-06-02");
+    QString descripcion = {};
+    QString uuid = {};
+    QString pdf = {};
+    QString xml = {};
+    QString foto = {};
+};
+
+// Records an expense on the server; answers its id.
+inline QString seedExpense(ServerProcess& server, const QString& token, const QString& tripId, const ExpenseSeed& e) {
+    QJsonObject body{{"monto", e.monto}, {"fecha", e.fecha}, {"proveedor", e.proveedor}, {"categoria", e.categoria}};
+    if (!e.descripcion.isEmpty()) body.insert("descripcion", e.descripcion);
+    if (!e.uuid.isEmpty()) body.insert("uuid_cfdi", e.uuid);
+    if (!e.pdf.isEmpty()) body.insert("ruta_archivo_pdf", e.pdf);
+    if (!e.xml.isEmpty()) body.insert("ruta_archivo_xml", e.xml);
+    if (!e.foto.isEmpty()) body.insert("ruta_archivo_foto", e.foto);
+    const auto answer = server.post(QStringLiteral("/api/v1/trips/%1/expenses").arg(tripId), token, body);
+    if (answer.status != 201) throw std::runtime_error("expense not created: " + answer.body.toStdString());
+    return answer.object().value("id").toString();
+}
+
+}  // namespace kovalta::testing
