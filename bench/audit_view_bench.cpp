@@ -16,14 +16,14 @@
 #include "features/trips/presentation/widgets/audit_trips_model.h"
 #include "features/trips/presentation/widgets/audit_trips_view.h"
 
+#include "qt_benchmark_main.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QStandardItemModel>
 #include <QTreeView>
-
-#include <sys/resource.h>
 
 #include <memory>
 
@@ -114,12 +114,6 @@ Sources& sources() {
     return s;
 }
 
-void reportMemory(benchmark::State& state) {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
 std::unique_ptr<AuditTripsView> newAuditView() {
     auto view = std::make_unique<AuditTripsView>(&sources().trips, &sources().users, &sources().session, nullptr, nullptr);
     view->resize(kWindow);
@@ -159,7 +153,7 @@ void BM_FirstFrame_AuditView(benchmark::State& state) {
         view.reset();
         state.ResumeTiming();
     }
-    reportMemory(state);
+    bench::reportPeakMemory(state);
 }
 
 void BM_FirstFrame_BareTreeView(benchmark::State& state) {
@@ -171,7 +165,7 @@ void BM_FirstFrame_BareTreeView(benchmark::State& state) {
         bare.reset();
         state.ResumeTiming();
     }
-    reportMemory(state);
+    bench::reportPeakMemory(state);
 }
 
 void BM_SearchKeystroke_AuditView(benchmark::State& state) {
@@ -186,7 +180,7 @@ void BM_SearchKeystroke_AuditView(benchmark::State& state) {
         view->grab();
         state.ResumeTiming();
     }
-    reportMemory(state);
+    bench::reportPeakMemory(state);
 }
 
 void BM_SearchKeystroke_BareTreeView(benchmark::State& state) {
@@ -202,7 +196,7 @@ void BM_SearchKeystroke_BareTreeView(benchmark::State& state) {
         bare.view.grab();
         state.ResumeTiming();
     }
-    reportMemory(state);
+    bench::reportPeakMemory(state);
 }
 
 BENCHMARK(BM_FirstFrame_AuditView)->Unit(benchmark::kMillisecond);
@@ -213,12 +207,5 @@ BENCHMARK(BM_SearchKeystroke_BareTreeView)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    dataSet();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runWidgetBenchmarks(argc, argv, [] { dataSet(); });
 }

@@ -2,7 +2,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+
+#include <sys/resource.h>
 
 #include <functional>
 
@@ -21,6 +24,25 @@ inline int runQtBenchmarks(int argc, char** argv, const std::function<void()>& p
     benchmark::Shutdown();
     if (finish) finish();
     return 0;
+}
+
+// The same for widgets: a QApplication, offscreen unless a platform is named.
+inline int runWidgetBenchmarks(int argc, char** argv, const std::function<void()>& prepare = {}) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (prepare) prepare();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
+// The process's maximum resident size so far, as the counter peak_rss_mb.
+inline void reportPeakMemory(benchmark::State& state) {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
 }  // namespace kovalta::bench

@@ -22,6 +22,8 @@
 #include "features/trips/presentation/screens/trip_detail_screen.h"
 #include "features/trips/presentation/widgets/trip_expenses_card.h"
 
+#include "qt_benchmark_main.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QAbstractButton>
@@ -31,8 +33,6 @@
 #include <QListView>
 #include <QSortFilterProxyModel>
 #include <QStringListModel>
-
-#include <sys/resource.h>
 
 #include <memory>
 
@@ -148,12 +148,6 @@ void flushEvents() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-void reportMemory(benchmark::State& state) {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
 std::unique_ptr<TripDetailScreen> newScreen() {
     auto screen = std::make_unique<TripDetailScreen>(benchTrip(), &sources().trips, &sources().session, &sources().expenses,
                                                      &sources().files);
@@ -184,7 +178,7 @@ void BM_FirstFrame_TripDetail(benchmark::State& state) {
         flushEvents();
         state.ResumeTiming();
     }
-    reportMemory(state);
+    bench::reportPeakMemory(state);
 }
 
 void BM_FirstFrame_BareListView(benchmark::State& state) {
@@ -198,7 +192,7 @@ void BM_FirstFrame_BareListView(benchmark::State& state) {
         flushEvents();
         state.ResumeTiming();
     }
-    reportMemory(state);
+    bench::reportPeakMemory(state);
 }
 
 void BM_SearchKeystroke_TripDetail(benchmark::State& state) {
@@ -216,7 +210,7 @@ void BM_SearchKeystroke_TripDetail(benchmark::State& state) {
         flushEvents();
         state.ResumeTiming();
     }
-    reportMemory(state);
+    bench::reportPeakMemory(state);
 }
 
 void BM_SearchKeystroke_BareListView(benchmark::State& state) {
@@ -232,7 +226,7 @@ void BM_SearchKeystroke_BareListView(benchmark::State& state) {
         flushEvents();
         state.ResumeTiming();
     }
-    reportMemory(state);
+    bench::reportPeakMemory(state);
 }
 
 void BM_PageChange_TripDetail(benchmark::State& state) {
@@ -251,7 +245,7 @@ void BM_PageChange_TripDetail(benchmark::State& state) {
         flushEvents();
         state.ResumeTiming();
     }
-    reportMemory(state);
+    bench::reportPeakMemory(state);
 }
 
 void BM_PageChange_BareListView(benchmark::State& state) {
@@ -267,7 +261,7 @@ void BM_PageChange_BareListView(benchmark::State& state) {
         flushEvents();
         state.ResumeTiming();
     }
-    reportMemory(state);
+    bench::reportPeakMemory(state);
 }
 
 void BM_PageSizeAll_TripDetail(benchmark::State& state) {
@@ -288,7 +282,7 @@ void BM_PageSizeAll_TripDetail(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["tiles_built"] = built;
-    reportMemory(state);
+    bench::reportPeakMemory(state);
 }
 
 BENCHMARK(BM_FirstFrame_TripDetail)->Unit(benchmark::kMillisecond);
@@ -302,12 +296,5 @@ BENCHMARK(BM_PageSizeAll_TripDetail)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchExpenses();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runWidgetBenchmarks(argc, argv, [] { benchExpenses(); });
 }

@@ -58,12 +58,15 @@ TEST(TripDetailScreenshots, TwelveExpensesOnPageTwoAndTheReceiptDialogs) {
         seed.categoria = categories[i];
         seed.fecha = QStringLiteral("2026-06-0%1").arg(1 + i % 4);
         if (i % 3 == 0) seed.descripcion = QStringLiteral("Consumo de trabajo con cliente, factura solicitada en caja");
-        if (i == 10) {
+        // These two land on page 2: a server PDF with a photo, and an XML gone from the disk.
+        if (i == 11) {
             seed.pdf = pdf;
             seed.foto = photoPath;
+            seed.descripcion = QStringLiteral("Casetas México-Querétaro, ida y vuelta");
         }
+        if (i == 7) seed.xml = platform.dir.filePath(QStringLiteral("movido.xml"));
         const QString id = seedExpense(server, company.admin.token, tripId, seed);
-        if (i == 10) withReceipts = id;
+        if (i == 11) withReceipts = id;
     }
     DetailHarness h(server.baseUrl());
     h.signIn(user);

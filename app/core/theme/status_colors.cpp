@@ -1,22 +1,15 @@
 #include "core/theme/status_colors.h"
 
-#include "core/theme/accent_colors.h"
-
 namespace kovalta {
 
 StatusColors StatusColors::of(const AppTheme& theme) {
-    const bool dark = theme.isDark();
-    StatusColors s;
-    s.success = AccentColors::green(dark);
-    s.teal = AccentColors::teal(dark);
-    s.blueGrey = AccentColors::blueGrey(dark);
-    s.darkOrange = AccentColors::darkOrange(dark);
-    s.warning = dark ? QColor(0xFF, 0xB7, 0x4D) : QColor(0xF5, 0x7C, 0x00);
-    s.amberText = dark ? QColor(0xFF, 0xD5, 0x4F) : QColor(0x8D, 0x5B, 0x00);
-    s.amberBackground = dark ? QColor(0x3E, 0x34, 0x10) : QColor(0xFF, 0xF3, 0xCD);
-    s.blue = dark ? QColor(0x64, 0xB5, 0xF6) : QColor(0x19, 0x76, 0xD2);
-    s.pdfRed = dark ? QColor(0xEF, 0x9A, 0x9A) : QColor(0xC6, 0x28, 0x28);
-    return s;
+    if (theme.isDark())
+        return {QColor(0x81, 0xC7, 0x84), QColor(0xFF, 0xB7, 0x4D), QColor(0xFF, 0xD5, 0x4F), QColor(0x3E, 0x34, 0x10),
+                QColor(0x4D, 0xB6, 0xAC), QColor(0x64, 0xB5, 0xF6), QColor(0xB0, 0xBE, 0xC5), QColor(0xFF, 0x8A, 0x50),
+                QColor(0xEF, 0x9A, 0x9A)};
+    return {QColor(0x38, 0x8E, 0x3C), QColor(0xF5, 0x7C, 0x00), QColor(0x8D, 0x5B, 0x00), QColor(0xFF, 0xF3, 0xCD),
+            QColor(0x00, 0x79, 0x6B), QColor(0x19, 0x76, 0xD2), QColor(0x54, 0x6E, 0x7A), QColor(0xE6, 0x51, 0x00),
+            QColor(0xC6, 0x28, 0x28)};
 }
 
 QColor StatusColors::tint(const QColor& color, const AppTheme& theme, qreal strength) {
@@ -36,6 +29,8 @@ QString toneRolesStyleSheet(const AppTheme& theme) {
     const auto& c = theme.scheme();
     const StatusColors colors = StatusColors::of(theme);
     return QStringLiteral(R"(
+QPushButton[variant="filled"][tone="error"] { background: %1; color: %10; }
+QPushButton[variant="filled"][tone="warning"] { background: %9; color: #ffffff; }
 QPushButton[variant="text"][tone="error"], QPushButton[variant="outlined"][tone="error"] { color: %1; }
 QPushButton[variant="tonal"] { background: %2; color: %3; border: none; font-weight: 600; }
 QPushButton[variant="tonal"]:disabled, QPushButton[variant="outlined"]:disabled { background: %4; color: %5; border: none; }
@@ -46,7 +41,7 @@ QToolButton[role="warningIcon"] { background: %9; }
 )")
         .arg(c.error.name(), c.secondaryContainer.name(), c.onSecondaryContainer.name(), disabledTone(c.onSurface, 0.12f),
              disabledTone(c.onSurface, 0.38f), c.outlineVariant.name(), colors.amberText.name(), c.primary.name(),
-             colors.darkOrange.name());
+             colors.darkOrange.name(), c.onError.name());
 }
 
 }  // namespace kovalta

@@ -10,7 +10,8 @@
 
 namespace kovalta {
 
-DatePickerDialog::DatePickerDialog(const QString& helpText, QDate initial, QDate first, QDate last, QWidget* parent)
+DatePickerDialog::DatePickerDialog(const QString& helpText, QDate initial, QDate first, QDate last, QWidget* parent,
+                                   const QString& acceptLabel)
     : AppDialog(helpText, QStringLiteral("calendar_today"), AppTheme::current().scheme().primary, 420, parent) {
     setObjectName(QStringLiteral("date_picker_dialog"));
     setDismissible(true);
@@ -37,7 +38,7 @@ DatePickerDialog::DatePickerDialog(const QString& helpText, QDate initial, QDate
     }
     content()->addWidget(_calendar);
     auto* cancel = addButton(QStringLiteral("Cancelar"), QStringLiteral("text"), QStringLiteral("date_picker_cancel_button"));
-    auto* accept = addButton(QStringLiteral("Aceptar"), QStringLiteral("filled"), QStringLiteral("date_picker_accept_button"));
+    auto* accept = addButton(acceptLabel, QStringLiteral("filled"), QStringLiteral("date_picker_accept_button"));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(accept, &QPushButton::clicked, this, &QDialog::accept);
     connect(_calendar, &QCalendarWidget::activated, this, &QDialog::accept);
@@ -45,8 +46,8 @@ DatePickerDialog::DatePickerDialog(const QString& helpText, QDate initial, QDate
 }
 
 QCoro::Task<std::optional<QDate>> DatePickerDialog::show(QWidget* context, QString helpText, QDate initial, QDate first,
-                                                         QDate last) {
-    auto* dialog = new DatePickerDialog(helpText, initial, first, last, context);
+                                                         QDate last, QString acceptLabel) {
+    auto* dialog = new DatePickerDialog(helpText, initial, first, last, context, acceptLabel);
     QDate picked;
     QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, &picked] { picked = dialog->calendar()->selectedDate(); });
     const int result = co_await openAndWait(dialog);

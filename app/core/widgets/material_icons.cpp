@@ -1,5 +1,7 @@
 #include "core/widgets/material_icons.h"
 
+#include "core/theme/app_theme.h"
+
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLabel>
@@ -55,6 +57,14 @@ QLabel* MaterialIcons::label(const QString& name, const QColor& color, int pixel
     l->setPixmap(pixmap(name, color, pixelSize, qGuiApp ? qGuiApp->devicePixelRatio() : 1.0));
     l->setFixedSize(pixelSize, pixelSize);
     return l;
+}
+
+QLabel* iconBadge(const QString& name, int size, int glyphSize, QWidget* parent) {
+    auto* badge = MaterialIcons::label(name, AppTheme::current().scheme().onPrimaryContainer, glyphSize, parent);
+    badge->setProperty("role", QStringLiteral("iconBadge"));
+    badge->setFixedSize(size, size);
+    badge->setAlignment(Qt::AlignCenter);
+    return badge;
 }
 
 }  // namespace kovalta

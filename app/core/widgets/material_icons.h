@@ -20,4 +20,8 @@ public:
     static QLabel* label(const QString& name, const QColor& color, int pixelSize = 24, QWidget* parent = nullptr);
 };
 
+// A glyph centred in a square tinted with the primary container colour
+// (the "iconBadge" role), `size` logical pixels wide.
+QLabel* iconBadge(const QString& name, int size, int glyphSize, QWidget* parent);
+
 }  // namespace kovalta

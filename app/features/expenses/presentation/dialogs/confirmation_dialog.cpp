@@ -14,7 +14,7 @@ ConfirmationDialog::ConfirmationDialog(const Options& o, QWidget* parent)
     if (!o.noteText.isEmpty()) addTintedBox(o.noteTone, {}, {o.noteText}, o.noteIcon);
     auto* cancel = addButton(QStringLiteral("Cancelar"), QStringLiteral("text"), QStringLiteral("confirmation_cancel_button"));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* confirm = addButton(o.confirmLabel, o.confirmVariant, o.confirmObjectName, o.confirmIcon);
+    auto* confirm = addButton(o.confirmLabel, QStringLiteral("filled"), o.confirmObjectName, o.confirmIcon, o.confirmTone);
     connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
     confirm->setFocus();
 }

@@ -21,8 +21,8 @@ public:
         QString confirmLabel;
         QString confirmObjectName;
         QString confirmIcon = {};
-        // "danger" or "warning" colours the confirm button; the primary colour otherwise.
-        QString confirmVariant = QStringLiteral("filled");
+        // "error" or "warning" colours the confirm button; the primary colour otherwise.
+        QString confirmTone = {};
         int maxWidth = 440;
         QString noteIcon = {};
         QString noteText = {};

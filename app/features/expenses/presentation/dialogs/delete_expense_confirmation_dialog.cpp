@@ -21,7 +21,7 @@ QCoro::Task<bool> DeleteExpenseConfirmationDialog::show(QWidget* context, Expens
         .confirmLabel = QStringLiteral("Eliminar gasto"),
         .confirmObjectName = QStringLiteral("confirm_delete_expense_button"),
         .confirmIcon = QStringLiteral("delete"),
-        .confirmVariant = QStringLiteral("danger"),
+        .confirmTone = QStringLiteral("error"),
         .maxWidth = 420,
         .noteIcon = QStringLiteral("shield"),
         .noteText = QStringLiteral("Esta acción eliminará el registro contable de este gasto. Los archivos de "

@@ -318,7 +318,7 @@ QCoro::Task<> ReceiptDetailsDialog::_unlinkFile(Kind kind) {
                                "¿Deseas proceder con la eliminación?"),
         .confirmLabel = QStringLiteral("Desvincular y eliminar"),
         .confirmObjectName = QStringLiteral("confirm_unlink_%1_button").arg(k.label.toLower()),
-        .confirmVariant = QStringLiteral("danger"),
+        .confirmTone = QStringLiteral("error"),
     };
     const bool confirmed = co_await ConfirmationDialog::ask(this, std::move(options));
     if (!self || !confirmed) co_return;
@@ -350,7 +350,7 @@ QCoro::Task<> ReceiptDetailsDialog::_pickFile(Kind kind) {
             .confirmLabel = kind == Kind::foto ? QStringLiteral("Continuar") : QStringLiteral("Seleccionar nuevo"),
             .confirmObjectName = kind == Kind::foto ? QStringLiteral("confirm_replace_photo_button")
                                                     : QStringLiteral("confirm_replace_%1_button").arg(k.label.toLower()),
-            .confirmVariant = QStringLiteral("warning"),
+            .confirmTone = QStringLiteral("warning"),
         };
         const bool confirmed = co_await ConfirmationDialog::ask(this, std::move(options));
         if (!self || !confirmed) co_return;

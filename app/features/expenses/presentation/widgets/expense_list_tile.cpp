@@ -111,32 +111,13 @@ ExpenseListTile::ExpenseListTile(Expense expense, std::function<void()> onEdit, 
     if (description) column->addWidget(description);
     if (badges) column->addWidget(badges);
     auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
     divider->setProperty("role", QStringLiteral("divider"));
     column->addWidget(divider);
     column->addWidget(_buildActions(), 0, Qt::AlignRight);
 }
 
 QWidget* ExpenseListTile::_buildIcon() {
-    const auto& c = AppTheme::current().scheme();
-    auto* icon = new QLabel(this);
-    icon->setFixedSize(44, 44);
-    icon->setAlignment(Qt::AlignCenter);
-    QPixmap square(QSize(44, 44) * devicePixelRatioF());
-    square.setDevicePixelRatio(devicePixelRatioF());
-    square.fill(Qt::transparent);
-    {
-        QPainter p(&square);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(0, 0, 44, 44), 10, 10);
-        p.fillPath(path, c.primaryContainer);
-        p.setFont(MaterialIcons::font(24));
-        p.setPen(c.onPrimaryContainer);
-        p.drawText(QRect(0, 0, 44, 44), Qt::AlignCenter, _getCategoryIcon(_expense.categoria()));
-    }
-    icon->setPixmap(square);
-    return icon;
+    return iconBadge(_getCategoryIcon(_expense.categoria()), 44, 24, this);
 }
 
 QWidget* ExpenseListTile::_buildChips() {

@@ -152,7 +152,6 @@ TripBudgetSummaryCard::TripBudgetSummaryCard(const TripBudgetSummary& s, std::fu
     }
     if (!s.categoryTotals().isEmpty()) {
         auto* divider = new QFrame(this);
-        divider->setFrameShape(QFrame::HLine);
         divider->setProperty("role", QStringLiteral("divider"));
         column->addWidget(divider);
         auto* heading = new QLabel(QStringLiteral("Desglose por categoría"), this);

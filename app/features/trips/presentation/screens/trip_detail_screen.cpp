@@ -2,7 +2,7 @@
 
 #include "core/common/errors.h"
 #include "core/network/http_api_client.h"
-#include "core/theme/accent_colors.h"
+#include "core/theme/status_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/date_picker_dialog.h"
 #include "core/widgets/error_banner.h"
@@ -132,7 +132,10 @@ void TripDetailScreen::_rebuildTitleActions() {
                           const QColor& iconColor) {
         auto* b = new QPushButton(text, bar);
         b->setObjectName(name);
-        b->setProperty("variant", variant);
+        // "danger" and "warning" are filled buttons in the error or dark orange colours.
+        const bool toned = variant == u"danger" || variant == u"warning";
+        b->setProperty("variant", toned ? QStringLiteral("filled") : variant);
+        if (toned) b->setProperty("tone", variant == u"danger" ? QStringLiteral("error") : variant);
         b->setIcon(MaterialIcons::icon(icon, iconColor, 18));
         b->setCursor(Qt::PointingHandCursor);
         _titleActions->addWidget(b);
@@ -153,7 +156,6 @@ void TripDetailScreen::_rebuildTitleActions() {
                       const QColor& iconColor, const QColor& narrowColor, const QString& narrowRole = {}) {
         return wide ? textButton(name, text, icon, variant, iconColor) : iconButton(name, text, icon, narrowColor, narrowRole);
     };
-    const QColor orange = AccentColors::darkOrange(AppTheme::current().isDark());
     if (_currentTrip.isEditable()) {
         connect(action(QStringLiteral("close_trip_button"), QStringLiteral("Cerrar viaje"), QStringLiteral("lock"),
                        QStringLiteral("tonal"), c.onSecondaryContainer, c.onSecondaryContainer, QStringLiteral("fabSmall")),
@@ -170,7 +172,6 @@ void TripDetailScreen::_rebuildTitleActions() {
                               QStringLiteral("lock_open"), QStringLiteral("warning"), Qt::white)
                  : iconButton(QStringLiteral("reopen_trip_button"), QStringLiteral("Reabrir viaje"),
                               QStringLiteral("lock_open"), Qt::white, QStringLiteral("warningIcon"));
-        Q_UNUSED(orange);
         connect(reopen, &QAbstractButton::clicked, this, [this] { _reopenTrip(); });
     }
     auto* refreshButton = iconButton(QStringLiteral("refresh_trip_expenses_appbar_button"),
@@ -191,7 +192,7 @@ QWidget* TripDetailScreen::_buildExpensesCard() {
     actions.deleteExpense = [this](const Expense& expense) { _deleteExpense(expense); };
     actions.pickDate = [this](QDate initial) {
         return DatePickerDialog::show(this, QStringLiteral("Filtrar gastos por fecha"), initial, QDate(2020, 1, 1),
-                                      QDate(2035, 1, 1));
+                                      QDate(2035, 1, 1), QStringLiteral("Aplicar"));
     };
     return new TripExpensesCard(&_filters, tiles, std::move(actions), this);
 }

@@ -72,6 +72,8 @@ private:
     QCoro::Task<std::optional<Expense>> _updateExpenseFromTile(Expense expense);
     QCoro::Task<QString> _uploadFile(platform::PickedFile file);
     QCoro::Task<> _refreshWithMessage();
+    // Saves a changed trip; once saved it is the trip shown.
+    QCoro::Task<> _saveTrip(Trip changed, QString failurePrefix, QString success);
     // The window's width, which the breakpoints read.
     int _windowWidth() const;
 

@@ -15,6 +15,26 @@
 
 namespace kovalta {
 
+QCoro::Task<> TripDetailScreen::_saveTrip(Trip changed, QString failurePrefix, QString success) {
+    QPointer self(this);
+    std::optional<QString> failure;
+    try {
+        co_await _tripsRepository->updateTrip(changed);
+    } catch (const std::exception& e) {
+        failure = errorText(e);
+    }
+    if (!self) co_return;
+    if (failure) {
+        _showMessage(failurePrefix + *failure);
+        co_return;
+    }
+    _currentTrip = changed;
+    // A new budget shows at once, without reloading the expenses.
+    if (_summary) _summary = TripBudgetSummary::calculate(_expenses, _currentTrip);
+    refresh();
+    _showMessage(success);
+}
+
 QCoro::Task<> TripDetailScreen::_editTrip() {
     QPointer self(this);
     TripFormOptions options;
@@ -22,21 +42,7 @@ QCoro::Task<> TripDetailScreen::_editTrip() {
     options.usuarioId = _currentTrip.usuarioId();
     const auto edited = co_await TripFormDialog::show(this, options);
     if (!self || !edited) co_return;
-    std::optional<QString> failure;
-    try {
-        co_await _tripsRepository->updateTrip(*edited);
-    } catch (const std::exception& e) {
-        failure = errorText(e);
-    }
-    if (!self) co_return;
-    if (failure) {
-        _showMessage(QStringLiteral("Error al actualizar el viaje: ") + *failure);
-        co_return;
-    }
-    _currentTrip = *edited;
-    if (_summary) _summary = TripBudgetSummary::calculate(_expenses, _currentTrip);
-    refresh();
-    _showMessage(QStringLiteral("Viaje actualizado correctamente."));
+    co_await _saveTrip(*edited, QStringLiteral("Error al actualizar el viaje: "), QStringLiteral("Viaje actualizado correctamente."));
 }
 
 QCoro::Task<> TripDetailScreen::_closeTrip() {
@@ -44,20 +50,8 @@ QCoro::Task<> TripDetailScreen::_closeTrip() {
     const bool confirmed = co_await CloseTripConfirmationDialog::show(this, _currentTrip);
     if (!self || !confirmed) co_return;
     const Trip closed = _currentTrip.copyWith(TripStatus::cerrado, platform::now());
-    std::optional<QString> failure;
-    try {
-        co_await _tripsRepository->updateTrip(closed);
-    } catch (const std::exception& e) {
-        failure = errorText(e);
-    }
-    if (!self) co_return;
-    if (failure) {
-        _showMessage(QStringLiteral("Error al cerrar el viaje: ") + *failure);
-        co_return;
-    }
-    _currentTrip = closed;
-    refresh();
-    _showMessage(QStringLiteral("Viaje cerrado y enviado a revisión contable."));
+    co_await _saveTrip(closed, QStringLiteral("Error al cerrar el viaje: "),
+                       QStringLiteral("Viaje cerrado y enviado a revisión contable."));
 }
 
 QCoro::Task<> TripDetailScreen::_reopenTrip() {
@@ -65,20 +59,8 @@ QCoro::Task<> TripDetailScreen::_reopenTrip() {
     const auto reason = co_await ReopenTripDialog::show(this, _currentTrip);
     if (!self || !reason) co_return;
     const Trip reopened = _currentTrip.copyWith(TripStatus::activo, std::nullopt, *reason);
-    std::optional<QString> failure;
-    try {
-        co_await _tripsRepository->updateTrip(reopened);
-    } catch (const std::exception& e) {
-        failure = errorText(e);
-    }
-    if (!self) co_return;
-    if (failure) {
-        _showMessage(QStringLiteral("Error al reabrir el viaje: ") + *failure);
-        co_return;
-    }
-    _currentTrip = reopened;
-    refresh();
-    _showMessage(QStringLiteral("Viaje reabierto exitosamente para edición."));
+    co_await _saveTrip(reopened, QStringLiteral("Error al reabrir el viaje: "),
+                       QStringLiteral("Viaje reabierto exitosamente para edición."));
 }
 
 QCoro::Task<> TripDetailScreen::_deleteTrip() {

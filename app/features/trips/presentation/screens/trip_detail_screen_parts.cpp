@@ -4,7 +4,6 @@
 
 #include "core/common/dates.h"
 #include "core/common/money.h"
-#include "core/theme/accent_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/status_colors.h"
 #include "core/widgets/badge.h"
@@ -64,9 +63,8 @@ QWidget* detailItem(const QString& name, const QString& icon, const QString& lab
 
 QWidget* TripDetailScreen::_buildTripStatusAlerts() {
     const auto& theme = AppTheme::current();
-    const bool dark = theme.isDark();
     if (_currentTrip.isClosed()) {
-        const QColor blueGrey = AccentColors::blueGrey(dark);
+        const QColor blueGrey = StatusColors::of(theme).blueGrey;
         auto* alert = tintedFrame(QStringLiteral("trip_closed_banner"), blueGrey, _sections);
         auto* row = new QHBoxLayout(alert);
         row->setContentsMargins(14, 12, 14, 12);
@@ -131,22 +129,7 @@ QWidget* TripDetailScreen::_buildTripInfoCard() {
 
     auto* heading = new QHBoxLayout;
     heading->setSpacing(14);
-    auto* icon = new QLabel(card);
-    icon->setFixedSize(52, 52);
-    QPixmap square(QSize(52, 52) * devicePixelRatioF());
-    square.setDevicePixelRatio(devicePixelRatioF());
-    square.fill(Qt::transparent);
-    {
-        QPainter p(&square);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(0, 0, 52, 52), 12, 12);
-        p.fillPath(path, c.primaryContainer);
-        p.setFont(MaterialIcons::font(28));
-        p.setPen(c.onPrimaryContainer);
-        p.drawText(QRect(0, 0, 52, 52), Qt::AlignCenter, QStringLiteral("work"));
-    }
-    icon->setPixmap(square);
+    QLabel* icon = iconBadge(QStringLiteral("work"), 52, 28, card);
     heading->addWidget(icon, 0, Qt::AlignTop);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(6);
@@ -158,7 +141,7 @@ QWidget* TripDetailScreen::_buildTripInfoCard() {
     auto* chips = new QHBoxLayout;
     chips->setSpacing(10);
     const bool active = _currentTrip.isEditable();
-    const QColor chipColor = active ? AccentColors::green(theme.isDark()) : AccentColors::blueGrey(theme.isDark());
+    const QColor chipColor = active ? StatusColors::of(theme).success : StatusColors::of(theme).blueGrey;
     auto* status = new Badge(active ? QStringLiteral("Activo (En captura)") : QStringLiteral("Cerrado para revisión"),
                              active ? QStringLiteral("check_circle") : QStringLiteral("lock"), chipColor,
                              StatusColors::tint(chipColor, theme, 0.16), card);
@@ -176,7 +159,6 @@ QWidget* TripDetailScreen::_buildTripInfoCard() {
     column->addLayout(heading);
 
     auto* divider = new QFrame(card);
-    divider->setFrameShape(QFrame::HLine);
     divider->setProperty("role", QStringLiteral("divider"));
     column->addWidget(divider);
     auto* dates = new QHBoxLayout;
