@@ -1,4 +1,4 @@
-// The trip detail screen's expense flows against the real server: a new
+// The trip detail screen's expense actions against the real server: a new
 // expense with receipts uploaded at once or queued while the server is down,
 // and CFDI imports with their duplicate check and their error dialog.
 
@@ -13,7 +13,9 @@
 #include "features/expenses/domain/services/receipt_opener.h"
 #include "features/expenses/presentation/dialogs/cfdi_preview_dialog.h"
 #include "features/expenses/presentation/dialogs/expense_form_dialog.h"
+#include "core/widgets/date_field.h"
 #include "features/trips/presentation/screens/trip_expense_flows.h"
+#include "trips/trip_detail_harness.h"
 #include "support/accessibility.h"
 #include "support/fake_platform.h"
 #include "support/sample_records.h"
@@ -52,42 +54,24 @@ TEST(InitialExpenseDate, TodayDuringTheTripElseItsFirstDay) {
 class TripExpenseFlows : public ::testing::Test {
 protected:
     void SetUp() override {
-        screen.resize(1280, 720);
-        screen.show();
         server.start();
         company = server.createCompany(QStringLiteral("Viajes del Bajío"));
         ana = server.createUser(company, QStringLiteral("colaborador"), QStringLiteral("Ana López"));
-        tripId = createServerTrip(server, ana);
-        client.updateConfig(server.baseUrl());
-        client.token = ana.token;
-    }
-
-    TripExpenseFlowContext context() {
-        return {.screen = &screen,
-                .expenses = &expenses,
-                .opener = &opener,
-                .upload = [this](PickedFile file) { return client.uploadPickedFile(std::move(file)); },
-                .trip = sampleTrip(tripId, ana.id),
-                .reloadExpenses = [this]() -> QCoro::Task<> {
-                    ++reloads;
-                    shown = co_await expenses.getExpensesForTrip(tripId);
-                }};
-    }
-
-    void start(QCoro::Task<> flow) {
-        running = true;
-        [](QCoro::Task<> f, bool* flag) -> QCoro::Task<> {
-            co_await std::move(f);
-            *flag = false;
-        }(std::move(flow), &running);
+        tripId = createTripOnServer(server, ana, company.admin.token, QStringLiteral("Visita a cliente"));
+        h = std::make_unique<DetailHarness>(server.baseUrl());
+        h->signIn(ana);
+        detail = h->openDetail(tripId);
     }
 
     QJsonArray onServer() { return server.get(QStringLiteral("/api/v1/trips/%1/expenses").arg(tripId), ana.token).array(); }
-    QString snack() { return SnackBar::of(&screen)->isShowing() ? SnackBar::of(&screen)->currentText() : QString(); }
+    QString snack() { return SnackBar::of(detail)->isShowing() ? SnackBar::of(detail)->currentText() : QString(); }
+    bool waitForSnack(const QString& text) {
+        return waitFor([&] { return snack() == text; }, std::chrono::seconds(30));
+    }
 
     // Fills the form with a PDF and a photo picked through the file dialogs and saves it.
     void registerHotelWithReceipts() {
-        start(addExpense(context()));
+        click(detail, "add_expense_button");
         auto* form = waitForDialog<ExpenseFormDialog>();
         ASSERT_NE(form, nullptr);
         const QString pdf = writeTestFile(platform.dir.filePath(QStringLiteral("factura hotel.pdf")), "%PDF-1.4 hotel");
@@ -103,16 +87,18 @@ protected:
         platform.dialogs->pickAnswers.push_back(PickedFile{photo, QStringLiteral("ticket.png"), photoFile.readAll()});
         click(form, "expense_photo_take_button");
         ASSERT_TRUE(waitFor([&] { return form->path(ReceiptKind::photo).has_value(); }, std::chrono::seconds(20)));
+        EXPECT_EQ(find<DateField>(form, "expense_date_button")->date(), QDate(2026, 6, 1))
+            << "a past trip opens the form at its first day";
         typeText(findWidget(form, "expense_supplier_input"), QStringLiteral("Hotel Sol"));
         typeText(findWidget(form, "expense_amount_input"), QStringLiteral("980"));
         click(form, "expense_form_submit_button");
-        ASSERT_TRUE(waitFor([&] { return !running; }, std::chrono::seconds(30)));
+        ASSERT_TRUE(waitForSnack(QStringLiteral("Gasto de \"Hotel Sol\" registrado correctamente.")));
     }
 
-    // Starts an import of `file` (a picked file with its path) and waits for what it opens.
+    // Starts an import of `path` through the card's button.
     void importFile(const QString& path) {
         platform.dialogs->pickAnswers.push_back(PickedFile{path, QFileInfo(path).fileName(), {}});
-        start(importCfdiXml(context()));
+        click(detail, "import_cfdi_button");
     }
 
     QWidget* waitForNamedDialog(const QString& name) {
@@ -126,28 +112,19 @@ protected:
     }
 
     FakePlatform platform;
-    QWidget screen;
     ServerProcess server;
     TestCompany company;
     TestAccount ana;
     QString tripId;
-    HttpApiClient client;
-    SyncService sync;
-    HttpExpensesRepository expenses{&client, &sync};
-    ReceiptFileService files;
-    ReceiptOpener opener{&files, sampleTrip(QStringLiteral("T1")), nullptr};
-    QList<Expense> shown;
-    int reloads = 0;
-    bool running = false;
+    std::unique_ptr<DetailHarness> h;
+    TripDetailScreen* detail = nullptr;
 };
 
 TEST_F(TripExpenseFlows, NewExpenseWithTheServerUpIsSavedWithServerPaths) {
     registerHotelWithReceipts();
-    EXPECT_EQ(snack(), "Gasto de \"Hotel Sol\" registrado correctamente.");
-    EXPECT_EQ(reloads, 1);
-    ASSERT_EQ(shown.size(), 1);
-    EXPECT_FALSE(shown[0].isPendingSync());
-    EXPECT_EQ(shown[0].fecha().date(), QDate(2026, 6, 1)) << "a past trip opens the form at its first day";
+    ASSERT_EQ(detail->expenses().size(), 1);
+    const Expense& shown = detail->expenses()[0];
+    EXPECT_FALSE(shown.isPendingSync());
     const QJsonArray stored = onServer();
     ASSERT_EQ(stored.size(), 1);
     const QString pdf = stored[0].toObject().value("ruta_archivo_pdf").toString();
@@ -155,8 +132,12 @@ TEST_F(TripExpenseFlows, NewExpenseWithTheServerUpIsSavedWithServerPaths) {
     ASSERT_TRUE(pdf.startsWith("/api/v1/files/")) << pdf.toStdString();
     ASSERT_TRUE(photo.startsWith("/api/v1/files/")) << photo.toStdString();
     EXPECT_EQ(server.get(pdf).body, "%PDF-1.4 hotel");
-    EXPECT_EQ(shown[0].rutaArchivoPdf(), pdf);
-    EXPECT_EQ(shown[0].rutaArchivoFoto(), photo);
+    EXPECT_EQ(shown.rutaArchivoPdf(), pdf);
+    EXPECT_EQ(shown.rutaArchivoFoto(), photo);
+    QWidget* tile = findWidget(detail, "expense_tile_" + shown.id());
+    EXPECT_TRUE(tryFindWidget(tile, "receipt_badge_pdf_" + shown.id()));
+    EXPECT_TRUE(tryFindWidget(tile, "expense_photo_badge"));
+    EXPECT_FALSE(tryFindWidget(tile, "pending_sync_badge_" + shown.id()));
 }
 
 TEST_F(TripExpenseFlows, NewExpenseWithTheServerDownIsQueuedAndSentOnceLater) {
@@ -165,23 +146,26 @@ TEST_F(TripExpenseFlows, NewExpenseWithTheServerDownIsQueuedAndSentOnceLater) {
     registerHotelWithReceipts();
     EXPECT_TRUE(log.contains("Aviso: no se pudo subir PDF inmediatamente:"));
     EXPECT_TRUE(log.contains("Aviso: no se pudo subir foto de evidencia inmediatamente:"));
-    EXPECT_EQ(snack(), "Gasto de \"Hotel Sol\" registrado correctamente.");
-    ASSERT_EQ(shown.size(), 1);
-    EXPECT_TRUE(shown[0].isPendingSync());
-    EXPECT_EQ(shown[0].rutaArchivoPdf(), platform.dir.filePath(QStringLiteral("factura hotel.pdf")));
-    EXPECT_EQ(shown[0].rutaArchivoFoto(), platform.dir.filePath(QStringLiteral("ticket.png")));
-    EXPECT_EQ(runTask(sync.getQueue()).size(), 1);
+    ASSERT_EQ(detail->expenses().size(), 1);
+    const Expense pending = detail->expenses()[0];
+    EXPECT_TRUE(pending.isPendingSync());
+    EXPECT_EQ(pending.rutaArchivoPdf(), platform.dir.filePath(QStringLiteral("factura hotel.pdf")));
+    EXPECT_EQ(pending.rutaArchivoFoto(), platform.dir.filePath(QStringLiteral("ticket.png")));
+    EXPECT_TRUE(tryFindWidget(detail, "pending_sync_badge_" + pending.id()));
+    EXPECT_EQ(runTask(h->sync.getQueue()).size(), 1);
 
     server.restart();
-    runTask(context().reloadExpenses());
-    ASSERT_EQ(shown.size(), 1);
-    EXPECT_FALSE(shown[0].isPendingSync());
-    ASSERT_TRUE(shown[0].rutaArchivoPdf()->startsWith("/api/v1/files/"));
-    ASSERT_TRUE(shown[0].rutaArchivoFoto()->startsWith("/api/v1/files/"));
-    EXPECT_EQ(server.get(*shown[0].rutaArchivoPdf()).body, "%PDF-1.4 hotel");
-    runTask(context().reloadExpenses());
+    click(detail, "refresh_trip_expenses_appbar_button");
+    ASSERT_TRUE(waitFor([&] { return detail->expenses().size() == 1 && !detail->expenses()[0].isPendingSync(); },
+                        std::chrono::seconds(30)));
+    const Expense sent = detail->expenses()[0];
+    ASSERT_TRUE(sent.rutaArchivoPdf()->startsWith("/api/v1/files/"));
+    ASSERT_TRUE(sent.rutaArchivoFoto()->startsWith("/api/v1/files/"));
+    EXPECT_EQ(server.get(*sent.rutaArchivoPdf()).body, "%PDF-1.4 hotel");
+    EXPECT_FALSE(tryFindWidget(detail, "pending_sync_badge_" + sent.id()));
+    runTask(detail->_loadExpenses());
     EXPECT_EQ(onServer().size(), 1) << "sent once";
-    EXPECT_TRUE(runTask(sync.getQueue()).isEmpty());
+    EXPECT_TRUE(runTask(h->sync.getQueue()).isEmpty());
 }
 
 TEST_F(TripExpenseFlows, ImportedInvoicesKeepTheirUuidAndXmlPath) {
@@ -195,11 +179,12 @@ TEST_F(TripExpenseFlows, ImportedInvoicesKeepTheirUuidAndXmlPath) {
         EXPECT_FALSE(tryFindWidget(preview, "cfdi_duplicate_warning_box"));
         EXPECT_EQ(find<QComboBox>(preview, "expense_category_dropdown")->currentText(), read.categoriaSugerida());
         click(preview, "cfdi_submit_button");
-        ASSERT_TRUE(waitFor([&] { return !running; }, std::chrono::seconds(30)));
-        EXPECT_EQ(snack(), QStringLiteral("Factura de \"%1\" importada exitosamente (%2 MXN).")
-                               .arg(read.proveedorDisplay(), formatMoney(*read.total())));
+        ASSERT_TRUE(waitForSnack(QStringLiteral("Factura de \"%1\" importada exitosamente (%2 MXN).")
+                                     .arg(read.proveedorDisplay(), formatMoney(*read.total()))));
+        const QList<Expense> shown = detail->expenses();
         const auto saved = std::find_if(shown.begin(), shown.end(), [&](const Expense& e) { return e.uuidFactura() == read.uuid(); });
         ASSERT_NE(saved, shown.end());
+        EXPECT_TRUE(tryFindWidget(detail, "expense_tile_" + saved->id()));
         // The preview answered the picked path; saving uploaded the file it names.
         ASSERT_TRUE(saved->rutaArchivoXml() && saved->rutaArchivoXml()->startsWith("/api/v1/files/"));
         QFile picked(xml);
@@ -235,7 +220,7 @@ TEST_F(TripExpenseFlows, AnInvoiceRegisteredByAnotherUserOnAnotherTripNeedsConfi
     find<QCheckBox>(preview, "cfdi_allow_duplicate_checkbox")->click();
     ASSERT_TRUE(submit->isEnabled());
     submit->click();
-    ASSERT_TRUE(waitFor([&] { return !running; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(waitFor([&] { return detail->expenses().size() == 1; }, std::chrono::seconds(30)));
     const QJsonArray mine = onServer();
     ASSERT_EQ(mine.size(), 1);
     EXPECT_EQ(mine[0].toObject().value("uuid_cfdi").toString().toUpper(), read.uuid()->toUpper());
@@ -271,28 +256,28 @@ TEST_F(TripExpenseFlows, UnreadableFilesShowTheReadersMessageAndSaveNothing) {
         EXPECT_EQ(find<QLabel>(error, "error_dialog_message")->text(), readersMessage);
         EXPECT_THAT(unnamedControls(error), IsEmpty());
         click(error, "error_dialog_ok_button");
-        ASSERT_TRUE(waitFor([&] { return !running; }));
+        ASSERT_TRUE(waitFor([&] { return !error->isVisible(); }));
     }
     EXPECT_EQ(onServer().size(), 0);
-    EXPECT_EQ(reloads, 0);
+    EXPECT_TRUE(detail->expenses().isEmpty());
 }
 
 TEST_F(TripExpenseFlows, CancellingThePickerAsksOnceMoreThenEndsQuietly) {
-    start(importCfdiXml(context()));
-    ASSERT_TRUE(waitFor([&] { return !running; }));
-    EXPECT_EQ(platform.dialogs->filtersShown.size(), 2);
+    click(detail, "import_cfdi_button");
+    ASSERT_TRUE(waitFor([&] { return platform.dialogs->filtersShown.size() == 2; }));
     EXPECT_EQ(platform.dialogs->filtersShown[0].label, "Factura CFDI XML (*.xml)");
     EXPECT_EQ(platform.dialogs->filtersShown[1].extensions, QStringList{"xml"});
-    EXPECT_EQ(snack(), QString());
+    EXPECT_FALSE(waitFor([&] { return !snack().isEmpty() || waitForDialog<CfdiPreviewDialog>(std::chrono::milliseconds(1)); },
+                         std::chrono::milliseconds(300)));
 
     // The second question's answer is used when the first gave nothing.
     platform.dialogs->pickAnswers = {std::nullopt,
                                      PickedFile{cfdiFixture(QStringLiteral("with_bom.xml")), "with_bom.xml", {}}};
-    start(importCfdiXml(context()));
+    click(detail, "import_cfdi_button");
     auto* preview = waitForDialog<CfdiPreviewDialog>();
     ASSERT_NE(preview, nullptr);
     click(preview, "cfdi_cancel_button");
-    ASSERT_TRUE(waitFor([&] { return !running; }));
+    ASSERT_TRUE(waitFor([&] { return !preview->isVisible(); }));
     EXPECT_EQ(onServer().size(), 0);
 }
 

@@ -190,6 +190,8 @@ QWidget* TripDetailScreen::_buildExpensesCard() {
     ExpensesCardActions actions;
     actions.refresh = [this] { _refreshWithMessage(); };
     actions.deleteExpense = [this](const Expense& expense) { _deleteExpense(expense); };
+    actions.addExpense = [this] { _addExpense(); };
+    actions.importCfdi = [this] { _importCfdiXml(); };
     actions.pickDate = [this](QDate initial) {
         return DatePickerDialog::show(this, QStringLiteral("Filtrar gastos por fecha"), initial, QDate(2020, 1, 1),
                                       QDate(2035, 1, 1), QStringLiteral("Aplicar"));
@@ -210,7 +212,7 @@ void TripDetailScreen::refresh() {
     if (QWidget* alert = _buildTripStatusAlerts()) layout->addWidget(alert);
     layout->addWidget(_buildTripInfoCard());
     if (_summary) {
-        std::function<void()> addExpense;  // the register action comes with the expense form
+        std::function<void()> addExpense = [this] { _addExpense(); };
         layout->addWidget(new TripBudgetSummaryCard(*_summary, _currentTrip.isEditable() ? addExpense : nullptr, _sections));
     }
     if (_errorMessage)

@@ -5,6 +5,7 @@
 #include "features/expenses/domain/models/trip_budget_summary.h"
 #include "features/expenses/domain/services/receipt_opener.h"
 #include "features/trips/domain/models/trip.h"
+#include "features/trips/presentation/screens/trip_expense_flows.h"
 #include "features/trips/presentation/widgets/expense_filters.h"
 
 #include <QCoroTask>
@@ -54,6 +55,9 @@ public:
     QCoro::Task<> _reopenTrip();
     QCoro::Task<> _deleteTrip();
     QCoro::Task<> _deleteExpense(Expense expense);
+    QCoro::Task<> _addExpense();
+    QCoro::Task<> _importCfdiXml();
+    QCoro::Task<> _showErrorDialog(QString title, QString message);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -74,6 +78,7 @@ private:
     QCoro::Task<> _refreshWithMessage();
     // Saves a changed trip; once saved it is the trip shown.
     QCoro::Task<> _saveTrip(Trip changed, QString failurePrefix, QString success);
+    TripExpenseFlowContext _expenseFlowContext();
     // The window's width, which the breakpoints read.
     int _windowWidth() const;
 

@@ -100,4 +100,21 @@ QCoro::Task<> TripDetailScreen::_deleteExpense(Expense expense) {
                          : QStringLiteral("Gasto de \"%1\" eliminado.").arg(expense.proveedor()));
 }
 
+TripExpenseFlowContext TripDetailScreen::_expenseFlowContext() {
+    return {.screen = this,
+            .expenses = _expensesRepository,
+            .opener = _opener.get(),
+            .upload = [this](platform::PickedFile file) { return _uploadFile(std::move(file)); },
+            .trip = _currentTrip,
+            .reloadExpenses = [this] { return _loadExpenses(); }};
+}
+
+QCoro::Task<> TripDetailScreen::_addExpense() { return addExpense(_expenseFlowContext()); }
+
+QCoro::Task<> TripDetailScreen::_importCfdiXml() { return importCfdiXml(_expenseFlowContext()); }
+
+QCoro::Task<> TripDetailScreen::_showErrorDialog(QString title, QString message) {
+    return showErrorDialog(this, std::move(title), std::move(message));
+}
+
 }  // namespace kovalta
