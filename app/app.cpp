@@ -1,5 +1,7 @@
 #include "app.h"
 
+#include "core/common/debug_log.h"
+#include "core/common/errors.h"
 #include "core/network/http_api_client.h"
 #include "core/services/server_config_service.h"
 #include "core/services/sync_service.h"
@@ -37,9 +39,29 @@ KovaltaApp::KovaltaApp(QWidget* parent)
     _themeAnimation = new QVariantAnimation(this);
     _themeAnimation->setDuration(AppTheme::kThemeChangeMs);
     _applyTheme(_theme.isDark(), false);
+    connect(_sessionService.get(), &SessionService::changed, this, &KovaltaApp::_onSessionChanged);
     connect(_sessionService.get(), &SessionService::changed, this, &KovaltaApp::_rebuild);
     _rebuild();
-    _initAppSession();
+    QCoro::connect(_initAppSession(), this, [] {});
+}
+
+void KovaltaApp::_onSessionChanged() {
+    const bool signedIn = _sessionService->hasCurrentUser();
+    const bool justSignedIn = signedIn && !_wasSignedIn;
+    _wasSignedIn = signedIn;
+    // After a sign-out the owner stays: a save that was already under way still
+    // lands in the outbox of the user who made it.
+    if (!signedIn) return;
+    _syncService->setOwner(_sessionService->currentUser().id());
+    if (justSignedIn) QCoro::connect(_sendOutbox(), this, [] {});
+}
+
+QCoro::Task<> KovaltaApp::_sendOutbox() {
+    try {
+        co_await _syncService->processQueue(_apiClient.get());
+    } catch (const std::exception& e) {
+        debugLog(QStringLiteral("No se pudo enviar la cola pendiente: %1").arg(errorText(e)));
+    }
 }
 
 KovaltaApp::~KovaltaApp() = default;

@@ -37,6 +37,7 @@ public:
     const AppTheme& theme() const { return _theme; }
     HttpApiClient* apiClient() const { return _apiClient.get(); }
     SessionService* sessionService() const { return _sessionService.get(); }
+    SyncService* syncService() const { return _syncService.get(); }
     // Done once the stored address is loaded and the restore has finished.
     bool isSessionInitialized() const { return _sessionInitialized; }
 
@@ -45,6 +46,9 @@ protected:
 
 private:
     void _rebuild();
+    // Hands the outbox to whoever is signed in, and sends it when someone has just signed in.
+    void _onSessionChanged();
+    QCoro::Task<> _sendOutbox();
     void _applyTheme(bool dark, bool animate);
     QCoro::Task<> _initAppSession();
     QCoro::Task<> _loadConfiguredServerUrl();
@@ -61,6 +65,7 @@ private:
     std::unique_ptr<HttpExpensesRepository> _expensesRepository;
     std::unique_ptr<SessionService> _sessionService;
     bool _sessionInitialized = false;
+    bool _wasSignedIn = false;
 
     QStackedLayout* _stack;
     QPointer<QWidget> _screen;

@@ -1,6 +1,6 @@
-// Sending the outbox: processQueue of 200 queued creates against kovalta-server
-// on this machine (SQLite), with the production preferences store, beside the
-// same 200 creates posted straight from the client in the same run.
+// Sending the outbox: processQueue of 200 and of 2,000 queued creates against
+// kovalta-server on this machine (SQLite), with the production preferences
+// store, beside the same creates posted straight from the client in the same run.
 //
 //   build/bench/sync_queue_server_bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 #include "core/network/http_api_client.h"
@@ -22,8 +22,6 @@ using namespace kovalta;
 using namespace kovalta::testing;
 
 namespace {
-
-constexpr int kCreates = 200;
 
 // One server, one account and one trip for every benchmark of the run.
 struct Bench {
@@ -61,33 +59,35 @@ Bench& bench() {
 
 void BM_ProcessQueueOfCreates(benchmark::State& state) {
     Bench& b = bench();
+    const int creates = static_cast<int>(state.range(0));
     SyncService sync;
     for (auto _ : state) {
-        // As the expenses repository leaves them: 200 pending copies in the trip's cache, each queued.
+        // As the expenses repository leaves them: pending copies in the trip's cache, each queued.
         state.PauseTiming();
         ++b.round;
         QList<Expense> pending;
-        for (int i = 0; i < kCreates; ++i) pending.append(b.expense(i).copyWith({.isPendingSync = true}));
+        for (int i = 0; i < creates; ++i) pending.append(b.expense(i).copyWith({.isPendingSync = true}));
         QCoro::waitFor(sync.saveCachedExpenses(b.tripId, pending));
         for (const Expense& e : pending) QCoro::waitFor(sync.enqueueExpense(SyncAction::create, e));
         state.ResumeTiming();
         const int sent = QCoro::waitFor(sync.processQueue(&b.client));
-        if (sent != kCreates) state.SkipWithError("not every create was sent");
+        if (sent != creates) state.SkipWithError("not every create was sent");
     }
-    state.SetItemsProcessed(state.iterations() * kCreates);
+    state.SetItemsProcessed(state.iterations() * creates);
 }
-BENCHMARK(BM_ProcessQueueOfCreates)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ProcessQueueOfCreates)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The reference: the same creates posted one after another, nothing stored on the client.
 void BM_DirectCreates(benchmark::State& state) {
     Bench& b = bench();
+    const int creates = static_cast<int>(state.range(0));
     for (auto _ : state) {
         ++b.round;
-        for (int i = 0; i < kCreates; ++i) QCoro::waitFor(ExpenseUploader(&b.client, b.expense(i)).create(b.tripId));
+        for (int i = 0; i < creates; ++i) QCoro::waitFor(ExpenseUploader(&b.client, b.expense(i)).create(b.tripId));
     }
-    state.SetItemsProcessed(state.iterations() * kCreates);
+    state.SetItemsProcessed(state.iterations() * creates);
 }
-BENCHMARK(BM_DirectCreates)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DirectCreates)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include "support/widget_driver.h"
 
 #include <QJsonArray>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -366,6 +367,57 @@ TEST_F(HttpApiClientTest, OtherRequestsGoOnWhileOneWaits) {
     server.releaseHangs();
     expectFailure<NetworkError>([&] { runTask(std::move(waiting)); });
     EXPECT_TRUE(waitFor([&] { return server.inFlight() == 0; }));
+}
+
+// ---- Requests that stop moving ----
+
+struct StalledCase {
+    const char* name;
+    std::function<QCoro::Task<>(HttpApiClient&)> request;
+};
+
+class HttpApiClientStalled : public HttpApiClientTest, public ::testing::WithParamInterface<StalledCase> {};
+
+TEST_P(HttpApiClientStalled, GivesUpAfterTheLimitWithoutProgress) {
+    client.requestTimeout = 500ms;
+    server.setResponder([](const ReceivedRequest&) { return ScriptedAnswer::hang(); });
+    QElapsedTimer clock;
+    clock.start();
+    const auto error = expectFailure<NetworkError>([&] { runTask(GetParam().request(client)); });
+    EXPECT_EQ(error.message(), "El servidor no respondió en 0.5 s.");
+    // Generous: only a wait that never ends is the fault here.
+    EXPECT_LT(clock.elapsed(), 500 + 3000);
+    server.releaseHangs();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HttpApiClientStalled,
+    ::testing::Values(
+        StalledCase{"get", [](HttpApiClient& c) -> QCoro::Task<> { co_await c.get("/api/v1/trips"); }},
+        StalledCase{"signIn",
+                    [](HttpApiClient& c) -> QCoro::Task<> { co_await c.postSignIn("/api/v1/auth/login", QJsonObject{}); }},
+        StalledCase{"upload",
+                    [](HttpApiClient& c) -> QCoro::Task<> { co_await c.uploadFileBytes(QByteArray(300000, 'x'), "f.pdf"); }}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+TEST_F(HttpApiClientTest, ASlowAnswerThatKeepsMovingIsNotCutShort) {
+    client.requestTimeout = 1500ms;
+    // About 2.8 s in all, never more than 0.4 s without a byte; the headers come with the first piece.
+    const QByteArray padding(8000, 'x');
+    server.enqueue(ScriptedAnswer::json(200, R"({"relleno":")" + padding + R"("})").inPieces(8, 400ms));
+    EXPECT_EQ(runTask(client.get("/api/v1/trips")).toObject().value("relleno").toString().size(), 8000);
+}
+
+TEST_F(HttpApiClientTest, ReportsA401OnlyForTokenRequestsOtherThanSignIn) {
+    QStringList rejected;
+    client.onTokenRejected = [&](const QString& token) { rejected << token; };
+    server.setResponder([](const ReceivedRequest&) { return ScriptedAnswer::json(401, R"({"error":"Sesión no válida"})"); });
+    expectFailure<HttpApiException>([&] { runTask(client.get("/api/v1/trips")); });
+    client.token = QStringLiteral("t1");
+    expectFailure<HttpApiException>([&] { runTask(client.postSignIn("/api/v1/auth/login", QJsonObject{})); });
+    expectFailure<HttpApiException>([&] { runTask(client.put("/api/v1/expenses/A", QJsonObject{})); });
+    expectFailure<HttpApiException>([&] { runTask(client.uploadFileBytes("x", "f.pdf")); });
+    EXPECT_EQ(rejected, (QStringList{"t1", "t1"}));
 }
 
 // ---- Uploads ----

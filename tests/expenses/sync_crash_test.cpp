@@ -1,6 +1,7 @@
 // The outbox survives the client being killed in the middle of a run.
 
 #include "core/platform/qt_facilities.h"
+#include "core/services/stored_queue.h"
 #include "core/services/sync_service.h"
 #include "support/loopback_proxy.h"
 #include "support/sample_records.h"
@@ -23,10 +24,9 @@ namespace {
 QList<SyncQueueItem> storedQueue(const QString& preferencesFile) {
     platform::SqlitePreferencesProvider provider(preferencesFile);
     auto store = runTask(provider.obtain());
-    QList<SyncQueueItem> items;
-    for (const QJsonValue& v : QJsonDocument::fromJson(store->getString(SyncService::kQueueKey).value_or("[]").toUtf8()).array())
-        items << SyncQueueItem::fromMap(v.toObject());
-    return items;
+    StoredQueue queue(SyncService::queueItemPrefix({}), SyncService::kQueueKey);
+    queue.load(*store);
+    return queue.items();
 }
 
 TEST(SyncCrash, KilledMidRunAndRestartedEndsWithEachExpenseOnce) {

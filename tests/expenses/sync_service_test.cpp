@@ -23,12 +23,31 @@ namespace {
 class BreakableStore : public MemoryPreferencesStore {
 public:
     bool failWrites = false;
-    QString onlyKey;  // when set, only writes of that key fail
+    QString onlyPrefix;  // when set, only writes of keys that begin with it fail
+    QHash<QString, int> writesOf;
     void setString(const QString& key, const QString& value) override {
-        if (failWrites && (onlyKey.isEmpty() || key == onlyKey)) throw StateError(QStringLiteral("disco lleno"));
+        check(key);
+        ++writesOf[key];
         MemoryPreferencesStore::setString(key, value);
     }
+    void remove(const QString& key) override {
+        check(key);
+        MemoryPreferencesStore::remove(key);
+    }
+
+private:
+    void check(const QString& key) const {
+        if (failWrites && key.startsWith(onlyPrefix)) throw StateError(QStringLiteral("disco lleno"));
+    }
 };
+
+// The items stored for an owner, in their order, as the maps kept under their keys.
+QJsonArray storedItems(MemoryPreferencesStore& store, const QString& owner = {}) {
+    QJsonArray items;
+    for (const QString& key : store.keysWithPrefix(SyncService::queueItemPrefix(owner)))
+        items.append(QJsonDocument::fromJson(store.values.value(key).toUtf8()).object());
+    return items;
+}
 
 class SyncFixture : public ::testing::Test {
 protected:
@@ -164,6 +183,82 @@ INSTANTIATE_TEST_SUITE_P(
                   {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A change refused for good leaves the queue with the later items of its expense; anything else holds the queue.
+struct RefusalCase {
+    int status;
+    bool refused;
+};
+class RefusalRun : public SyncFixture, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(RefusalRun, RefusedGoesAsideOthersHoldTheQueue) {
+    enqueue(SyncAction::update, sampleExpense("A", 100));
+    enqueue(SyncAction::create, sampleExpense("B"));
+    server.enqueue(ScriptedAnswer::json(GetParam().status, R"({"error":"Gasto no válido"})"));
+    server.enqueue(ScriptedAnswer::json(201, "{}"));
+
+    const int count = process();
+    if (!GetParam().refused) {
+        EXPECT_EQ(count, 0);
+        EXPECT_EQ(queueShape(), (QStringList{"update:A:1", "create:B:0"}));
+        EXPECT_TRUE(runTask(sync.getRefused()).isEmpty());
+        return;
+    }
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(sent(), (QStringList{"PUT /api/v1/expenses/A 100", "POST /api/v1/trips/T1/expenses 100"}));
+    EXPECT_TRUE(queue().isEmpty());
+    // A later edit of the refused expense joins it rather than overtaking it.
+    enqueue(SyncAction::update, sampleExpense("A", 200));
+    auto refused = runTask(sync.getRefused());
+    ASSERT_EQ(refused.size(), 2);
+    EXPECT_EQ(refused[0].lastError, QStringLiteral("Gasto no válido"));
+    EXPECT_EQ(refused[1].payload.value("monto").toDouble(), 200);
+    EXPECT_TRUE(queue().isEmpty());
+
+    // "Reintentar": back at the end of the queue, in their order.
+    enqueue(SyncAction::create, sampleExpense("C"));
+    runTask(sync.retryRefused("A"));
+    EXPECT_TRUE(runTask(sync.getRefused()).isEmpty());
+    EXPECT_EQ(queueShape(), (QStringList{"create:C:0", "update:A:1", "update:A:0"}));
+
+    // Deleting the expense makes its refused edits moot: only the delete is left to send.
+    server.enqueue(ScriptedAnswer::json(201, "{}"));
+    server.enqueue(ScriptedAnswer::json(GetParam().status, R"({"error":"Gasto no válido"})"));
+    EXPECT_EQ(process(), 1);
+    ASSERT_EQ(runTask(sync.getRefused()).size(), 2);
+    enqueueDelete("A");
+    EXPECT_TRUE(runTask(sync.getRefused()).isEmpty());
+    EXPECT_EQ(queueShape(), QStringList{"delete:A:0"});
+}
+
+TEST_F(SyncFixture, DiscardingARefusedChange) {
+    const Expense created = sampleExpense("A").copyWith({.isPendingSync = true});
+    const Expense edited = sampleExpense("B", 700).copyWith({.isPendingSync = true});
+    runTask(sync.saveCachedExpenses("T1", {created, edited}));
+    enqueue(SyncAction::create, created);
+    enqueue(SyncAction::update, edited);
+    server.enqueue(ScriptedAnswer::json(409, R"({"error":"El viaje está cerrado"})"));
+    server.enqueue(ScriptedAnswer::json(404, R"({"error":"Gasto no encontrado"})"));
+    EXPECT_EQ(process(), 0);
+    ASSERT_EQ(runTask(sync.getRefused()).size(), 2);
+    EXPECT_TRUE(cached("T1").at(1).isPendingSync());
+
+    // A refused create takes its local copy with it; a refused edit reads as the server's from now on.
+    runTask(sync.discardRefused("A"));
+    runTask(sync.discardRefused("B"));
+    EXPECT_TRUE(runTask(sync.getRefused()).isEmpty());
+    const auto left = cached("T1");
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(left[0].id(), "B");
+    EXPECT_FALSE(left[0].isPendingSync());
+    EXPECT_EQ(server.requestCount(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefusalRun,
+                         ::testing::Values(RefusalCase{400, true}, RefusalCase{404, true}, RefusalCase{409, true},
+                                           RefusalCase{422, true}, RefusalCase{401, false}, RefusalCase{408, false},
+                                           RefusalCase{425, false}, RefusalCase{429, false}, RefusalCase{500, false}),
+                         [](const auto& info) { return std::to_string(info.param.status); });
+
 TEST_F(SyncFixture, FailedItemKeepsItsErrorAndLaterItemsUntouched) {
     enqueue(SyncAction::create, sampleExpense("A"));
     enqueue(SyncAction::create, sampleExpense("B"));
@@ -190,7 +285,7 @@ TEST_F(SyncFixture, ItemsAreStoredAsTheirMaps) {
     enqueue(SyncAction::create, e);
     enqueueDelete("gasto-2");
 
-    const QJsonArray stored = QJsonDocument::fromJson(store->values.value(SyncService::kQueueKey).toUtf8()).array();
+    const QJsonArray stored = storedItems(*store);
     ASSERT_EQ(stored.size(), 2);
     const QJsonObject create = stored[0].toObject();
     EXPECT_EQ(create.value("id").toString(),
@@ -227,6 +322,78 @@ TEST_F(SyncFixture, ItemDefaultsAndRequiredKeys) {
     QJsonObject unknown = minimal;
     unknown.insert("action", "upsert");
     EXPECT_THROW(SyncQueueItem::fromMap(unknown), FormatError);
+}
+
+TEST_F(SyncFixture, QueueStoredAsOneListIsMovedToItemKeysInOrder) {
+    // An earlier version's list of three, of which a move cut short already stored the first.
+    QJsonArray legacy;
+    for (const char* id : {"A", "B", "C"}) {
+        SyncQueueItem item;
+        item.id = QStringLiteral("1_%1").arg(id);
+        item.entityId = QString::fromLatin1(id);
+        item.tripId = QStringLiteral("T1");
+        item.payload = sampleExpense(item.entityId).toMap();
+        item.createdAt = QDateTime(QDate(2026, 6, 1), QTime(9, 0));
+        legacy.append(item.toMap());
+    }
+    store->values.insert(SyncService::kQueueKey, QString::fromUtf8(QJsonDocument(legacy).toJson()));
+    store->values.insert(SyncService::queueItemPrefix({}) + "000000000001_1_A",
+                         QString::fromUtf8(QJsonDocument(legacy[0].toObject()).toJson()));
+
+    EXPECT_EQ(queueShape(), (QStringList{"create:A:0", "create:B:0", "create:C:0"}));
+    EXPECT_FALSE(store->values.contains(SyncService::kQueueKey));
+    EXPECT_EQ(storedItems(*store).size(), 3);
+    enqueue(SyncAction::create, sampleExpense("D"));
+    for (int i = 0; i < 4; ++i) server.enqueue(ScriptedAnswer::json(201, "{}"));
+    EXPECT_EQ(process(), 4);
+    EXPECT_EQ(sent(), (QStringList{"POST /api/v1/trips/T1/expenses 100", "POST /api/v1/trips/T1/expenses 100",
+                                   "POST /api/v1/trips/T1/expenses 100", "POST /api/v1/trips/T1/expenses 100"}));
+    EXPECT_EQ(server.requests()[1].header("Idempotency-Key"), "B");
+    EXPECT_TRUE(storedItems(*store).isEmpty());
+}
+
+TEST_F(SyncFixture, EachUserHasAnOutboxOfTheirOwn) {
+    sync.setOwner(QStringLiteral("u1"));
+    enqueue(SyncAction::create, sampleExpense("A"));
+    sync.setOwner(QStringLiteral("u2"));
+    EXPECT_TRUE(queue().isEmpty());
+    EXPECT_EQ(process(), 0);
+    EXPECT_EQ(server.requestCount(), 0);
+    enqueue(SyncAction::create, sampleExpense("B"));
+
+    // A new service (the next start) finds both, each under its owner.
+    SyncService later;
+    later.setOwner(QStringLiteral("u1"));
+    const auto mine = runTask(later.getQueue());
+    ASSERT_EQ(mine.size(), 1);
+    EXPECT_EQ(mine[0].entityId, "A");
+    EXPECT_EQ(storedItems(*store, QStringLiteral("u2")).size(), 1);
+}
+
+TEST_F(SyncFixture, SentExpensesReachTheCacheOnceAndStaleMarksReadAsSent) {
+    const Expense a = sampleExpense("A").copyWith({.isPendingSync = true});
+    const Expense b = sampleExpense("B").copyWith({.isPendingSync = true});
+    runTask(sync.saveCachedExpenses("T1", {sampleExpense("Z"), b, a}));
+    enqueue(SyncAction::create, a);
+    enqueue(SyncAction::create, b);
+    enqueue(SyncAction::create, sampleExpense("C"));
+    for (int i = 0; i < 3; ++i) server.enqueue(ScriptedAnswer::json(201, "{}"));
+    store->writesOf.clear();
+    EXPECT_EQ(process(), 3);
+    // The trip's list is written once for the run; finished items are removed, never rewritten.
+    EXPECT_EQ(store->writesOf.value(SyncService::kCachedExpensesPrefix + "T1"), 1);
+    for (auto it = store->writesOf.cbegin(); it != store->writesOf.cend(); ++it)
+        EXPECT_FALSE(it.key().startsWith(SyncService::kQueueItemPrefix)) << it.key().toStdString();
+    QStringList order;
+    for (const Expense& e : cached("T1")) {
+        order << e.id();
+        EXPECT_FALSE(e.isPendingSync()) << e.id().toStdString();
+    }
+    EXPECT_EQ(order, (QStringList{"C", "Z", "B", "A"}));
+
+    // A run that stopped before its cache write left a pending copy behind; the outbox no longer holds it.
+    runTask(sync.saveCachedExpenses("T1", {a}));
+    EXPECT_FALSE(cached("T1").at(0).isPendingSync());
 }
 
 // ---- caches ----
@@ -355,7 +522,7 @@ TEST_F(SyncFixture, UploadsBeforeAFailureAreNotRepeated) {
     f.isPendingSync = true;
     enqueue(SyncAction::create, Expense::create(f));
     server.enqueue(ScriptedAnswer::json(200, R"({"url":"/api/v1/files/f1"})"));
-    server.enqueue(ScriptedAnswer::json(413, R"({"error":"Archivo demasiado grande"})"));
+    server.enqueue(ScriptedAnswer::json(503, R"({"error":"Servicio no disponible"})"));
 
     EXPECT_EQ(process(), 0);
     const SyncQueueItem kept = queue().at(0);
@@ -510,7 +677,7 @@ TEST_F(SyncFixture, StoreFailureInARunIsRaisedAndEndsTheRun) {
     enqueue(SyncAction::create, sampleExpense("A"));
     server.enqueue(ScriptedAnswer::json(201, "{}"));
     store->failWrites = true;
-    store->onlyKey = SyncService::kQueueKey;  // the write-back after the server stored it
+    store->onlyPrefix = SyncService::kQueueItemPrefix;  // dropping the item after the server stored it
     EXPECT_THROW(process(), StateError);
     EXPECT_FALSE(sync.isSyncing());
     store->failWrites = false;

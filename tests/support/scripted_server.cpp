@@ -169,6 +169,13 @@ ScriptedAnswer ScriptedAnswer::heldAs(QByteArray tag) const {
     return copy;
 }
 
+ScriptedAnswer ScriptedAnswer::inPieces(int count, std::chrono::milliseconds wait) const {
+    ScriptedAnswer copy = *this;
+    copy.pieces = std::max(1, count);
+    copy.pause = wait;
+    return copy;
+}
+
 ScriptedServer::ScriptedServer() {
     _listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (_listenFd < 0) throw std::runtime_error("socket() failed");
@@ -289,7 +296,12 @@ void ScriptedServer::serve(int fd) {
         bool waited = waitOnConnection(fd, Clock::now() + answer.delay, epoch);
         if (waited && !answer.holdTag.isEmpty())
             waited = waitOnConnection(fd, Clock::time_point::max(), epoch, answer.holdTag);
-        const bool sent = waited && answer.kind == ScriptedAnswer::Kind::Reply && sendAll(fd, answer.bytes);
+        bool sent = waited && answer.kind == ScriptedAnswer::Kind::Reply;
+        const qsizetype step = (answer.bytes.size() + answer.pieces - 1) / answer.pieces;
+        for (qsizetype at = 0; sent && at < answer.bytes.size(); at += step) {
+            if (at > 0) sent = waitOnConnection(fd, Clock::now() + answer.pause, epoch);
+            sent = sent && sendAll(fd, answer.bytes.mid(at, step));
+        }
         if (waited && answer.kind == ScriptedAnswer::Kind::Hang) waitOnConnection(fd, Clock::time_point::max(), epoch);
         --_inFlight;
         if (sent) {

@@ -38,6 +38,8 @@ struct ScriptedAnswer {
     QByteArray bytes;                    // written exactly as given
     std::chrono::milliseconds delay{0};  // waited before anything is written
     QByteArray holdTag;                  // not empty: waited until the test answers this tag
+    int pieces = 1;                      // the bytes written in this many pieces...
+    std::chrono::milliseconds pause{0};  // ...with this wait between them
 
     // Exact bytes: status line, headers and body as the test writes them.
     static ScriptedAnswer raw(QByteArray bytes);
@@ -54,6 +56,8 @@ struct ScriptedAnswer {
     // Waits, however long it takes, until the test calls answerHeld(tag): a test
     // that acts while a request is out does not depend on how fast the machine is.
     ScriptedAnswer heldAs(QByteArray tag) const;
+    // A slow answer that keeps moving: the bytes in `count` pieces, `wait` apart.
+    ScriptedAnswer inPieces(int count, std::chrono::milliseconds wait) const;
 };
 
 // A small HTTP server on 127.0.0.1 (a free port) for client tests: it answers

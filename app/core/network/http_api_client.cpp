@@ -14,6 +14,7 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QStringDecoder>
+#include <QTimer>
 #include <QCoroNetworkReply>
 
 namespace kovalta {
@@ -129,6 +130,32 @@ QNetworkReply* guardRedirects(QNetworkReply* reply) {
     return reply;
 }
 
+// Aborts a reply when nothing moved either way for the limit: a server that
+// accepts the connection and never answers must not hold a caller forever.
+class ProgressWatch : public QObject {
+public:
+    ProgressWatch(QNetworkReply* reply, std::chrono::milliseconds limit) : QObject(reply) {
+        _timer.setSingleShot(true);
+        _timer.setTimerType(Qt::PreciseTimer);
+        _timer.setInterval(limit);
+        connect(&_timer, &QTimer::timeout, reply, [this, reply] {
+            _expired = true;
+            reply->abort();
+        });
+        const auto restart = [this] { _timer.start(); };
+        connect(reply, &QNetworkReply::uploadProgress, this, restart);
+        connect(reply, &QNetworkReply::downloadProgress, this, restart);
+        connect(reply, &QNetworkReply::metaDataChanged, this, restart);
+        connect(reply, &QNetworkReply::finished, &_timer, &QTimer::stop);
+        _timer.start();
+    }
+    bool expired() const { return _expired; }
+
+private:
+    QTimer _timer;
+    bool _expired = false;
+};
+
 }  // namespace
 
 HttpApiClient::HttpApiClient()
@@ -175,6 +202,10 @@ QCoro::Task<QJsonValue> HttpApiClient::post(QString path, std::optional<QJsonObj
     return _send("POST", std::move(path), {}, std::move(body), std::move(extraHeaders));
 }
 
+QCoro::Task<QJsonValue> HttpApiClient::postSignIn(QString path, QJsonObject body) {
+    return _send("POST", std::move(path), {}, std::move(body), {}, true);
+}
+
 QCoro::Task<QJsonValue> HttpApiClient::put(QString path, QJsonObject body) {
     return _send("PUT", std::move(path), {}, std::move(body));
 }
@@ -184,7 +215,7 @@ QCoro::Task<QJsonValue> HttpApiClient::deleteResource(QString path) {
 }
 
 QCoro::Task<QJsonValue> HttpApiClient::_send(QByteArray verb, QString path, QJsonObject query,
-                                             std::optional<QJsonObject> body, Headers extraHeaders) {
+                                             std::optional<QJsonObject> body, Headers extraHeaders, bool isSignIn) {
     // Everything is read before the first wait, so later changes of baseUrl or token do not touch this request.
     QNetworkRequest request(_buildUri(std::move(path), query));
     for (const auto& [name, value] : _headers() + extraHeaders) request.setRawHeader(name, value);
@@ -197,9 +228,26 @@ QCoro::Task<QJsonValue> HttpApiClient::_send(QByteArray verb, QString path, QJso
         const QByteArray payload = body ? QJsonDocument(*body).toJson(QJsonDocument::Compact) : QByteArray();
         sent = verb == "PUT" ? _network->put(request, payload) : _network->post(request, payload);
     }
+    std::optional<QString> sentToken;
+    if (!isSignIn) sentToken = token;
+    co_return co_await _finish(sent, std::move(sentToken));
+}
+
+QCoro::Task<QJsonValue> HttpApiClient::_finish(QNetworkReply* sent, std::optional<QString> sentToken) {
     ReplyHandle reply(guardRedirects(sent));
+    const auto* watch = new ProgressWatch(sent, requestTimeout);
+    const std::chrono::milliseconds limit = requestTimeout;
     co_await reply.get();
-    co_return _handleResponse(reply.get());
+    // The access manager deletes unfinished replies when it goes away.
+    if (!reply.get()) throw NetworkError(QStringLiteral("La solicitud se canceló."));
+    if (watch->expired())
+        throw NetworkError(QStringLiteral("El servidor no respondió en %1 s.").arg(QString::number(limit.count() / 1000.0)));
+    try {
+        co_return _handleResponse(reply.get());
+    } catch (const HttpApiException& e) {
+        if (e.statusCode() == 401 && sentToken && !sentToken->isEmpty() && onTokenRejected) onTokenRejected(*sentToken);
+        throw;
+    }
 }
 
 QJsonValue HttpApiClient::_handleResponse(QNetworkReply* reply) {
@@ -262,11 +310,10 @@ QCoro::Task<QString> HttpApiClient::_upload(QString fileName, std::unique_ptr<QI
 
     QNetworkRequest request(_buildUri(QString::fromLatin1(uploadPath)));
     for (const auto& [name, value] : _headers(false)) request.setRawHeader(name, value);
-    ReplyHandle reply(guardRedirects(_network->post(request, form)));
-    form->setParent(reply.get());
-    co_await reply.get();
-
-    const QJsonValue answer = _handleResponse(reply.get());
+    QNetworkReply* sent = _network->post(request, form);
+    form->setParent(sent);
+    std::optional<QString> sentToken = token;
+    const QJsonValue answer = co_await _finish(sent, std::move(sentToken));
     const QJsonValue url = answer.isObject() ? answer.toObject().value(QStringLiteral("url")) : QJsonValue();
     // Only a real reference may end up in an expense's receipt field.
     if (url.isString() && !url.toString().trimmed().isEmpty()) co_return url.toString();

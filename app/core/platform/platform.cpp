@@ -57,6 +57,11 @@ void registerPlatformFacilities() {
     install("clipboard", f.clipboard, [] { return std::make_shared<QtClipboard>(); });
     install("token_protection", f.tokenProtector, [] { return std::make_shared<SodiumTokenProtector>(); });
     install("clock", f.clock, [] { return std::make_shared<SystemClock>(); });
+    try {
+        tightenUserDataFolder();
+    } catch (const std::exception& e) {
+        debugLog(QStringLiteral("Permisos de la carpeta de datos: %1").arg(errorText(e)));
+    }
 }
 
 QDateTime now() {

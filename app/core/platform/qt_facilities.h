@@ -3,6 +3,7 @@
 #include "core/platform/platform.h"
 
 #include <QByteArray>
+#include <QFileDevice>
 #include <QString>
 
 namespace kovalta::platform {
@@ -75,7 +76,15 @@ public:
     QDateTime now() override { return QDateTime::currentDateTime(); }
 };
 
-// The per-user data folder (created when missing); KOVALTA_DATA_DIR overrides it.
+inline constexpr QFileDevice::Permissions kOwnerOnlyFolder =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+inline constexpr QFileDevice::Permissions kOwnerOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// The per-user data folder (created when missing, readable by its owner only);
+// KOVALTA_DATA_DIR overrides it.
 QString userDataFolder();
+// Makes everything already in the data folder readable by its owner only
+// (folders 0700, files 0600); throws FileSystemError.
+void tightenUserDataFolder();
 
 }  // namespace kovalta::platform

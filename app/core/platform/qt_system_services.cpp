@@ -6,6 +6,7 @@
 #include <QDBusMessage>
 #include <QDesktopServices>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
@@ -19,7 +20,22 @@ QString userDataFolder() {
         folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/kovalta");
     }
     if (!QDir().mkpath(folder)) throw FileSystemError(QStringLiteral("No se pudo crear la carpeta de datos"), folder);
+    // It holds the cached records, the signed-in user's details and the outbox.
+    QFile::setPermissions(folder, kOwnerOnlyFolder);
     return folder;
+}
+
+void tightenUserDataFolder() {
+    const QString folder = userDataFolder();
+    // Links are left alone: following one could change a file outside the folder.
+    QDirIterator it(folder, QDir::Dirs | QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo entry(it.next());
+        if (entry.isSymLink()) continue;
+        if (!QFile::setPermissions(entry.filePath(), entry.isDir() ? kOwnerOnlyFolder : kOwnerOnlyFile))
+            throw FileSystemError(QStringLiteral("No se pudieron restringir los permisos"), entry.filePath());
+    }
 }
 
 QString QtStandardFolders::documentsFolder() {

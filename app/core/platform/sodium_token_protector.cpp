@@ -52,9 +52,9 @@ QByteArray keyFromFile(const QString& path) {
     QByteArray fresh(crypto_secretbox_KEYBYTES, Qt::Uninitialized);
     crypto_secretbox_keygen(reinterpret_cast<unsigned char*>(fresh.data()));
     QFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate, kOwnerOnlyFile))
         throw FileSystemError(QStringLiteral("No se pudo crear la llave de protección"), path);
-    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    out.setPermissions(kOwnerOnlyFile);
     if (out.write(fresh) != fresh.size() || !out.flush())
         throw FileSystemError(QStringLiteral("No se pudo escribir la llave de protección"), path);
     return fresh;

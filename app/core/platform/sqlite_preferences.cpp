@@ -2,6 +2,7 @@
 #include "core/platform/qt_facilities.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -11,11 +12,23 @@
 namespace kovalta::platform {
 
 namespace {
+// Created readable by its owner only before SQLite opens it; SQLite gives its
+// journal the same permissions.
+void ownerOnly(const QString& path) {
+    QFile file(path);
+    if (!file.exists()) {
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kOwnerOnlyFile)) file.close();
+    } else {
+        file.setPermissions(kOwnerOnlyFile);
+    }
+}
+
 class SqlitePreferencesStore : public PreferencesStore {
 public:
     explicit SqlitePreferencesStore(const QString& path)
         : _connection(QStringLiteral("kovalta_prefs_") + QUuid::createUuid().toString(QUuid::Id128)) {
         QDir().mkpath(QFileInfo(path).absolutePath());
+        ownerOnly(path);
         auto db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), _connection);
         db.setDatabaseName(path);
         if (!db.open()) fail(db.lastError().text(), path);

@@ -8,6 +8,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace kovalta {
 
 namespace {
@@ -68,6 +70,27 @@ bool serverKeptOtherValues(const QJsonValue& answer, const QJsonObject& sentPayl
     return false;
 }
 
+qsizetype indexOfEntity(const StoredQueue& list, const QString& entityId) {
+    for (qsizetype i = 0; i < list.size(); ++i)
+        if (list.at(i).entityId == entityId) return i;
+    return -1;
+}
+
+// The items of the expense, in their order.
+QList<SyncQueueItem> itemsOfEntity(const StoredQueue& list, const QString& entityId) {
+    QList<SyncQueueItem> items;
+    if (!list.holdsEntity(entityId)) return items;
+    for (const SyncQueueItem& item : list.items())
+        if (item.entityId == entityId) items.append(item);
+    return items;
+}
+
+void removeEntity(PreferencesStore& store, StoredQueue& list, const QString& entityId) {
+    if (!list.holdsEntity(entityId)) return;
+    for (qsizetype i = list.size() - 1; i >= 0; --i)
+        if (list.at(i).entityId == entityId) list.removeAt(store, i);
+}
+
 }  // namespace
 
 QCoro::Task<std::shared_ptr<PreferencesStore>> SyncService::_store() { co_return co_await _preferences.get(); }
@@ -94,7 +117,14 @@ QCoro::Task<> SyncService::updateTripInCache(Trip trip) {
 
 QCoro::Task<QList<Expense>> SyncService::getCachedExpenses(QString tripId) {
     auto store = co_await _store();
-    co_return store ? _expenses.read(*store, expensesKey(tripId)) : QList<Expense>();
+    if (!store) co_return QList<Expense>();
+    QList<Expense> expenses = _expenses.read(*store, expensesKey(tripId));
+    const StoredQueue& queue = _outbox(*store);
+    const StoredQueue& refused = _refused(*store);
+    for (Expense& e : expenses)
+        if (e.isPendingSync() && !queue.holdsEntity(e.id()) && !refused.holdsEntity(e.id()))
+            e = e.copyWith(ExpenseChanges{.isPendingSync = false});
+    co_return expenses;
 }
 
 QCoro::Task<> SyncService::saveCachedExpenses(QString tripId, QList<Expense> expenses) {
@@ -136,9 +166,27 @@ QCoro::Task<QList<Expense>> SyncService::getAllCachedExpenses() {
 
 // ---- outbox ----
 
+StoredQueue& SyncService::_outbox(PreferencesStore& store) {
+    auto& queue = _outboxes[_owner];
+    if (!queue) queue = std::make_unique<StoredQueue>(queueItemPrefix(_owner), kQueueKey);
+    queue->load(store);
+    return *queue;
+}
+
+StoredQueue& SyncService::_refused(PreferencesStore& store) {
+    auto& list = _refusedLists[_owner];
+    if (!list) list = std::make_unique<StoredQueue>(refusedItemPrefix(_owner));
+    list->load(store);
+    return *list;
+}
+
+bool SyncService::isRefusal(int status) {
+    return status >= 400 && status <= 499 && status != 401 && status != 408 && status != 425 && status != 429;
+}
+
 QCoro::Task<QList<SyncQueueItem>> SyncService::getQueue() {
     auto store = co_await _store();
-    co_return store ? _queue.read(*store, kQueueKey) : QList<SyncQueueItem>();
+    co_return store ? _outbox(*store).items() : QList<SyncQueueItem>();
 }
 
 QCoro::Task<bool> SyncService::enqueueExpense(SyncAction action, Expense expense) {
@@ -159,44 +207,80 @@ QCoro::Task<bool> SyncService::enqueueDeleteExpense(QString expenseId) {
 QCoro::Task<bool> SyncService::_enqueue(SyncQueueItem item) {
     auto store = co_await _store();
     if (!store) co_return false;
-    QList<SyncQueueItem> queue = _queue.read(*store, kQueueKey);
-    // The newer operation replaces the older ones, except a create (which takes
-    // it up below) and the item a run is sending right now.
-    queue.removeIf([&](const SyncQueueItem& q) {
-        return q.entityId == item.entityId && q.action != SyncAction::create && !_isBeingSent(q);
-    });
-    queue.append(std::move(item));
-    Removals removals;
-    _foldIntoCreates(*store, queue, removals);
-    _queue.write(*store, kQueueKey, queue);
-    _removeFromCaches(*store, removals);
+    StoredQueue& queue = _outbox(*store);
+    const QString entityId = item.entityId;
+    StoredQueue& refused = _refused(*store);
+    if (refused.holdsEntity(entityId)) {
+        const qsizetype first = indexOfEntity(refused, entityId);
+        if (item.action != SyncAction::delete_ || refused.at(first).action != SyncAction::create) {
+            // It would be refused the same way, and must not overtake what waits for the user.
+            if (item.action != SyncAction::delete_) {
+                refused.append(*store, std::move(item));
+                notifyListeners();
+                co_return true;
+            }
+            // Deleting an expense whose change was refused: the change no longer matters.
+            removeEntity(*store, refused, entityId);
+        } else {
+            // A create the server never took: deleting it leaves nothing to send.
+            Removals removals;
+            removals.append({refused.at(first).tripId, entityId});
+            removeEntity(*store, refused, entityId);
+            _removeFromCaches(*store, removals);
+            notifyListeners();
+            co_return true;
+        }
+    }
+    const bool hadEarlier = queue.holdsEntity(entityId);
+    // Stored first: a crash in between leaves the older operation beside the newer, never neither.
+    queue.append(*store, std::move(item));
+    if (hadEarlier) {
+        // The newer operation replaces the older ones, except a create (which takes
+        // it up below) and the item a run is sending right now.
+        for (qsizetype i = queue.size() - 2; i >= 0; --i) {
+            const SyncQueueItem& q = queue.at(i);
+            if (q.entityId == entityId && q.action != SyncAction::create && !_isBeingSent(q)) queue.removeAt(*store, i);
+        }
+        Removals removals;
+        _foldIntoCreate(*store, queue, entityId, removals);
+        _removeFromCaches(*store, removals);
+    }
     notifyListeners();
     co_return true;
 }
 
-void SyncService::_foldIntoCreates(PreferencesStore& store, QList<SyncQueueItem>& queue, Removals& removals) const {
+void SyncService::_foldIntoCreate(PreferencesStore& store, StoredQueue& queue, const QString& entityId,
+                                  Removals& removals) const {
+    if (!queue.holdsEntity(entityId)) return;
     const QString interrupted = store.getString(kSendingKey).value_or(QString());
     for (qsizetype i = 0; i < queue.size(); ++i) {
-        if (queue[i].action != SyncAction::create || _isBeingSent(queue[i])) continue;
+        if (queue.at(i).entityId != entityId) continue;
+        const SyncQueueItem create = queue.at(i);
+        if (create.action != SyncAction::create || _isBeingSent(create)) continue;
         for (qsizetype j = i + 1; j < queue.size();) {
-            if (queue[j].entityId != queue[i].entityId) {
+            if (queue.at(j).entityId != entityId) {
                 ++j;
                 continue;
             }
-            if (queue[j].action == SyncAction::delete_) {
+            const SyncQueueItem later = queue.at(j);
+            if (later.action == SyncAction::delete_) {
                 // Never tried, so certainly not on the server: nothing needs sending. A create
                 // tried before may have been stored with its answer lost; the delete then
                 // waits behind it and goes to the id the server answers.
-                if (queue[i].retryCount == 0 && queue[i].id != interrupted) {
-                    removals.append({queue[i].tripId, queue[i].entityId});
-                    queue.removeAt(j);
-                    queue.removeAt(i--);
+                if (create.retryCount == 0 && create.id != interrupted) {
+                    removals.append({create.tripId, create.entityId});
+                    // The create goes first: a delete left alone is answered 404, which counts as done.
+                    queue.removeAt(store, i);
+                    queue.removeAt(store, j - 1);
+                    --i;
                 }
                 break;
             }
-            queue[i].payload = queue[j].payload;
-            queue[i].tripId = queue[j].tripId;
-            queue.removeAt(j);
+            SyncQueueItem joined = queue.at(i);
+            joined.payload = later.payload;
+            joined.tripId = later.tripId;
+            queue.replace(store, i, std::move(joined));
+            queue.removeAt(store, j);
         }
     }
 }
@@ -207,43 +291,76 @@ QCoro::Task<int> SyncService::processQueue(HttpApiClient* client) {
     notifyListeners();
     int sent = 0;
     std::exception_ptr failure;
+    std::shared_ptr<PreferencesStore> store;
     try {
-        auto store = co_await _store();
-        QList<SyncQueueItem> queue = store ? _queue.read(*store, kQueueKey) : QList<SyncQueueItem>();
-        QSet<QString> startIds;
-        for (const SyncQueueItem& q : queue) startIds.insert(q.id);
-        // Only a create can be cancelled by a later delete, so only a create needs
-        // the mark; it is cleared once at the end, every write being a disk sync.
-        bool marked = false;
-        // Items queued after the start wait for the next run; a create may turn into an update once.
-        for (qsizetype steps = 0; !queue.isEmpty() && startIds.contains(queue.first().id) && steps < 2 * startIds.size();
-             ++steps) {
-            const SyncQueueItem item = queue.first();
-            _beingSent = item;
-            if (item.action == SyncAction::create) {
-                store->setString(kSendingKey, item.id);
-                marked = true;
+        store = co_await _store();
+        if (store) {
+            StoredQueue& queue = _outbox(*store);
+            QSet<QString> startIds;
+            for (const SyncQueueItem& q : queue.items()) startIds.insert(q.id);
+            // Only a create can be cancelled by a later delete, so only a create needs
+            // the mark; it is cleared once at the end, every write being a disk sync.
+            bool marked = false;
+            // Items queued after the start wait for the next run; a create may turn into an update once.
+            for (qsizetype steps = 0; !queue.isEmpty() && startIds.contains(queue.at(0).id) && steps < 2 * startIds.size();
+                 ++steps) {
+                const SyncQueueItem item = queue.at(0);
+                _beingSent = item;
+                if (item.action == SyncAction::create) {
+                    store->setString(kSendingKey, item.id);
+                    marked = true;
+                }
+                const Outcome outcome = co_await _send(client, item);
+                _beingSent.reset();
+                Removals removals;
+                const bool goOn = _settle(*store, queue, item, outcome, removals);
+                _runRemovals.append(removals);
+                if (!goOn) break;
+                if (outcome.sent) ++sent;
             }
-            const Outcome outcome = co_await _send(client, item);
-            _beingSent.reset();
-            // The queue as it is now, with whatever was queued while the item was out.
-            queue = _queue.read(*store, kQueueKey);
-            Removals removals;
-            const bool goOn = _settle(*store, queue, item, outcome, removals);
-            _queue.write(*store, kQueueKey, queue);
-            _removeFromCaches(*store, removals);
-            if (!goOn) break;
-            ++sent;
+            if (marked) store->remove(kSendingKey);
         }
-        if (marked) store->remove(kSendingKey);
     } catch (...) {
         failure = std::current_exception();
     }
+    // What was sent is written to the caches even when the run ended in a store failure.
+    try {
+        if (store) _flushCacheChanges(*store);
+    } catch (...) {
+        if (!failure) failure = std::current_exception();
+    }
+    _sentCopies.clear();
+    _runRemovals.clear();
     _beingSent.reset();
     _isSyncing = false;
     notifyListeners();
     if (failure) std::rethrow_exception(failure);
     co_return sent;
+}
+
+void SyncService::_flushCacheChanges(PreferencesStore& store) {
+    for (auto it = _sentCopies.cbegin(); it != _sentCopies.cend(); ++it) {
+        const QString key = expensesKey(it.key());
+        QList<Expense> expenses = _expenses.read(store, key);
+        QHash<QString, qsizetype> at;
+        for (qsizetype i = 0; i < expenses.size(); ++i) at.insert(expenses[i].id(), i);
+        // As one update at a time would leave them: replaced in place, new ones first, latest first.
+        QList<Expense> added;
+        QHash<QString, qsizetype> addedAt;
+        for (const Expense& e : it.value()) {
+            if (auto found = at.constFind(e.id()); found != at.constEnd()) {
+                expenses[*found] = e;
+            } else if (auto again = addedAt.constFind(e.id()); again != addedAt.constEnd()) {
+                added[*again] = e;
+            } else {
+                addedAt.insert(e.id(), added.size());
+                added.append(e);
+            }
+        }
+        std::reverse(added.begin(), added.end());
+        _expenses.write(store, key, added + expenses);
+    }
+    _removeFromCaches(store, _runRemovals);
 }
 
 QCoro::Task<SyncService::Outcome> SyncService::_send(HttpApiClient* client, SyncQueueItem item) {
@@ -256,7 +373,7 @@ QCoro::Task<SyncService::Outcome> SyncService::_send(HttpApiClient* client, Sync
             } catch (const HttpApiException& e) {
                 if (e.statusCode() != 404) throw;  // already gone: the delete is done
             }
-            co_await removeExpenseFromCache(item.tripId, item.entityId);
+            _runRemovals.append({item.tripId, item.entityId});
         } else {
             uploader.emplace(client, Expense::fromMap(item.payload));
             co_await uploader->prepareReceipts(kQueueReceiptOrder);
@@ -264,9 +381,14 @@ QCoro::Task<SyncService::Outcome> SyncService::_send(HttpApiClient* client, Sync
                 outcome.answer = co_await uploader->create(item.tripId);
             else
                 co_await uploader->update(item.entityId);
-            co_await updateExpenseInCache(uploader->expense().copyWith(ExpenseChanges{.isPendingSync = false}));
+            const Expense sentCopy = uploader->expense().copyWith(ExpenseChanges{.isPendingSync = false});
+            _sentCopies[sentCopy.viajeId()].append(sentCopy);
         }
         outcome.sent = true;
+    } catch (const HttpApiException& e) {
+        outcome.error = errorText(e);
+        outcome.status = e.statusCode();
+        outcome.serverMessage = e.message();
     } catch (const std::exception& e) {
         outcome.error = errorText(e);
     }
@@ -274,39 +396,99 @@ QCoro::Task<SyncService::Outcome> SyncService::_send(HttpApiClient* client, Sync
     co_return outcome;
 }
 
-bool SyncService::_settle(PreferencesStore& store, QList<SyncQueueItem>& queue, const SyncQueueItem& item,
+void SyncService::_refuse(PreferencesStore& store, StoredQueue& queue, qsizetype at, const QString& message) {
+    StoredQueue& refused = _refused(store);
+    const QString entityId = queue.at(at).entityId;
+    QList<qsizetype> moving{at};
+    if (queue.countOfEntity(entityId) > 1)
+        for (qsizetype i = at + 1; i < queue.size(); ++i)
+            if (queue.at(i).entityId == entityId) moving.append(i);
+    // Kept in the refused list before leaving the queue: a crash in between leaves it in both, never in neither.
+    for (qsizetype i : moving) {
+        SyncQueueItem item = queue.at(i);
+        if (i == at) item = item.copyWith(message, item.retryCount + 1);
+        refused.append(store, std::move(item));
+    }
+    for (auto it = moving.crbegin(); it != moving.crend(); ++it) queue.removeAt(store, *it);
+    notifyListeners();
+}
+
+QCoro::Task<QList<SyncQueueItem>> SyncService::getRefused() {
+    auto store = co_await _store();
+    co_return store ? _refused(*store).items() : QList<SyncQueueItem>();
+}
+
+QCoro::Task<> SyncService::retryRefused(QString expenseId) {
+    auto store = co_await _store();
+    if (!store) co_return;
+    StoredQueue& refused = _refused(*store);
+    StoredQueue& queue = _outbox(*store);
+    // Into the queue first: a crash in between sends them at worst twice (creates carry their key).
+    for (const SyncQueueItem& item : itemsOfEntity(refused, expenseId)) queue.append(*store, item);
+    removeEntity(*store, refused, expenseId);
+    notifyListeners();
+}
+
+QCoro::Task<> SyncService::discardRefused(QString expenseId) {
+    auto store = co_await _store();
+    if (!store) co_return;
+    StoredQueue& refused = _refused(*store);
+    const QList<SyncQueueItem> items = itemsOfEntity(refused, expenseId);
+    if (items.isEmpty()) co_return;
+    removeEntity(*store, refused, expenseId);
+    if (items.first().action == SyncAction::create) {
+        Removals removals;
+        removals.append({items.first().tripId, expenseId});
+        _removeFromCaches(*store, removals);
+    }
+    notifyListeners();
+}
+
+bool SyncService::_settle(PreferencesStore& store, StoredQueue& queue, const SyncQueueItem& item,
                           const Outcome& outcome, Removals& removals) {
-    const qsizetype at = queue.indexOf(item);
+    const qsizetype at = queue.indexOfId(item.id);
     if (!outcome.sent) {
+        if (at >= 0 && isRefusal(outcome.status)) {
+            if (outcome.preparedPayload) {
+                SyncQueueItem prepared = queue.at(at);
+                prepared.payload = *outcome.preparedPayload;
+                queue.replace(store, at, std::move(prepared));
+            }
+            _refuse(store, queue, at, outcome.serverMessage);
+            return true;
+        }
         if (at >= 0) {
-            SyncQueueItem failed = item.copyWith(outcome.error, item.retryCount + 1);
+            SyncQueueItem failed = queue.at(at).copyWith(outcome.error, item.retryCount + 1);
             // Receipts uploaded before the failure are not uploaded again.
             if (outcome.preparedPayload) failed.payload = *outcome.preparedPayload;
-            queue[at] = failed;
+            queue.replace(store, at, std::move(failed));
         }
         // Operations queued while it was out can now join it.
-        _foldIntoCreates(store, queue, removals);
+        _foldIntoCreate(store, queue, item.entityId, removals);
         return false;
     }
     if (item.action == SyncAction::create) {
         const QString serverId = serverIdIn(outcome.answer);
-        if (!serverId.isEmpty() && serverId != item.entityId) {
+        const int others = queue.countOfEntity(item.entityId) - (at >= 0 ? 1 : 0);
+        if (!serverId.isEmpty() && serverId != item.entityId && others > 0) {
             for (qsizetype i = 0; i < queue.size(); ++i) {
-                SyncQueueItem& later = queue[i];
-                if (i == at || later.entityId != item.entityId) continue;
+                if (i == at || queue.at(i).entityId != item.entityId) continue;
+                SyncQueueItem later = queue.at(i);
                 later.entityId = serverId;
                 if (later.action == SyncAction::delete_) later.payload.insert(QStringLiteral("id"), serverId);
+                queue.replace(store, i, std::move(later));
             }
         }
         if (at >= 0 && !serverId.isEmpty() && serverKeptOtherValues(outcome.answer, *outcome.preparedPayload)) {
-            SyncQueueItem& rest = queue[at];
+            SyncQueueItem rest = queue.at(at);
             rest.action = SyncAction::update;
             rest.entityId = serverId;
             rest.payload = *outcome.preparedPayload;
+            queue.replace(store, at, std::move(rest));
             return true;
         }
     }
-    if (at >= 0) queue.removeAt(at);
+    if (at >= 0) queue.removeAt(store, at);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "core/common/change_notifier.h"
 #include "core/platform/platform.h"
 #include "core/services/stored_lists.h"
+#include "core/services/stored_queue.h"
 #include "core/services/sync_queue_item.h"
 #include "features/expenses/domain/models/expense.h"
 #include "features/trips/domain/models/trip.h"
@@ -12,6 +13,9 @@
 #include <QString>
 #include <QCoroTask>
 
+#include <QHash>
+
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -36,20 +40,36 @@ class HttpApiClient;
 //   operations queued behind a create that may already be on the
 //   server (being sent, or failed before) are readdressed to the id the
 //   server answers for it;
-// - items queued while a run is sending are kept: each step rewrites the
-//   stored queue as it is then, never a copy taken earlier.
+// - items queued while a run is sending are kept: each item is stored under a
+//   key of its own, so finishing one touches that key alone.
+// Each signed-in user has an outbox of their own; only the owner's is read or sent.
 class SyncService : public ChangeNotifier {
     Q_OBJECT
 public:
     static inline const QString kCachedTripsPrefix = QStringLiteral("kovalta_cached_trips_");
     static inline const QString kCachedExpensesPrefix = QStringLiteral("kovalta_cached_expenses_");
+    // Where earlier versions kept the whole outbox as one JSON list; moved to
+    // the keys below on first use.
     static inline const QString kQueueKey = QStringLiteral("kovalta_sync_outbox_queue");
+    // One key per item: prefix, owner's user id, "/", sequence, "_", item id.
+    static inline const QString kQueueItemPrefix = QStringLiteral("kovalta_sync_outbox_item_");
+    // Items the server refused for good, kept the same way until the user retries or discards them.
+    static inline const QString kRefusedItemPrefix = QStringLiteral("kovalta_sync_refused_item_");
     // The id of the last create a run sent; still there after a crash mid-send.
     static inline const QString kSendingKey = QStringLiteral("kovalta_sync_outbox_sending");
 
     using ChangeNotifier::ChangeNotifier;
 
     bool isSyncing() const { return _isSyncing; }
+
+    // The user whose outbox is read, filled and sent; empty for nobody in particular.
+    void setOwner(QString usuarioId) { _owner = std::move(usuarioId); }
+    const QString& owner() const { return _owner; }
+    static QString queueItemPrefix(const QString& owner) { return kQueueItemPrefix + owner + u'/'; }
+    static QString refusedItemPrefix(const QString& owner) { return kRefusedItemPrefix + owner + u'/'; }
+    // Whether a failure means the server will never take the change as it is:
+    // a 4xx other than 401 (sign in again), 408, 425 and 429 (try later).
+    static bool isRefusal(int status);
 
     // Reads give empty lists when the text is missing or unreadable, or there is no store.
     // Without a user id the list is the one of all trips (key "…_all").
@@ -58,6 +78,8 @@ public:
     // Replaces the trip in its owner's list, or puts it first.
     QCoro::Task<> updateTripInCache(Trip trip);
 
+    // An expense cached as pending whose operation is no longer in the outbox
+    // (sent by a run that stopped before its cache write) reads as sent.
     QCoro::Task<QList<Expense>> getCachedExpenses(QString tripId);
     QCoro::Task<> saveCachedExpenses(QString tripId, QList<Expense> expenses);
     // Replaces the expense in its trip's list, or puts it first.
@@ -72,14 +94,28 @@ public:
     QCoro::Task<bool> enqueueDeleteExpense(QString expenseId);
 
     // Sends the outbox in order and stops at the first failure, which stays
-    // queued with its retry count raised and its error. Answers how many items
-    // were sent; 0 at once while another run is going. Store failures are raised.
+    // queued with its retry count raised and its error. A change the server
+    // refuses for good (isRefusal) leaves the queue with the later items of
+    // the same expense, into the refused list with the server's message, and
+    // the run goes on. Answers how many items were sent; 0 at once while
+    // another run is going. Store failures are raised.
     QCoro::Task<int> processQueue(HttpApiClient* client);
+
+    // The refused items, oldest first; lastError holds the server's message.
+    QCoro::Task<QList<SyncQueueItem>> getRefused();
+    // Puts the expense's refused items back at the end of the queue, in their order.
+    QCoro::Task<> retryRefused(QString expenseId);
+    // Drops the expense's refused items. A refused create also drops the local
+    // copy; after a refused update or delete the next load shows the server's version.
+    QCoro::Task<> discardRefused(QString expenseId);
 
 private:
     struct Outcome {
         bool sent = false;
         QString error{};
+        // The failure's HTTP status and message, when the server answered.
+        int status = 0;
+        QString serverMessage{};
         // What the server answered to a create.
         QJsonValue answer{};
         // Create and update: the expense with the receipts uploaded so far.
@@ -91,20 +127,33 @@ private:
     QCoro::Task<std::shared_ptr<platform::PreferencesStore>> _store();
     QCoro::Task<bool> _enqueue(SyncQueueItem item);
     QCoro::Task<Outcome> _send(HttpApiClient* client, SyncQueueItem item);
-    // Applies a finished item to the queue as it is now; false to stop the run.
-    bool _settle(platform::PreferencesStore& store, QList<SyncQueueItem>& queue, const SyncQueueItem& item,
-                 const Outcome& outcome, Removals& removals);
-    // Folds later operations of an expense into its create when that is safe.
-    void _foldIntoCreates(platform::PreferencesStore& store, QList<SyncQueueItem>& queue, Removals& removals) const;
-    bool _isBeingSent(const SyncQueueItem& item) const { return _beingSent && *_beingSent == item; }
+    // The owner's outbox and refused list, read on first use.
+    StoredQueue& _outbox(platform::PreferencesStore& store);
+    StoredQueue& _refused(platform::PreferencesStore& store);
+    // Moves the item at `at` and the later items of its expense to the refused list.
+    void _refuse(platform::PreferencesStore& store, StoredQueue& queue, qsizetype at, const QString& message);
+    // Applies a finished item to the outbox; false to stop the run.
+    bool _settle(platform::PreferencesStore& store, StoredQueue& queue, const SyncQueueItem& item, const Outcome& outcome,
+                 Removals& removals);
+    // Folds later operations of the expense into its create when that is safe.
+    void _foldIntoCreate(platform::PreferencesStore& store, StoredQueue& queue, const QString& entityId,
+                         Removals& removals) const;
+    bool _isBeingSent(const SyncQueueItem& item) const { return _beingSent && _beingSent->id == item.id; }
     void _removeFromCaches(platform::PreferencesStore& store, const Removals& removals);
+    // Writes the cache changes a run collected, one write per trip.
+    void _flushCacheChanges(platform::PreferencesStore& store);
 
     platform::PreferencesHandle _preferences;
     StoredLists<Trip> _trips;
     StoredLists<Expense> _expenses;
-    StoredLists<SyncQueueItem> _queue;
+    QString _owner;
+    std::map<QString, std::unique_ptr<StoredQueue>> _outboxes;
+    std::map<QString, std::unique_ptr<StoredQueue>> _refusedLists;
     bool _isSyncing = false;
     std::optional<SyncQueueItem> _beingSent;
+    // Sent expenses and removals of the current run, per trip, in the order they happened.
+    QHash<QString, QList<Expense>> _sentCopies;
+    Removals _runRemovals;
 };
 
 }  // namespace kovalta

@@ -90,7 +90,7 @@ ServerConfigDialog::ServerConfigDialog(QWidget* parent)
     _testButton = new QPushButton(this);
     _testButton->setObjectName(QStringLiteral("test_server_connection_button"));
     _testButton->setProperty("variant", QStringLiteral("outlined"));
-    connect(_testButton, &QPushButton::clicked, this, [this] { _test(); });
+    connect(_testButton, &QPushButton::clicked, this, [this] { QCoro::connect(_test(), this, [] {}); });
     testRow->addWidget(_testButton);
     auto* note = new QLabel(QStringLiteral("Docker / PostgreSQL"), this);
     note->setStyleSheet(QStringLiteral("font-style: italic;"));
@@ -122,7 +122,7 @@ ServerConfigDialog::ServerConfigDialog(QWidget* parent)
     _saveButton->setObjectName(QStringLiteral("save_server_config_button"));
     _saveButton->setProperty("variant", QStringLiteral("filled"));
     _saveButton->setIcon(MaterialIcons::icon(QStringLiteral("save"), c.onPrimary, 18));
-    connect(_saveButton, &QPushButton::clicked, this, [this] { _save(); });
+    connect(_saveButton, &QPushButton::clicked, this, [this] { QCoro::connect(_save(), this, [] {}); });
     actions->addWidget(_saveButton);
     root->addLayout(actions);
 
@@ -131,7 +131,7 @@ ServerConfigDialog::ServerConfigDialog(QWidget* parent)
     _testButton->setIcon(MaterialIcons::icon(QStringLiteral("network_check"), c.primary, 18));
     _saveButton->setText(_narrow ? QStringLiteral("Guardar") : QStringLiteral("Guardar configuración"));
     _applyWidth();
-    _load();
+    QCoro::connect(_load(), this, [] {});
 }
 
 void ServerConfigDialog::_applyWidth() {

@@ -8,11 +8,35 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 
 namespace kovalta {
 
 SessionService::SessionService(UsersRepository* usersRepository, HttpApiClient* apiClient, QObject* parent)
-    : ChangeNotifier(parent), _usersRepository(usersRepository), _apiClient(apiClient) {}
+    : ChangeNotifier(parent), _usersRepository(usersRepository), _apiClient(nullptr) {
+    setApiClient(apiClient);
+}
+
+void SessionService::setApiClient(HttpApiClient* client) {
+    _apiClient = client;
+    if (!client) return;
+    client->onTokenRejected = [self = QPointer<SessionService>(this)](const QString& token) {
+        if (self) self->_onTokenRejected(token);
+    };
+}
+
+void SessionService::_onTokenRejected(const QString& token) {
+    // A sign-in since that request went out has its own token.
+    if (!_currentUser || !_apiClient || _apiClient->token != token) return;
+    QCoro::connect(_expire(), this, [] {});
+}
+
+QCoro::Task<> SessionService::_expire() {
+    ++_signInEpoch;
+    _sessionExpired = true;
+    _setUser(std::nullopt, false);
+    co_await _clearPersistedSession();
+}
 
 const User& SessionService::currentUser() const {
     if (!_currentUser) throw StateError(QStringLiteral("No hay sesión activa iniciada."));
@@ -31,6 +55,7 @@ QCoro::Task<std::optional<User>> SessionService::authenticate(QString usernameOr
     ++_signInEpoch;
     auto user = co_await _usersRepository->authenticate(name, password);
     if (user) {
+        _sessionExpired = false;
         _setUser(user, false);
         co_await _persistSession(*user, _apiClient->token);
     }
@@ -66,6 +91,7 @@ QCoro::Task<> SessionService::_clearPersistedSession() {
 
 QCoro::Task<> SessionService::logout() {
     ++_signInEpoch;
+    _sessionExpired = false;
     _setUser(std::nullopt, false);
     co_await _clearPersistedSession();
 }
@@ -93,7 +119,7 @@ QCoro::Task<bool> SessionService::restorePersistedSession(HttpApiClient* client)
     // A sign-in or sign-out by hand while this restore waits wins over it.
     const quint64 epoch = _signInEpoch;
     try {
-        _apiClient = client;
+        setApiClient(client);
         auto prefs = co_await _prefs.get();
         if (!prefs || epoch != _signInEpoch) co_return false;
 

@@ -30,8 +30,10 @@ public:
     const User& currentUser() const;
     bool hasCurrentUser() const { return _currentUser.has_value(); }
     bool isOfflineSession() const { return _isOfflineSession; }
+    // True from the moment the server rejected the signed-in user's token until the next sign-in.
+    bool sessionExpired() const { return _sessionExpired; }
     HttpApiClient* apiClient() const { return _apiClient; }
-    void setApiClient(HttpApiClient* client) { _apiClient = client; }
+    void setApiClient(HttpApiClient* client);
 
     QCoro::Task<std::optional<User>> authenticate(QString usernameOrEmail, QString password);
     QCoro::Task<bool> restorePersistedSession(HttpApiClient* client);
@@ -51,12 +53,16 @@ private:
     // Ends a session the server rejected: storage and token cleared, nobody signed in.
     QCoro::Task<bool> _rejectStoredSession();
     std::optional<User> _userFromStoredCopy(const QString& json) const;
+    // A request of the signed-in user answered 401: signed out, the user's caches and outbox kept.
+    void _onTokenRejected(const QString& token);
+    QCoro::Task<> _expire();
 
     UsersRepository* _usersRepository;
     HttpApiClient* _apiClient;
     platform::PreferencesHandle _prefs;
     std::optional<User> _currentUser;
     bool _isOfflineSession = false;
+    bool _sessionExpired = false;
     // Bumped by every sign-in and sign-out by hand.
     quint64 _signInEpoch = 0;
 };

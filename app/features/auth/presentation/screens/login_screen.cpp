@@ -151,6 +151,7 @@ QWidget* LoginScreen::_buildCard() {
     bannerRow->addWidget(closeBanner, 0, Qt::AlignTop);
     _errorBanner->hide();
     layout->addWidget(_errorBanner);
+    if (_sessionService->sessionExpired()) _setError(QStringLiteral("Tu sesión expiró. Inicia sesión de nuevo."));
 
     _username = new QLineEdit(card);
     layout->addWidget(fieldLabel(QStringLiteral("Usuario o correo electrónico *"), _username, card));
