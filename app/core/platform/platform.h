@@ -58,6 +58,11 @@ public:
     virtual void remove(const QString& key) = 0;
     // Every stored key that begins with `prefix`, sorted.
     virtual QStringList keysWithPrefix(const QString& prefix) = 0;
+    // For a burst of writes whose loss would only mean repeating work: while
+    // relaxed, a committed write survives the program being killed but not
+    // necessarily a power cut. The first write after relaxing ends is durable
+    // again, and with it everything written before.
+    virtual void relaxDurability(bool relaxed) { (void)relaxed; }
 };
 
 class PreferencesProvider {

@@ -33,8 +33,9 @@ public:
         db.setDatabaseName(path);
         if (!db.open()) fail(db.lastError().text(), path);
         QSqlQuery q(db);
-        // FULL sync: a committed write is on disk before setString returns.
-        if (!q.exec(QStringLiteral("PRAGMA synchronous=FULL")) ||
+        // Write-ahead log with FULL sync: a committed write is on disk before setString
+        // returns, at the cost of one sync of the log per commit.
+        if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !q.exec(QStringLiteral("PRAGMA synchronous=FULL")) ||
             !q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS preferences (key TEXT PRIMARY KEY, value TEXT NOT NULL)")))
             fail(q.lastError().text(), path);
     }
@@ -78,6 +79,13 @@ public:
         if (!q.exec()) return keys;
         while (q.next()) keys << q.value(0).toString();
         return keys;
+    }
+
+    void relaxDurability(bool relaxed) override {
+        // NORMAL in WAL mode: commits reach the log without waiting for the disk; the
+        // next FULL commit syncs the log, and with it every frame before.
+        QSqlQuery q(db());
+        q.exec(relaxed ? QStringLiteral("PRAGMA synchronous=NORMAL") : QStringLiteral("PRAGMA synchronous=FULL"));
     }
 
 private:

@@ -295,6 +295,9 @@ QCoro::Task<int> SyncService::processQueue(HttpApiClient* client) {
     try {
         store = co_await _store();
         if (store) {
+            // A crash or power cut only means an item goes again, which the server
+            // recognises; the final writes of the run are durable again.
+            store->relaxDurability(true);
             StoredQueue& queue = _outbox(*store);
             QSet<QString> startIds;
             for (const SyncQueueItem& q : queue.items()) startIds.insert(q.id);
@@ -318,11 +321,13 @@ QCoro::Task<int> SyncService::processQueue(HttpApiClient* client) {
                 if (!goOn) break;
                 if (outcome.sent) ++sent;
             }
+            store->relaxDurability(false);
             if (marked) store->remove(kSendingKey);
         }
     } catch (...) {
         failure = std::current_exception();
     }
+    if (store) store->relaxDurability(false);
     // What was sent is written to the caches even when the run ended in a store failure.
     try {
         if (store) _flushCacheChanges(*store);
