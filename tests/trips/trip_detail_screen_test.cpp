@@ -6,12 +6,15 @@
 #include "core/theme/status_colors.h"
 #include "core/widgets/page_stack.h"
 #include "core/widgets/snack_bar.h"
+#include "features/expenses/presentation/dialogs/accounting_package_dialog.h"
 #include "features/expenses/presentation/widgets/trip_budget_summary_card.h"
 #include "features/trips/presentation/dialogs/trip_form_dialog.h"
 #include "support/accessibility.h"
 #include "support/fake_platform.h"
 #include "trips/trip_detail_harness.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -253,6 +256,36 @@ TEST_F(TripDetailScreenTest, AFailedLoadShowsTheBannerAndKeepsWhatWasShown) {
     EXPECT_NE(tryFindWidget(&detail, "trip_budget_summary_card"), nullptr);
     click(&detail, "error_banner_close_button");
     ASSERT_TRUE(waitFor([&] { return tryFindWidget(&detail, "error_banner") == nullptr; }));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TripDetailScreenTest, ExportingThePackageWritesTheZipOfEveryExpenseAndSaysSo) {
+    const QString id = trip(2000, QStringLiteral("Gira Torreón"));
+    seedExpense(*server, employee->token, id, ExpenseSeed{.monto = 300});
+    seedExpense(*server, employee->token, id, ExpenseSeed{.monto = 150, .proveedor = QStringLiteral("Taxi Seguro")});
+    DetailHarness h(server->baseUrl());
+    h.signIn(*employee);
+    auto* detail = h.openDetail(id);
+    platform.dialogs->saveAnswers.push_back(QDir(platform.dir.path()).filePath(QStringLiteral("paquete-torreon")));
+    click(detail, QStringLiteral("export_accounting_package_button"));
+    auto* dialog = waitForDialog<AccountingPackageDialog>();
+    ASSERT_NE(dialog, nullptr);
+    click(dialog, QStringLiteral("export_zip_submit_button"));
+    ASSERT_TRUE(waitFor([&] { return tryFindWidget(dialog, QStringLiteral("close_package_success_button")) &&
+                                     findWidget(dialog, QStringLiteral("close_package_success_button"))->isVisible(); },
+                        std::chrono::seconds(20)));
+    ASSERT_TRUE(dialog->exportResult());
+    const QString zip = dialog->exportResult()->zipPath;
+    EXPECT_TRUE(QFileInfo::exists(zip));
+    EXPECT_EQ(QFileInfo(zip).fileName(), QStringLiteral("paquete-torreon.zip"));
+    click(dialog, QStringLiteral("close_package_success_button"));
+    EXPECT_TRUE(waitFor([&] {
+        return snack(detail) ==
+               QStringLiteral("Paquete contable exportado: %1 (0 comprobantes)").arg(QFileInfo(zip).fileName());
+    }));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "features/expenses/domain/services/receipt_opener.h"
 
 #include "features/auth/domain/models/user.h"
+#include "features/expenses/domain/services/receipt_trust.h"
 #include "features/trips/domain/models/trip.h"
 
 #include <QFileInfo>
@@ -8,7 +9,7 @@
 namespace kovalta {
 
 ReceiptOpener::ReceiptOpener(const ReceiptFileService* files, const Trip& trip, const User* signedIn)
-    : _files(files), _localFilesTrusted(signedIn && !signedIn->id().isEmpty() && trip.usuarioId() == signedIn->id()) {}
+    : _files(files), _localFilesTrusted(signedIn && mayReadLocalReceipts(trip, *signedIn)) {}
 
 std::optional<QString> ReceiptOpener::checkedLocalPath(const QString& path, QString* refusal) const {
     if (!_localFilesTrusted) {

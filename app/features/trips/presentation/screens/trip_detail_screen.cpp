@@ -192,6 +192,7 @@ QWidget* TripDetailScreen::_buildExpensesCard() {
     actions.deleteExpense = [this](const Expense& expense) { _deleteExpense(expense); };
     actions.addExpense = [this] { _addExpense(); };
     actions.importCfdi = [this] { _importCfdiXml(); };
+    actions.exportPackage = [this] { _exportAccountingPackage(); };
     actions.pickDate = [this](QDate initial) {
         return DatePickerDialog::show(this, QStringLiteral("Filtrar gastos por fecha"), initial, QDate(2020, 1, 1),
                                       QDate(2035, 1, 1), QStringLiteral("Aplicar"));

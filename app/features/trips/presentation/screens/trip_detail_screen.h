@@ -58,6 +58,7 @@ public:
     QCoro::Task<> _addExpense();
     QCoro::Task<> _importCfdiXml();
     QCoro::Task<> _showErrorDialog(QString title, QString message);
+    QCoro::Task<> _exportAccountingPackage();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -4,13 +4,17 @@
 
 #include "core/common/errors.h"
 #include "core/platform/platform.h"
+#include "core/theme/status_colors.h"
 #include "core/widgets/snack_bar.h"
+#include "features/auth/domain/services/session_service.h"
 #include "features/expenses/data/repositories/expenses_repository.h"
+#include "features/expenses/presentation/dialogs/accounting_package_dialog.h"
 #include "features/expenses/presentation/dialogs/delete_expense_confirmation_dialog.h"
 #include "features/trips/data/repositories/trips_repository.h"
 #include "features/trips/presentation/dialogs/trip_confirmation_dialogs.h"
 #include "features/trips/presentation/dialogs/trip_form_dialog.h"
 
+#include <QFileInfo>
 #include <QPointer>
 
 namespace kovalta {
@@ -115,6 +119,23 @@ QCoro::Task<> TripDetailScreen::_importCfdiXml() { return importCfdiXml(_expense
 
 QCoro::Task<> TripDetailScreen::_showErrorDialog(QString title, QString message) {
     return showErrorDialog(this, std::move(title), std::move(message));
+}
+
+QCoro::Task<> TripDetailScreen::_exportAccountingPackage() {
+    if (!_sessionService->hasCurrentUser()) co_return;
+    QPointer self(this);
+    // Every expense of the trip, whatever the card's filters show.
+    const auto result = co_await AccountingPackageDialog::show(this, _sessionService->currentUser(), _expenses,
+                                                               _fileService, _currentTrip);
+    if (!self || !result) co_return;
+    SnackBarOptions teal;
+    teal.background = StatusColors::current().teal;
+    teal.foreground = QColor(Qt::white);
+    SnackBar::show(this,
+                   QStringLiteral("Paquete contable exportado: %1 (%2 comprobantes)")
+                       .arg(QFileInfo(result->zipPath).fileName())
+                       .arg(result->includedReceipts),
+                   teal);
 }
 
 }  // namespace kovalta
