@@ -140,6 +140,25 @@ TEST_F(TripExpenseFlows, NewExpenseWithTheServerUpIsSavedWithServerPaths) {
     EXPECT_FALSE(tryFindWidget(tile, "pending_sync_badge_" + shown.id()));
 }
 
+TEST_F(TripExpenseFlows, EditingAnExpenseFromItsTileSavesTheChangeAndKeepsItsReceipts) {
+    registerHotelWithReceipts();
+    ASSERT_EQ(detail->expenses().size(), 1);
+    const Expense before = detail->expenses()[0];
+    click(detail, "edit_expense_button_" + before.id());
+    auto* form = waitForDialog<ExpenseFormDialog>();
+    ASSERT_NE(form, nullptr);
+    auto* supplier = find<QLineEdit>(form, "expense_supplier_input");
+    supplier->clear();
+    typeText(supplier, QStringLiteral("Hotel Sol Centro"));
+    click(form, "expense_form_submit_button");
+    ASSERT_TRUE(waitForSnack(QStringLiteral("Gasto de \"Hotel Sol Centro\" actualizado correctamente.")));
+    const QJsonArray stored = onServer();
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0].toObject().value("proveedor").toString(), QStringLiteral("Hotel Sol Centro"));
+    EXPECT_EQ(stored[0].toObject().value("ruta_archivo_pdf").toString(), before.rutaArchivoPdf());
+    EXPECT_EQ(detail->expenses()[0].proveedor(), QStringLiteral("Hotel Sol Centro"));
+}
+
 TEST_F(TripExpenseFlows, NewExpenseWithTheServerDownIsQueuedAndSentOnceLater) {
     server.stop();
     DebugLogCapture log;

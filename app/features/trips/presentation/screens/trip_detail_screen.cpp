@@ -189,6 +189,7 @@ QWidget* TripDetailScreen::_buildExpensesCard() {
     tiles.onUploadFile = [this](platform::PickedFile file) { return _uploadFile(std::move(file)); };
     ExpensesCardActions actions;
     actions.refresh = [this] { _refreshWithMessage(); };
+    actions.editExpense = [this](const Expense& expense) { _editExpense(expense); };
     actions.deleteExpense = [this](const Expense& expense) { _deleteExpense(expense); };
     actions.addExpense = [this] { _addExpense(); };
     actions.importCfdi = [this] { _importCfdiXml(); };

@@ -56,6 +56,7 @@ public:
     QCoro::Task<> _deleteTrip();
     QCoro::Task<> _deleteExpense(Expense expense);
     QCoro::Task<> _addExpense();
+    QCoro::Task<> _editExpense(Expense expense);
     QCoro::Task<> _importCfdiXml();
     QCoro::Task<> _showErrorDialog(QString title, QString message);
     QCoro::Task<> _exportAccountingPackage();

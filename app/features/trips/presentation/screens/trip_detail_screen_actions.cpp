@@ -117,6 +117,10 @@ QCoro::Task<> TripDetailScreen::_addExpense() { return addExpense(_expenseFlowCo
 
 QCoro::Task<> TripDetailScreen::_importCfdiXml() { return importCfdiXml(_expenseFlowContext()); }
 
+QCoro::Task<> TripDetailScreen::_editExpense(Expense expense) {
+    return editExpense(_expenseFlowContext(), std::move(expense));
+}
+
 QCoro::Task<> TripDetailScreen::_showErrorDialog(QString title, QString message) {
     return showErrorDialog(this, std::move(title), std::move(message));
 }

@@ -77,6 +77,27 @@ QCoro::Task<> addExpense(TripExpenseFlowContext context) {
     if (failure && context.screen) showFailure(context.screen, QStringLiteral("Error al guardar el gasto: "), textOf(failure));
 }
 
+QCoro::Task<> editExpense(TripExpenseFlowContext context, Expense expense) {
+    std::exception_ptr failure;
+    try {
+        // Built before the wait: g++ 12 mishandles temporaries made inside a co_await expression.
+        std::optional<Expense> toEdit = std::move(expense);
+        std::optional<QDate> noInitialDate;
+        const auto edited = co_await ExpenseFormDialog::show(context.screen, *context.opener, context.upload,
+                                                             context.trip.id(), toEdit, noInitialDate);
+        if (!edited || !context.screen) co_return;
+        co_await context.expenses->updateExpense(*edited);
+        if (!context.screen) co_return;
+        co_await context.reloadExpenses();
+        if (!context.screen) co_return;
+        SnackBar::show(context.screen,
+                       QStringLiteral("Gasto de \"%1\" actualizado correctamente.").arg(edited->proveedor()));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure && context.screen) showFailure(context.screen, QStringLiteral("Error al actualizar el gasto: "), textOf(failure));
+}
+
 QCoro::Task<> importCfdiXml(TripExpenseFlowContext context) {
     const auto picked = co_await pickInvoice(&context.opener->files());
     if (!picked || !context.screen) co_return;

@@ -33,6 +33,9 @@ QDate initialExpenseDate(const Trip& trip, const QDateTime& now);
 // The expense form, then the new expense saved (queued when offline) and the list reloaded.
 QCoro::Task<> addExpense(TripExpenseFlowContext context);
 
+// The expense form on an existing expense, then the changes saved (queued when offline) and the list reloaded.
+QCoro::Task<> editExpense(TripExpenseFlowContext context, Expense expense);
+
 // Picks a CFDI XML, reads it, looks for an expense with its fiscal UUID,
 // shows the preview and saves what it answers; unreadable files get the error dialog.
 QCoro::Task<> importCfdiXml(TripExpenseFlowContext context);
