@@ -56,14 +56,7 @@ QScrollBar:horizontal { background: transparent; height: 10px; margin: 2px; }
 QScrollBar::handle:horizontal { background: @scrollHandle; border-radius: 3px; min-width: 32px; }
 QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; }
 QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }
-QScrollArea[role="plain"], QComboBox::drop-down { border: none; width: 28px; }
-QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }
-QScrollBar::handle:vertical { background: @scrollHandle; border-radius: 3px; min-height: 32px; }
-QScrollBar::handle:vertical:hover { background: @scrollHandleHover; }
-QScrollBar:horizontal { background: transparent; height: 10px; margin: 2px; }
-QScrollBar::handle:horizontal { background: @scrollHandle; border-radius: 3px; min-width: 32px; }
-QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; }
-QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }
+QScrollArea[role="plain"] { border: none; }
 QScrollArea[role="plain"] > QWidget > QWidget, QWidget[role="plain"] { background: transparent; }
 )");
     const std::pair<const char*, QString> colours[] = {

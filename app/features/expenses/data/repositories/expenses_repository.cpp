@@ -133,4 +133,22 @@ QCoro::Task<std::optional<Expense>> HttpExpensesRepository::getExpenseByUuid(QSt
     co_return std::nullopt;
 }
 
+QCoro::Task<RefusedChanges> HttpExpensesRepository::getRefusedChanges() {
+    RefusedChanges refused;
+    // The first refused item of an expense is the one the server answered.
+    for (const SyncQueueItem& item : co_await _sync->getRefused())
+        if (!refused.contains(item.entityId))
+            refused.insert(item.entityId, {.message = item.lastError.value_or(QString()),
+                                           .isNewExpense = item.action == SyncAction::create});
+    co_return refused;
+}
+
+QCoro::Task<> HttpExpensesRepository::retryRefusedChange(QString expenseId) {
+    co_await _sync->retryRefused(std::move(expenseId));
+}
+
+QCoro::Task<> HttpExpensesRepository::discardRefusedChange(QString expenseId) {
+    co_await _sync->discardRefused(std::move(expenseId));
+}
+
 }  // namespace kovalta

@@ -2,6 +2,7 @@
 
 #include "core/services/sync_queue_item.h"
 #include "features/expenses/domain/models/expense.h"
+#include "features/expenses/domain/models/refused_change.h"
 
 #include <QList>
 #include <QString>
@@ -28,6 +29,13 @@ public:
     virtual QCoro::Task<> deleteExpense(QString expenseId) = 0;
     // The expense already recorded with this fiscal UUID, or none. Never raises.
     virtual QCoro::Task<std::optional<Expense>> getExpenseByUuid(QString uuid) = 0;
+    // A repository that sends every change at once never has refused ones.
+    virtual QCoro::Task<RefusedChanges> getRefusedChanges() { co_return RefusedChanges{}; }
+    // Sends the expense's refused changes again the next time the outbox goes.
+    virtual QCoro::Task<> retryRefusedChange(QString /*expenseId*/) { co_return; }
+    // Forgets them: a refused new expense is removed from this computer, and
+    // after a refused edit or deletion the server's version shows again.
+    virtual QCoro::Task<> discardRefusedChange(QString /*expenseId*/) { co_return; }
 };
 
 class HttpExpensesRepository : public ExpensesRepository {
@@ -40,6 +48,9 @@ public:
     QCoro::Task<Expense> updateExpense(Expense expense) override;
     QCoro::Task<> deleteExpense(QString expenseId) override;
     QCoro::Task<std::optional<Expense>> getExpenseByUuid(QString uuid) override;
+    QCoro::Task<RefusedChanges> getRefusedChanges() override;
+    QCoro::Task<> retryRefusedChange(QString expenseId) override;
+    QCoro::Task<> discardRefusedChange(QString expenseId) override;
 
 private:
     QCoro::Task<Expense> _save(SyncAction action, Expense expense);

@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -27,6 +28,21 @@ namespace kovalta {
 
 namespace {
 bool linked(const std::optional<QString>& path) { return path && !path->trimmed().isEmpty(); }
+
+const QString kRefusedTitle = QStringLiteral("Rechazado por el servidor");
+
+QString refusalText(const RefusedChange& refusal) {
+    return refusal.message.trimmed().isEmpty() ? QStringLiteral("El servidor no aceptó este cambio.") : refusal.message;
+}
+
+QPushButton* refusalButton(const QString& name, const QString& text, const QString& description, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setProperty("variant", QStringLiteral("text"));
+    b->setAccessibleDescription(description);
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
 
 QToolButton* actionButton(const QString& name, const QString& icon, const QColor& color, const QString& tip,
                           QWidget* parent) {
@@ -54,8 +70,11 @@ ExpenseListTile::ExpenseListTile(Expense expense, std::function<void()> onEdit, 
     : QAbstractButton(parent), _expense(std::move(expense)), _onEdit(std::move(onEdit)), _onDelete(std::move(onDelete)),
       _context(context) {
     setObjectName(QStringLiteral("expense_tile_") + _expense.id());
+    const auto refusal = _context.refusals.constFind(_expense.id());
+    const bool refused = refusal != _context.refusals.constEnd();
     setAccessibleName(_expense.proveedor());
-    setAccessibleDescription(formatMoneyMxn(_expense.monto()));
+    setAccessibleDescription(refused ? formatMoneyMxn(_expense.monto()) + QStringLiteral(". ") + kRefusedTitle
+                                     : formatMoneyMxn(_expense.monto()));
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -74,6 +93,7 @@ ExpenseListTile::ExpenseListTile(Expense expense, std::function<void()> onEdit, 
         setTextColor(description, AppTheme::current().scheme().onSurfaceVariant);
     }
     QWidget* badges = _buildBadges();
+    QWidget* refusalBox = refused ? _buildRefusal(refusalText(*refusal)) : nullptr;
 
     if (!_context.compact) {
         auto* row = new QHBoxLayout(this);
@@ -86,6 +106,7 @@ ExpenseListTile::ExpenseListTile(Expense expense, std::function<void()> onEdit, 
         middle->addWidget(_buildChips());
         if (description) middle->addWidget(description);
         if (badges) middle->addWidget(badges);
+        if (refusalBox) middle->addWidget(refusalBox);
         row->addLayout(middle, 1);
         auto* right = new QVBoxLayout;
         right->setSpacing(4);
@@ -110,6 +131,7 @@ ExpenseListTile::ExpenseListTile(Expense expense, std::function<void()> onEdit, 
     column->addLayout(top);
     if (description) column->addWidget(description);
     if (badges) column->addWidget(badges);
+    if (refusalBox) column->addWidget(refusalBox);
     auto* divider = new QFrame(this);
     divider->setProperty("role", QStringLiteral("divider"));
     column->addWidget(divider);
@@ -137,7 +159,8 @@ QWidget* ExpenseListTile::_buildChips() {
 
 QWidget* ExpenseListTile::_buildBadges() {
     const bool any = linked(_expense.rutaArchivoPdf()) || linked(_expense.rutaArchivoXml()) ||
-                     linked(_expense.rutaArchivoFoto()) || _expense.isPendingSync();
+                     linked(_expense.rutaArchivoFoto()) || _expense.isPendingSync() ||
+                     _context.refusals.contains(_expense.id());
     if (!any) return nullptr;
     const auto& theme = AppTheme::current();
     const StatusColors colors = StatusColors::of(theme);
@@ -159,7 +182,14 @@ QWidget* ExpenseListTile::_buildBadges() {
         connect(photo, &QAbstractButton::clicked, this, [this] { _openPhoto(); });
         flow->addWidget(photo);
     }
-    if (_expense.isPendingSync()) {
+    if (const auto refusal = _context.refusals.constFind(_expense.id()); refusal != _context.refusals.constEnd()) {
+        const auto& c = theme.scheme();
+        auto* refused = new Badge(kRefusedTitle, QStringLiteral("sync_problem"), c.error, StatusColors::tint(c.error, theme),
+                                  badges);
+        refused->setObjectName(QStringLiteral("refused_badge_") + _expense.id());
+        refused->setToolTip(refusalText(*refusal));
+        flow->addWidget(refused);
+    } else if (_expense.isPendingSync()) {
         auto* pending = new Badge(QStringLiteral("Pendiente de sincronizar"), QStringLiteral("cloud_upload"),
                                   colors.amberText, colors.amberBackground, badges);
         pending->setObjectName(QStringLiteral("pending_sync_badge_") + _expense.id());
@@ -224,6 +254,38 @@ QWidget* ExpenseListTile::_buildActions() {
     });
     row->addWidget(remove);
     return actions;
+}
+
+QWidget* ExpenseListTile::_buildRefusal(const QString& message) {
+    auto* box = new QFrame(this);
+    box->setObjectName(QStringLiteral("refused_change_") + _expense.id());
+    box->setProperty("role", QStringLiteral("tintedBox"));
+    box->setProperty("tone", QStringLiteral("error"));
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(12, 8, 8, 4);
+    column->setSpacing(2);
+    auto* text = new QLabel(message, box);
+    text->setTextFormat(Qt::PlainText);
+    text->setObjectName(QStringLiteral("refused_change_message_") + _expense.id());
+    text->setWordWrap(true);
+    setTextColor(text, AppTheme::current().scheme().error);
+    column->addWidget(text);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(4);
+    row->addStretch();
+    auto* retry = refusalButton(QStringLiteral("retry_refused_button_") + _expense.id(), QStringLiteral("Reintentar"),
+                                QStringLiteral("Enviar de nuevo este cambio al servidor"), box);
+    retry->setEnabled(static_cast<bool>(_context.onRetryRefused));
+    connect(retry, &QPushButton::clicked, this, [this] { _context.onRetryRefused(_expense); });
+    auto* discard = refusalButton(QStringLiteral("discard_refused_button_") + _expense.id(),
+                                  QStringLiteral("Descartar cambio"),
+                                  QStringLiteral("Olvidar este cambio y quedarse con la versión del servidor"), box);
+    discard->setEnabled(static_cast<bool>(_context.onDiscardRefused));
+    connect(discard, &QPushButton::clicked, this, [this] { _context.onDiscardRefused(_expense); });
+    row->addWidget(retry);
+    row->addWidget(discard);
+    column->addLayout(row);
+    return box;
 }
 
 QCoro::Task<> ExpenseListTile::_openFileOrDetails(QString path, ReceiptFileInfo info) {

@@ -2,6 +2,7 @@
 
 #include "core/platform/platform.h"
 #include "features/expenses/domain/models/expense.h"
+#include "features/expenses/domain/models/refused_change.h"
 #include "features/expenses/domain/services/receipt_file_service.h"
 
 #include <QAbstractButton>
@@ -33,6 +34,11 @@ struct ExpenseTileContext {
     bool compact = false;
     UpdateExpenseFn onUpdateExpense;
     UploadFileFn onUploadFile;
+    // Such a tile shows the server's message and offers to send the change
+    // again or to discard it.
+    RefusedChanges refusals;
+    std::function<void(const Expense&)> onRetryRefused;
+    std::function<void(const Expense&)> onDiscardRefused;
 };
 
 // One expense in the trip's list: supplier, amount, date, category, its
@@ -56,6 +62,7 @@ private:
     QWidget* _buildChips();
     QWidget* _buildBadges();
     QWidget* _buildActions();
+    QWidget* _buildRefusal(const QString& message);
     QWidget* _buildFileBadge(const QString& label, const std::optional<QString>& path, const QString& extension,
                              const QString& iconName, const QColor& typeColor);
     QCoro::Task<> _openFileOrDetails(QString path, ReceiptFileInfo info);

@@ -187,6 +187,8 @@ QWidget* TripDetailScreen::_buildExpensesCard() {
     tiles.compact = _windowWidth() < kCompactWidth;
     tiles.onUpdateExpense = [this](Expense expense) { return _updateExpenseFromTile(std::move(expense)); };
     tiles.onUploadFile = [this](platform::PickedFile file) { return _uploadFile(std::move(file)); };
+    tiles.onRetryRefused = [this](const Expense& expense) { _retryRefusedChange(expense); };
+    tiles.onDiscardRefused = [this](const Expense& expense) { _discardRefusedChange(expense); };
     ExpensesCardActions actions;
     actions.refresh = [this] { _refreshWithMessage(); };
     actions.editExpense = [this](const Expense& expense) { _editExpense(expense); };
@@ -223,6 +225,7 @@ void TripDetailScreen::refresh() {
             refresh();
         }, {}, _sections));
     _card->setTripActive(_currentTrip.isEditable());
+    _card->setRefusals(_refusals);
     _card->setExpenses(&_expenses, _isLoading);
     _rebuildTitleActions();
 }
@@ -290,9 +293,12 @@ QCoro::Task<> TripDetailScreen::_loadExpenses() {
     refresh();
     try {
         QList<Expense> list = co_await _expensesRepository->getExpensesForTrip(_currentTrip.id());
+        // Read after the load, which sends the outbox and may refuse some of it.
+        RefusedChanges refusals = co_await _expensesRepository->getRefusedChanges();
         if (!self || generation != _loadGeneration) co_return;
         _summary = TripBudgetSummary::calculate(list, _currentTrip);
         _expenses = std::move(list);
+        _refusals = std::move(refusals);
         _isLoading = false;
     } catch (const std::exception& e) {
         if (!self || generation != _loadGeneration) co_return;

@@ -2,6 +2,7 @@
 
 #include "core/widgets/page_stack.h"
 #include "features/expenses/domain/models/expense.h"
+#include "features/expenses/domain/models/refused_change.h"
 #include "features/expenses/domain/models/trip_budget_summary.h"
 #include "features/expenses/domain/services/receipt_opener.h"
 #include "features/trips/domain/models/trip.h"
@@ -44,6 +45,7 @@ public:
     const Trip& currentTrip() const { return _currentTrip; }
     const QList<Expense>& expenses() const { return _expenses; }
     const std::optional<TripBudgetSummary>& summary() const { return _summary; }
+    const RefusedChanges& refusals() const { return _refusals; }
     bool isLoading() const { return _isLoading; }
     const std::optional<QString>& errorMessage() const { return _errorMessage; }
     const ExpenseFilters& filters() const { return _filters; }
@@ -60,6 +62,8 @@ public:
     QCoro::Task<> _importCfdiXml();
     QCoro::Task<> _showErrorDialog(QString title, QString message);
     QCoro::Task<> _exportAccountingPackage();
+    QCoro::Task<> _retryRefusedChange(Expense expense);
+    QCoro::Task<> _discardRefusedChange(Expense expense);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -91,6 +95,7 @@ private:
     ReceiptFileService* _fileService;
     std::unique_ptr<ReceiptOpener> _opener;
     QList<Expense> _expenses;
+    RefusedChanges _refusals;
     std::optional<TripBudgetSummary> _summary;
     bool _isLoading = true;
     std::optional<QString> _errorMessage;

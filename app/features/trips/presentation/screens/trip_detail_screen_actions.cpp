@@ -5,6 +5,7 @@
 #include "core/common/errors.h"
 #include "core/platform/platform.h"
 #include "core/theme/status_colors.h"
+#include "core/widgets/confirm_dialog.h"
 #include "core/widgets/snack_bar.h"
 #include "features/auth/domain/services/session_service.h"
 #include "features/expenses/data/repositories/expenses_repository.h"
@@ -102,6 +103,57 @@ QCoro::Task<> TripDetailScreen::_deleteExpense(Expense expense) {
     if (!self) co_return;
     _showMessage(failure ? QStringLiteral("Error al eliminar el gasto: ") + *failure
                          : QStringLiteral("Gasto de \"%1\" eliminado.").arg(expense.proveedor()));
+}
+
+QCoro::Task<> TripDetailScreen::_retryRefusedChange(Expense expense) {
+    QPointer self(this);
+    std::optional<QString> failure;
+    try {
+        co_await _expensesRepository->retryRefusedChange(expense.id());
+        if (!self) co_return;
+        // The reload sends the outbox, this change now last in it.
+        co_await _loadExpenses();
+    } catch (const std::exception& e) {
+        failure = errorText(e);
+    }
+    if (!self) co_return;
+    if (failure) {
+        _showMessage(QStringLiteral("Error al reintentar el envío: ") + *failure);
+        co_return;
+    }
+    const QString& name = expense.proveedor();
+    const auto shown = std::find_if(_expenses.cbegin(), _expenses.cend(),
+                                    [&](const Expense& e) { return e.id() == expense.id(); });
+    if (_refusals.contains(expense.id()))
+        _showMessage(QStringLiteral("El servidor volvió a rechazar el cambio de \"%1\".").arg(name), 5000);
+    else if (shown != _expenses.cend() && shown->isPendingSync())
+        _showMessage(QStringLiteral("Sin conexión: el cambio de \"%1\" se enviará más tarde.").arg(name));
+    else
+        _showMessage(QStringLiteral("Cambio de \"%1\" enviado al servidor.").arg(name));
+}
+
+QCoro::Task<> TripDetailScreen::_discardRefusedChange(Expense expense) {
+    QPointer self(this);
+    const bool isNew = _refusals.value(expense.id()).isNewExpense;
+    const QString question =
+        isNew ? QStringLiteral("El gasto \"%1\" nunca llegó al servidor. Si descartas el cambio, se eliminará de "
+                               "este equipo.")
+              : QStringLiteral("Se descartará tu cambio a \"%1\" y se mostrará la versión del servidor.");
+    const bool confirmed = co_await confirmAction(this, QStringLiteral("¿Descartar cambio?"), question.arg(expense.proveedor()),
+                                                  QStringLiteral("Descartar cambio"), QStringLiteral("danger"),
+                                                  QStringLiteral("confirm_discard_refused_button"));
+    if (!self || !confirmed) co_return;
+    std::optional<QString> failure;
+    try {
+        co_await _expensesRepository->discardRefusedChange(expense.id());
+        if (!self) co_return;
+        co_await _loadExpenses();
+    } catch (const std::exception& e) {
+        failure = errorText(e);
+    }
+    if (!self) co_return;
+    _showMessage(failure ? QStringLiteral("Error al descartar el cambio: ") + *failure
+                         : QStringLiteral("Cambio de \"%1\" descartado.").arg(expense.proveedor()));
 }
 
 TripExpenseFlowContext TripDetailScreen::_expenseFlowContext() {

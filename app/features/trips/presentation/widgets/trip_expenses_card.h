@@ -50,6 +50,8 @@ public:
 
     // The list as last loaded (the card keeps a pointer: the screen owns it).
     void setExpenses(const QList<Expense>* expenses, bool isLoading);
+    // Takes effect with the next setExpenses.
+    void setRefusals(RefusedChanges refusals) { _tileContext.refusals = std::move(refusals); }
     void setTripActive(bool active);
     void setCompact(bool compact);
     // Builds further tiles of the page while the last built one lies above

@@ -1,0 +1,159 @@
+// Changes the real server refuses for good, as the trip detail screen shows
+// them: the tile's badge with the server's message, sending the change again
+// and discarding it.
+
+#include "core/services/sync_service.h"
+#include "core/widgets/badge.h"
+#include "core/widgets/snack_bar.h"
+#include "trips/trip_detail_harness.h"
+#include "support/accessibility.h"
+#include "support/fake_platform.h"
+#include "support/sample_records.h"
+#include "support/screenshots.h"
+#include "support/server_process.h"
+#include "support/widget_driver.h"
+
+#include <QJsonArray>
+#include <QLabel>
+#include <QUuid>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using namespace kovalta;
+using namespace kovalta::testing;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+namespace {
+
+class RefusedChangesOnTheDetailScreen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server.start();
+        company = server.createCompany(QStringLiteral("Comercial Norte"));
+        ana = server.createUser(company, QStringLiteral("colaborador"), QStringLiteral("Ana López"));
+        tripId = createTripOnServer(server, ana, company.admin.token, QStringLiteral("Visita a Puebla"));
+        h = std::make_unique<DetailHarness>(server.baseUrl());
+        h->signIn(ana);
+    }
+
+    // What the repository leaves when the server cannot be reached: the pending copy and its queued item.
+    Expense queue(SyncAction action, Expense expense) {
+        expense = expense.copyWith({.isPendingSync = true});
+        runTask(h->sync.updateExpenseInCache(expense));
+        EXPECT_TRUE(runTask(h->sync.enqueueExpense(action, expense)));
+        return expense;
+    }
+    Expense newExpense(double monto, const QString& proveedor) {
+        ExpenseFields f = sampleExpenseFields(QUuid::createUuid().toString(QUuid::WithoutBraces), monto, tripId);
+        f.proveedor = proveedor;
+        return Expense::create(f);
+    }
+    void setClosed(bool closed) {
+        const ApiResponse r = closed ? server.post(QStringLiteral("/api/v1/trips/%1/close").arg(tripId), ana.token)
+                                     : server.post(QStringLiteral("/api/v1/trips/%1/reopen").arg(tripId),
+                                                   company.admin.token, QJsonObject{{"motivo", "Faltaba un gasto"}});
+        ASSERT_EQ(r.status, 200) << r.body.toStdString();
+    }
+    QJsonArray onServer() {
+        return server.get(QStringLiteral("/api/v1/trips/%1/expenses").arg(tripId), ana.token).array();
+    }
+    bool waitForSnack(TripDetailScreen* detail, const QString& text) {
+        return waitFor([&] { return SnackBar::of(detail)->isShowing() && SnackBar::of(detail)->currentText() == text; },
+                       std::chrono::seconds(30));
+    }
+    const Expense* shown(TripDetailScreen* detail, const QString& id) {
+        for (const Expense& e : detail->expenses())
+            if (e.id() == id) return &e;
+        return nullptr;
+    }
+
+    FakePlatform platform;
+    ServerProcess server;
+    TestCompany company;
+    TestAccount ana;
+    QString tripId;
+    std::unique_ptr<DetailHarness> h;
+};
+
+TEST_F(RefusedChangesOnTheDetailScreen, ARefusedNewExpenseShowsTheServersMessageAndGoesOnceTheTripIsOpen) {
+    const Expense taxi = queue(SyncAction::create, newExpense(420, QStringLiteral("Taxi Aeropuerto")));
+    setClosed(true);
+    TripDetailScreen* detail = h->openDetail(tripId);
+
+    ASSERT_TRUE(detail->refusals().contains(taxi.id()));
+    EXPECT_EQ(find<Badge>(detail, "refused_badge_" + taxi.id())->text(), QStringLiteral("Rechazado por el servidor"));
+    const QString message = find<QLabel>(detail, "refused_change_message_" + taxi.id())->text();
+    EXPECT_THAT(message.toStdString(), HasSubstr("está cerrado"));
+    EXPECT_FALSE(tryFindWidget(detail, "pending_sync_badge_" + taxi.id())) << "it will not go by itself";
+    EXPECT_THAT(unnamedControls(detail), IsEmpty());
+    saveScreenshots(QStringLiteral("trip-detail-refused-change"), [&]() -> QWidget* {
+        return h->build(tripId, {1280, 720}, false);
+    }, {QSize(1280, 720), QSize(560, 720)});
+
+    // Still closed: refused again, the badge stays.
+    click(detail, "retry_refused_button_" + taxi.id());
+    ASSERT_TRUE(waitForSnack(detail, QStringLiteral("El servidor volvió a rechazar el cambio de \"Taxi Aeropuerto\".")));
+    EXPECT_TRUE(tryFindWidget(detail, "refused_badge_" + taxi.id()));
+    EXPECT_TRUE(onServer().isEmpty());
+
+    setClosed(false);
+    click(detail, "retry_refused_button_" + taxi.id());
+    ASSERT_TRUE(waitForSnack(detail, QStringLiteral("Cambio de \"Taxi Aeropuerto\" enviado al servidor.")));
+    const QJsonArray stored = onServer();
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0].toObject().value("id").toString(), taxi.id());
+    EXPECT_EQ(stored[0].toObject().value("monto").toDouble(), 420);
+    ASSERT_NE(shown(detail, taxi.id()), nullptr);
+    EXPECT_FALSE(shown(detail, taxi.id())->isPendingSync());
+    EXPECT_FALSE(tryFindWidget(detail, "refused_badge_" + taxi.id()));
+    EXPECT_TRUE(runTask(h->sync.getRefused()).isEmpty());
+}
+
+TEST_F(RefusedChangesOnTheDetailScreen, DiscardingRemovesANewExpenseAndBringsBackTheServersVersionOfAnEdit) {
+    ExpenseSeed hotel;
+    hotel.proveedor = QStringLiteral("Hotel Sol");
+    const QString hotelId = seedExpense(server, ana.token, tripId, hotel);
+    const Expense taxi = queue(SyncAction::create, newExpense(420, QStringLiteral("Taxi Aeropuerto")));
+    ExpenseFields edited = sampleExpenseFields(hotelId, 100, tripId);
+    edited.proveedor = QStringLiteral("Hotel Sol Centro");
+    queue(SyncAction::update, Expense::create(edited));
+    setClosed(true);
+    TripDetailScreen* detail = h->openDetail(tripId);
+    ASSERT_EQ(detail->refusals().size(), 2);
+    EXPECT_EQ(shown(detail, hotelId)->proveedor(), QStringLiteral("Hotel Sol Centro")) << "the refused edit as typed";
+
+    // "Cancelar" keeps the change.
+    click(detail, "discard_refused_button_" + taxi.id());
+    QDialog* question = waitForDialog();
+    ASSERT_NE(question, nullptr);
+    click(question, "cancel_button");
+    ASSERT_TRUE(waitFor([&] { return !question->isVisible(); }));
+    EXPECT_EQ(runTask(h->sync.getRefused()).size(), 2);
+
+    click(detail, "discard_refused_button_" + taxi.id());
+    question = waitForDialog();
+    ASSERT_NE(question, nullptr);
+    click(question, "confirm_discard_refused_button");
+    ASSERT_TRUE(waitForSnack(detail, QStringLiteral("Cambio de \"Taxi Aeropuerto\" descartado.")));
+    EXPECT_EQ(shown(detail, taxi.id()), nullptr);
+    EXPECT_FALSE(tryFindWidget(detail, "expense_tile_" + taxi.id()));
+
+    click(detail, "discard_refused_button_" + hotelId);
+    question = waitForDialog();
+    ASSERT_NE(question, nullptr);
+    click(question, "confirm_discard_refused_button");
+    ASSERT_TRUE(waitForSnack(detail, QStringLiteral("Cambio de \"Hotel Sol Centro\" descartado.")));
+    ASSERT_NE(shown(detail, hotelId), nullptr);
+    EXPECT_EQ(shown(detail, hotelId)->proveedor(), QStringLiteral("Hotel Sol"));
+    EXPECT_FALSE(shown(detail, hotelId)->isPendingSync());
+    EXPECT_FALSE(tryFindWidget(detail, "refused_badge_" + hotelId));
+    EXPECT_TRUE(runTask(h->sync.getRefused()).isEmpty());
+    EXPECT_TRUE(runTask(h->sync.getQueue()).isEmpty());
+
+    const QJsonArray stored = onServer();
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0].toObject().value("proveedor").toString(), QStringLiteral("Hotel Sol"));
+}
+
+}  // namespace
