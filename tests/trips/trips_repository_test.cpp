@@ -64,6 +64,24 @@ TEST_F(TripsRepositoryTest, TripsServedFromTheCacheOfTheSameUserWhenTheServerIsD
     EXPECT_TRUE(runTask(repository.getTrips(QStringLiteral("u9"))).isEmpty());  // never read before
 }
 
+TEST_F(TripsRepositoryTest, AListAnsweredAfterANewerOneDoesNotReplaceItInTheCache) {
+    server.enqueue(ScriptedAnswer::json(200, "[" + serverTrip("OLD") + "]").heldAs("older"));
+    server.enqueue(ScriptedAnswer::json(200, "[" + serverTrip("NEW") + "]"));
+    std::optional<QList<Trip>> older;
+    auto load = [](HttpTripsRepository* r, std::optional<QList<Trip>>* into) -> QCoro::Task<> {
+        *into = co_await r->getTrips(QStringLiteral("u1"));
+    };
+    load(&repository, &older);
+    ASSERT_TRUE(waitFor([&] { return server.requestCount() == 1; }));
+    EXPECT_EQ(runTask(repository.getTrips(QStringLiteral("u1"))), QList<Trip>{sampleTrip("NEW")});
+    server.answerHeld("older");
+    ASSERT_TRUE(waitFor([&] { return older.has_value(); }));
+    EXPECT_EQ(*older, QList<Trip>{sampleTrip("OLD")}) << "its caller still gets what it asked for";
+
+    serverDown();
+    EXPECT_EQ(runTask(repository.getTrips(QStringLiteral("u1"))), QList<Trip>{sampleTrip("NEW")});
+}
+
 TEST_F(TripsRepositoryTest, UnreadableListsFallBackToTheCache) {
     runTask(sync.saveCachedTrips({sampleTrip("V1")}, QStringLiteral("u1")));
     for (const QByteArray& body : {QByteArray(R"({"trips":[]})"), "[" + serverTrip("V2") + R"(,{"id":"V3"}])",

@@ -47,6 +47,7 @@ QJsonObject HttpTripsRepository::tripBody(const Trip& t, bool withOwner) {
 
 QCoro::Task<QList<Trip>> HttpTripsRepository::getTrips(std::optional<QString> usuarioId) {
     if (usuarioId && usuarioId->isEmpty()) usuarioId.reset();
+    const quint64 request = ++_tripListRequests;
     std::optional<QList<Trip>> fresh;
     try {
         QJsonObject query;
@@ -57,6 +58,9 @@ QCoro::Task<QList<Trip>> HttpTripsRepository::getTrips(std::optional<QString> us
         debugLog(QStringLiteral("Viajes desde la caché: %1").arg(errorText(e)));
     }
     if (!fresh) co_return co_await _sync->getCachedTrips(usuarioId);
+    quint64& cached = _cachedTripListRequest[usuarioId.value_or(QString())];
+    if (request < cached) co_return *fresh;
+    cached = request;
     try {
         co_await _sync->saveCachedTrips(*fresh, usuarioId);
     } catch (const std::exception& e) {

@@ -2,6 +2,7 @@
 
 #include "features/trips/domain/models/trip.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -48,6 +49,10 @@ private:
 
     HttpApiClient* _api;
     SyncService* _sync;
+    // Trip lists asked for so far, and per cached list the request whose
+    // answer it holds: an older answer that comes in late is not cached.
+    quint64 _tripListRequests = 0;
+    QHash<QString, quint64> _cachedTripListRequest;
 };
 
 }  // namespace kovalta

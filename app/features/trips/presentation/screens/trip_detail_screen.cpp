@@ -321,14 +321,9 @@ QCoro::Task<QString> TripDetailScreen::_uploadFile(platform::PickedFile file) {
 QCoro::Task<std::optional<Expense>> TripDetailScreen::_updateExpenseFromTile(Expense expense) {
     QPointer self(this);
     std::optional<Expense> saved;
-    std::optional<QString> failure;
-    try {
+    const auto failure = co_await _changeAndReload([&]() -> QCoro::Task<> {
         saved = co_await _expensesRepository->updateExpense(std::move(expense));
-        if (!self) co_return saved;
-        co_await _loadExpenses();
-    } catch (const std::exception& e) {
-        failure = errorText(e);
-    }
+    });
     if (failure) {
         if (self) _showMessage(QStringLiteral("Error al actualizar comprobante: ") + *failure);
         co_return std::nullopt;

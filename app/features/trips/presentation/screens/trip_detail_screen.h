@@ -11,6 +11,7 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -80,6 +81,9 @@ private:
     void _fillVisibleTiles();
     void _showMessage(const QString& text, int durationMs = 4000);
     QCoro::Task<std::optional<Expense>> _updateExpenseFromTile(Expense expense);
+    // Runs a change of the expenses, then reloads them (unless the screen is
+    // gone by then); the failure's text, or nothing.
+    QCoro::Task<std::optional<QString>> _changeAndReload(std::function<QCoro::Task<>()> change);
     QCoro::Task<QString> _uploadFile(platform::PickedFile file);
     QCoro::Task<> _refreshWithMessage();
     // Saves a changed trip; once saved it is the trip shown.

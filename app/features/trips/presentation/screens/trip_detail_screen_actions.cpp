@@ -88,18 +88,22 @@ QCoro::Task<> TripDetailScreen::_deleteTrip() {
     finish();
 }
 
+QCoro::Task<std::optional<QString>> TripDetailScreen::_changeAndReload(std::function<QCoro::Task<>()> change) {
+    QPointer self(this);
+    try {
+        co_await change();
+        if (self) co_await _loadExpenses();
+    } catch (const std::exception& e) {
+        co_return errorText(e);
+    }
+    co_return std::nullopt;
+}
+
 QCoro::Task<> TripDetailScreen::_deleteExpense(Expense expense) {
     QPointer self(this);
     const bool confirmed = co_await DeleteExpenseConfirmationDialog::show(this, expense);
     if (!self || !confirmed) co_return;
-    std::optional<QString> failure;
-    try {
-        co_await _expensesRepository->deleteExpense(expense.id());
-        if (!self) co_return;
-        co_await _loadExpenses();
-    } catch (const std::exception& e) {
-        failure = errorText(e);
-    }
+    const auto failure = co_await _changeAndReload([&] { return _expensesRepository->deleteExpense(expense.id()); });
     if (!self) co_return;
     _showMessage(failure ? QStringLiteral("Error al eliminar el gasto: ") + *failure
                          : QStringLiteral("Gasto de \"%1\" eliminado.").arg(expense.proveedor()));
@@ -107,15 +111,9 @@ QCoro::Task<> TripDetailScreen::_deleteExpense(Expense expense) {
 
 QCoro::Task<> TripDetailScreen::_retryRefusedChange(Expense expense) {
     QPointer self(this);
-    std::optional<QString> failure;
-    try {
-        co_await _expensesRepository->retryRefusedChange(expense.id());
-        if (!self) co_return;
-        // The reload sends the outbox, this change now last in it.
-        co_await _loadExpenses();
-    } catch (const std::exception& e) {
-        failure = errorText(e);
-    }
+    // The reload sends the outbox, this change now last in it.
+    const auto failure =
+        co_await _changeAndReload([&] { return _expensesRepository->retryRefusedChange(expense.id()); });
     if (!self) co_return;
     if (failure) {
         _showMessage(QStringLiteral("Error al reintentar el envío: ") + *failure);
@@ -143,14 +141,8 @@ QCoro::Task<> TripDetailScreen::_discardRefusedChange(Expense expense) {
                                                   QStringLiteral("Descartar cambio"), QStringLiteral("danger"),
                                                   QStringLiteral("confirm_discard_refused_button"));
     if (!self || !confirmed) co_return;
-    std::optional<QString> failure;
-    try {
-        co_await _expensesRepository->discardRefusedChange(expense.id());
-        if (!self) co_return;
-        co_await _loadExpenses();
-    } catch (const std::exception& e) {
-        failure = errorText(e);
-    }
+    const auto failure =
+        co_await _changeAndReload([&] { return _expensesRepository->discardRefusedChange(expense.id()); });
     if (!self) co_return;
     _showMessage(failure ? QStringLiteral("Error al descartar el cambio: ") + *failure
                          : QStringLiteral("Cambio de \"%1\" descartado.").arg(expense.proveedor()));
