@@ -20,15 +20,14 @@ std::string compact(const QJsonDocument& doc) { return doc.toJson(QJsonDocument:
 
 }  // namespace
 
-Reply Reply::json(const QJsonObject& object, int status) {
-    return Reply{status, compact(QJsonDocument(object)), kJsonType, {}};
-}
+Reply Reply::json(const QJsonObject& object, int status) { return jsonText(compact(QJsonDocument(object)), status); }
 
-Reply Reply::json(const QJsonArray& array, int status) {
-    return Reply{status, compact(QJsonDocument(array)), kJsonType, {}};
-}
+Reply Reply::json(const QJsonArray& array, int status) { return jsonText(compact(QJsonDocument(array)), status); }
 
-Reply Reply::jsonText(std::string text, int status) { return Reply{status, std::move(text), kJsonType, {}}; }
+// Answers hold personal and fiscal data: a browser must not keep them on disk.
+Reply Reply::jsonText(std::string text, int status) {
+    return Reply{status, std::move(text), kJsonType, {{"Cache-Control", "no-store"}}};
+}
 
 Reply Reply::attachment(const QString& fileName, std::string body, std::string contentType, std::string cacheControl) {
     return Reply{200,

@@ -35,7 +35,9 @@ TEST_P(UsersTest, ListingFollowsTheRoleAndTheInactiveFlag) {
                   .status,
               200);
 
-    const QStringList active = ids(s.get(QStringLiteral("/api/v1/users?include_inactive=false"), company.admin.token));
+    const ApiResponse listed = s.get(QStringLiteral("/api/v1/users?include_inactive=false"), company.admin.token);
+    EXPECT_EQ(listed.header("Cache-Control"), "no-store") << "personal data is never kept by a browser";
+    const QStringList active = ids(listed);
     EXPECT_EQ(active.size(), 3);
     EXPECT_FALSE(active.contains(retired.id));
     EXPECT_FALSE(active.contains(other.admin.id));
