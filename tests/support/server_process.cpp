@@ -324,6 +324,20 @@ TestAccount ServerProcess::createUser(const TestCompany& company, const QString&
     return account;
 }
 
+namespace {
+// The maintenance database the URL names, under its own connection name; open unless unreachable.
+QSqlDatabase openPostgres(const QUrl& url, const QString& connection) {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection);
+    db.setHostName(url.host());
+    db.setPort(url.port(5432));
+    db.setUserName(url.userName());
+    db.setPassword(url.password());
+    db.setDatabaseName(url.path().mid(1));
+    db.open();
+    return db;
+}
+}  // namespace
+
 void ServerProcess::createPostgresDatabase() {
     const QString base = postgresUrl();
     if (base.isEmpty()) fail(QStringLiteral("PostgreSQL requested but KOVALTA_TEST_PG_URL is not set"));
@@ -331,13 +345,8 @@ void ServerProcess::createPostgresDatabase() {
     const QString name = QStringLiteral("kovalta_t_") + QUuid::createUuid().toString(QUuid::Id128).left(16);
     const QString connection = QStringLiteral("server-process-") + name;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection);
-        db.setHostName(url.host());
-        db.setPort(url.port(5432));
-        db.setUserName(url.userName());
-        db.setPassword(url.password());
-        db.setDatabaseName(url.path().mid(1));
-        if (!db.open()) fail(QStringLiteral("cannot reach PostgreSQL: ") + db.lastError().text());
+        QSqlDatabase db = openPostgres(url, connection);
+        if (!db.isOpen()) fail(QStringLiteral("cannot reach PostgreSQL: ") + db.lastError().text());
         QSqlQuery query(db);
         if (!query.exec(QStringLiteral("CREATE DATABASE %1").arg(name)))
             fail(QStringLiteral("CREATE DATABASE failed: ") + query.lastError().text());
@@ -354,13 +363,8 @@ void ServerProcess::dropPostgresDatabase() {
     const QUrl url(postgresUrl());
     const QString connection = QStringLiteral("server-process-drop-") + _ownedPgDatabase;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection);
-        db.setHostName(url.host());
-        db.setPort(url.port(5432));
-        db.setUserName(url.userName());
-        db.setPassword(url.password());
-        db.setDatabaseName(url.path().mid(1));
-        if (db.open()) QSqlQuery(db).exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(_ownedPgDatabase));
+        QSqlDatabase db = openPostgres(url, connection);
+        if (db.isOpen()) QSqlQuery(db).exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(_ownedPgDatabase));
     }
     QSqlDatabase::removeDatabase(connection);
     _ownedPgDatabase.clear();
