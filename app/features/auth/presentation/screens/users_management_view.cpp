@@ -178,23 +178,16 @@ void UsersManagementView::_showMessage(const QString& text, int durationMs) {
 }
 
 QCoro::Task<> UsersManagementView::loadUsers() {
-    QPointer self(this);
-    const quint64 generation = ++_loadGeneration;
     _isLoading = true;
     _errorMessage.reset();
     _refresh();
-    std::optional<QString> failure;
-    QList<User> loaded;
-    try {
-        // Inactive users too: an administrator reactivates them from this list.
-        loaded = co_await _usersRepository->getUsers(true);
-    } catch (const std::exception& e) {
-        failure = QStringLiteral("Error al cargar usuarios: ") + errorText(e);
-    }
-    if (!self || generation != _loadGeneration) co_return;  // gone, or a newer load started
-    if (failure) {
-        _errorMessage = failure;
+    // Inactive users too: an administrator reactivates them from this list.
+    auto answer = co_await _loads.run(_usersRepository->getUsers(true));
+    if (!answer) co_return;  // gone, or a newer load started
+    if (!answer->value) {
+        _errorMessage = QStringLiteral("Error al cargar usuarios: ") + answer->failure;
     } else {
+        QList<User> loaded = std::move(*answer->value);
         if (_companyId) {
             _users.clear();
             for (const User& user : loaded)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/latest_load.h"
 #include "features/auth/domain/models/user.h"
 #include "features/auth/presentation/widgets/user_row_card.h"
 #include "features/superadmin/domain/models/company.h"
@@ -72,7 +73,7 @@ private:
     bool _isLoading = true;
     std::optional<QString> _errorMessage;
     QString _searchQuery;
-    quint64 _loadGeneration = 0;
+    LatestLoad _loads{this};
 
     UserRowActions _rowActions;
     QGridLayout* _headerGrid = nullptr;

@@ -10,7 +10,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPainter>
-#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -25,6 +24,17 @@ QPushButton* textButton(const QString& text, const QString& objectName, QWidget*
     button->setObjectName(objectName);
     button->setProperty("variant", QStringLiteral("text"));
     return button;
+}
+
+// A null picture when the address does not answer an image.
+QCoro::Task<QPixmap> fetchPhoto(QString address) {
+    QNetworkAccessManager network;
+    QNetworkReply* reply = network.get(QNetworkRequest(QUrl(address)));
+    co_await reply;
+    reply->deleteLater();
+    QPixmap photo;
+    if (reply->error() == QNetworkReply::NoError) photo.loadFromData(reply->readAll());
+    co_return photo;
 }
 
 }  // namespace
@@ -139,15 +149,13 @@ void PhotoAttachmentTile::setPath(const std::optional<QString>& path) {
     _empty->setVisible(!attached);
     _attached->setVisible(attached);
     _actions->setVisible(attached);
-    ++_loadGeneration;
+    _thumbnailLoads.drop();
     if (!attached) return;
     _fileName->setText(lastPathSegment(*path));
     _loadThumbnail(path->trimmed());
 }
 
 QCoro::Task<> PhotoAttachmentTile::_loadThumbnail(QString path) {
-    QPointer self(this);
-    const int generation = _loadGeneration;
     const bool remote = path.startsWith(u"http://") || path.startsWith(u"https://");
     if (!remote) {
         // Other server paths are resolved by the photo viewer, not here.
@@ -157,14 +165,9 @@ QCoro::Task<> PhotoAttachmentTile::_loadThumbnail(QString path) {
         co_return;
     }
     _showThumbnail(QPixmap(), QStringLiteral("hourglass_empty"));
-    QNetworkAccessManager network;
-    QNetworkReply* reply = network.get(QNetworkRequest(QUrl(path)));
-    co_await reply;
-    reply->deleteLater();
-    if (!self || generation != _loadGeneration) co_return;
-    QPixmap photo;
-    if (reply->error() == QNetworkReply::NoError) photo.loadFromData(reply->readAll());
-    _showThumbnail(photo, QStringLiteral("broken_image"));
+    auto answer = co_await _thumbnailLoads.run(fetchPhoto(path));
+    if (!answer) co_return;  // gone, or another photo was set meanwhile
+    _showThumbnail(answer->value.value_or(QPixmap()), QStringLiteral("broken_image"));
 }
 
 void PhotoAttachmentTile::_showThumbnail(const QPixmap& photo, const QString& fallbackIcon) {

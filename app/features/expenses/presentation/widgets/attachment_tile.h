@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/latest_load.h"
 #include <QColor>
 #include <QFrame>
 #include <QString>
@@ -62,7 +63,7 @@ private:
     QPushButton* _thumbnail;
     QLabel* _fileName;
     QString _thumbnailState;
-    int _loadGeneration = 0;
+    LatestLoad _thumbnailLoads{this};
 };
 
 }  // namespace kovalta

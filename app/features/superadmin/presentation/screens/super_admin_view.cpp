@@ -254,23 +254,15 @@ void SuperAdminView::_showMessage(const QString& text, std::optional<QColor> bac
 }
 
 QCoro::Task<> SuperAdminView::loadCompanies() {
-    QPointer self(this);
-    const quint64 generation = ++_loadGeneration;
     _isLoading = true;
     _errorMessage.reset();
     _refresh();
-    std::optional<QString> failure;
-    QList<Company> loaded;
-    try {
-        loaded = co_await _repository->getCompanies();
-    } catch (const std::exception& e) {
-        failure = consoleFailureText(e);
-    }
-    if (!self || generation != _loadGeneration) co_return;
-    if (failure)
-        _errorMessage = failure;
+    auto answer = co_await _loads.run(_repository->getCompanies(), consoleFailureText);
+    if (!answer) co_return;  // gone, or a newer load started
+    if (answer->value)
+        _companies = std::move(*answer->value);
     else
-        _companies = std::move(loaded);
+        _errorMessage = answer->failure;
     _isLoading = false;
     _applyFilters();
 }

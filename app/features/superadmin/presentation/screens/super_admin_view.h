@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/latest_load.h"
 #include "features/superadmin/domain/models/company.h"
 #include "features/superadmin/presentation/widgets/company_card.h"
 
@@ -71,7 +72,7 @@ private:
     std::optional<QString> _errorMessage;
     QString _searchQuery;
     QString _statusFilter = QStringLiteral("todos");
-    quint64 _loadGeneration = 0;
+    LatestLoad _loads{this};
 
     CompanyCardActions _cardActions;
     QStackedWidget* _pages;

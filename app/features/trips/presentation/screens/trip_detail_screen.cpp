@@ -34,6 +34,19 @@ QScrollArea* plainScroll(QWidget* parent) {
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     return scroll;
 }
+
+struct TripExpenses {
+    QList<Expense> expenses;
+    RefusedChanges refusals;
+};
+
+QCoro::Task<TripExpenses> fetchTripExpenses(ExpensesRepository* repository, QString tripId) {
+    TripExpenses loaded;
+    loaded.expenses = co_await repository->getExpensesForTrip(tripId);
+    // Read after the list, whose load sends the outbox and may refuse some of it.
+    loaded.refusals = co_await repository->getRefusedChanges();
+    co_return loaded;
+}
 }  // namespace
 
 TripDetailScreen::TripDetailScreen(Trip trip, TripsRepository* tripsRepository, SessionService* sessionService,
@@ -286,25 +299,19 @@ void TripDetailScreen::_showMessage(const QString& text, int durationMs) {
 }
 
 QCoro::Task<> TripDetailScreen::_loadExpenses() {
-    QPointer self(this);
-    const quint64 generation = ++_loadGeneration;
     _isLoading = true;
     _errorMessage.reset();
     refresh();
-    try {
-        QList<Expense> list = co_await _expensesRepository->getExpensesForTrip(_currentTrip.id());
-        // Read after the load, which sends the outbox and may refuse some of it.
-        RefusedChanges refusals = co_await _expensesRepository->getRefusedChanges();
-        if (!self || generation != _loadGeneration) co_return;
-        _summary = TripBudgetSummary::calculate(list, _currentTrip);
-        _expenses = std::move(list);
-        _refusals = std::move(refusals);
-        _isLoading = false;
-    } catch (const std::exception& e) {
-        if (!self || generation != _loadGeneration) co_return;
-        _isLoading = false;
-        _errorMessage = QStringLiteral("Error al cargar gastos del viaje: ") + errorText(e);
+    auto answer = co_await _loads.run(fetchTripExpenses(_expensesRepository, _currentTrip.id()));
+    if (!answer) co_return;  // gone, or a newer load started
+    if (answer->value) {
+        _summary = TripBudgetSummary::calculate(answer->value->expenses, _currentTrip);
+        _expenses = std::move(answer->value->expenses);
+        _refusals = std::move(answer->value->refusals);
+    } else {
+        _errorMessage = QStringLiteral("Error al cargar gastos del viaje: ") + answer->failure;
     }
+    _isLoading = false;
     refresh();
 }
 

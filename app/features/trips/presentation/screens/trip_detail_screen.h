@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/latest_load.h"
 #include "core/widgets/page_stack.h"
 #include "features/expenses/domain/models/expense.h"
 #include "features/expenses/domain/models/refused_change.h"
@@ -104,7 +105,7 @@ private:
     bool _isLoading = true;
     std::optional<QString> _errorMessage;
     ExpenseFilters _filters;
-    quint64 _loadGeneration = 0;
+    LatestLoad _loads{this};
 
     QLabel* _title = nullptr;
     QHBoxLayout* _titleActions = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/latest_load.h"
 #include "core/widgets/section_handle.h"
 #include "features/trips/domain/models/trip.h"
 #include "features/trips/presentation/screens/app_section.h"
@@ -107,8 +108,7 @@ private:
     QList<Trip> _trips;
     bool _isLoading = true;
     std::optional<QString> _errorMessage;
-    // Only the most recently started load may set the list.
-    quint64 _loadGeneration = 0;
+    LatestLoad _loads{this};
 
     PageStack* _pages;
     QWidget* _frame;

@@ -27,25 +27,20 @@ void TripsScreen::_refreshMyTripsView() {
 void TripsScreen::_showMessage(const QString& text) { SnackBar::show(this, text); }
 
 QCoro::Task<> TripsScreen::_loadTrips() {
-    QPointer self(this);
-    // Only the most recently started load may set the list; an older answer
-    // that comes in later is dropped.
-    const quint64 generation = ++_loadGeneration;
     _isLoading = true;
     _errorMessage.reset();
     _refreshMyTripsView();
-    if (!_sessionService->hasCurrentUser()) co_return;
-    const QString userId = _sessionService->currentUser().id();
-    std::optional<QString> failure;
-    try {
-        auto list = co_await _repository->getTrips(userId);
-        if (!self || generation != _loadGeneration) co_return;
-        _trips = std::move(list);
-    } catch (const std::exception& e) {
-        failure = errorText(e);
+    if (!_sessionService->hasCurrentUser()) {
+        _loads.drop();  // an answer for whoever was signed in no longer counts
+        co_return;
     }
-    if (!self || generation != _loadGeneration) co_return;
-    if (failure) _errorMessage = QStringLiteral("Error al cargar los viajes desde la base de datos: ") + *failure;
+    const QString userId = _sessionService->currentUser().id();
+    auto answer = co_await _loads.run(_repository->getTrips(userId));
+    if (!answer) co_return;  // gone, or a newer load started
+    if (answer->value)
+        _trips = std::move(*answer->value);
+    else
+        _errorMessage = QStringLiteral("Error al cargar los viajes desde la base de datos: ") + answer->failure;
     _isLoading = false;
     _refreshMyTripsView();
 }

@@ -1,6 +1,5 @@
 #include "features/trips/presentation/widgets/audit_trips_view.h"
 
-#include "core/common/errors.h"
 #include "core/widgets/empty_state_view.h"
 #include "core/widgets/section_handle.h"
 #include "features/auth/data/repositories/users_repository.h"
@@ -21,6 +20,21 @@
 #include <QVBoxLayout>
 
 namespace kovalta {
+
+namespace {
+struct AuditLists {
+    QList<Trip> trips;
+    QList<User> users;
+};
+
+QCoro::Task<AuditLists> fetchAuditLists(TripsRepository* trips, UsersRepository* users, QPointer<QObject> view) {
+    AuditLists lists;
+    lists.trips = co_await trips->getTrips();
+    if (!view) co_return lists;  // its answer is dropped: no need to ask for the users
+    lists.users = co_await users->getUsers(true);
+    co_return lists;
+}
+}  // namespace
 
 AuditTripsView::AuditTripsView(TripsRepository* tripsRepository, UsersRepository* usersRepository,
                                SessionService* session, OpenTrip onOpenTrip, SectionHandle* sectionHandle,
@@ -115,27 +129,17 @@ AuditTripsView::AuditTripsView(TripsRepository* tripsRepository, UsersRepository
 AuditTripsView::~AuditTripsView() = default;
 
 QCoro::Task<> AuditTripsView::_loadData() {
-    QPointer self(this);
-    const quint64 load = ++_loadCounter;
     isLoading = true;
     errorMessage.reset();
     refresh();
-    std::optional<QString> failure;
-    QList<Trip> loadedTrips;
-    QList<User> loadedUsers;
-    try {
-        loadedTrips = co_await _tripsRepository->getTrips();
-        if (!self) co_return;
-        loadedUsers = co_await _usersRepository->getUsers(true);
-    } catch (const std::exception& e) {
-        failure = QStringLiteral("Error al cargar viajes para auditoría: ") + errorText(e);
-    }
-    if (!self || load != _loadCounter) co_return;
-    if (failure) {
-        errorMessage = failure;
+    const QPointer<QObject> self(this);
+    auto answer = co_await _loads.run(fetchAuditLists(_tripsRepository, _usersRepository, self));
+    if (!answer) co_return;  // gone, or a newer load started
+    if (answer->value) {
+        trips = std::move(answer->value->trips);
+        allUsers = std::move(answer->value->users);
     } else {
-        trips = std::move(loadedTrips);
-        allUsers = std::move(loadedUsers);
+        errorMessage = QStringLiteral("Error al cargar viajes para auditoría: ") + answer->failure;
     }
     isLoading = false;
     refresh();

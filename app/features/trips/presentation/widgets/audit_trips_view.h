@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/latest_load.h"
 #include "features/trips/presentation/widgets/audit_grouping.h"
 
 #include <QSet>
@@ -69,7 +70,7 @@ private:
     int statusFilter = 0;
     QSet<QString> expandedUserIds;
     bool expandAll = false;
-    quint64 _loadCounter = 0;  // the newest load wins
+    LatestLoad _loads{this};
 
     AuditHeaderBar* _header;
     QStackedWidget* _body;
