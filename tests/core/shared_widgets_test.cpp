@@ -1,6 +1,7 @@
 #include "core/widgets/empty_state_view.h"
 #include "core/widgets/error_banner.h"
 #include "core/widgets/section_handle.h"
+#include "core/widgets/segmented_buttons.h"
 #include "support/accessibility.h"
 #include "support/screenshots.h"
 #include "support/widget_driver.h"
@@ -8,6 +9,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <gmock/gmock.h>
@@ -44,6 +46,34 @@ TEST(EmptyStateView, ShowsItsTextsAndOffersTheActionOnlyWhenLabelled) {
     EmptyStateView informative(QStringLiteral("Sección en preparación"), QStringLiteral("Pronto"),
                                QStringLiteral("construction"));
     EXPECT_EQ(tryFindWidget(&informative, QStringLiteral("empty_state_action_button")), nullptr);
+}
+
+TEST(SegmentedButtons, KeepsExactlyOneCheckedAndReportsOnlyWhatAPersonPicks) {
+    SegmentedButtons segments({{QStringLiteral("uno"), QStringLiteral("Uno")},
+                               {QStringLiteral("dos"), QStringLiteral("Dos")},
+                               {QStringLiteral("tres"), QStringLiteral("Tres")}},
+                              1);
+    QList<int> picked;
+    QObject::connect(&segments, &SegmentedButtons::picked, [&](int index) { picked << index; });
+    segments.show();
+    auto checkedNames = [&] {
+        QStringList names;
+        for (auto* button : segments.findChildren<QPushButton*>())
+            if (button->isChecked()) names << button->objectName();
+        return names;
+    };
+    EXPECT_EQ(checkedNames(), QStringList{"dos"});
+    EXPECT_EQ(find<QPushButton>(&segments, QStringLiteral("uno"))->property("position"), "first");
+    EXPECT_EQ(find<QPushButton>(&segments, QStringLiteral("dos"))->property("position"), "middle");
+    EXPECT_EQ(find<QPushButton>(&segments, QStringLiteral("tres"))->property("position"), "last");
+
+    click(&segments, QStringLiteral("tres"));
+    click(&segments, QStringLiteral("tres"));
+    EXPECT_EQ(checkedNames(), QStringList{"tres"});
+    segments.setChecked(0);
+    EXPECT_EQ(checkedNames(), QStringList{"uno"});
+    EXPECT_EQ(segments.checked(), 0);
+    EXPECT_THAT(picked, ElementsAre(2, 2)) << "a click on the checked one counts; setChecked does not";
 }
 
 TEST(SectionHandle, RefreshesOnlyWhileTheAttachedViewExists) {

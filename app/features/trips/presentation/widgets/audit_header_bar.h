@@ -2,7 +2,6 @@
 
 #include <QWidget>
 
-class QButtonGroup;
 class QLabel;
 class QLineEdit;
 
@@ -31,7 +30,6 @@ protected:
 private:
     QLabel* _count;
     QLineEdit* _search;
-    QButtonGroup* _filter;
 };
 
 }  // namespace kovalta

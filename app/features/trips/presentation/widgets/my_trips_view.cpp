@@ -5,15 +5,14 @@
 #include "core/widgets/error_banner.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/progress_ring.h"
+#include "core/widgets/segmented_buttons.h"
 #include "features/trips/presentation/widgets/trip_list_view.h"
+#include "features/trips/presentation/widgets/trip_status_filter.h"
 
 #include <QAction>
-#include <QButtonGroup>
 #include <QEvent>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -96,38 +95,8 @@ QWidget* MyTripsView::_buildSearchBar() {
     scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroller->setWidgetResizable(true);
-    auto* segmented = new QWidget(scroller);
-    segmented->setObjectName(QStringLiteral("my_trips_status_segmented"));
-    segmented->setAccessibleName(QStringLiteral("Filtrar por estatus"));
-    auto* row = new QHBoxLayout(segmented);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    _filter = new QButtonGroup(this);
-    _filter->setExclusive(true);
-    const struct {
-        const char* name;
-        const char* text;
-        const char* icon;
-        const char* position;
-    } segments[] = {
-        {"my_trips_filter_active", "Solo Activos", "flight_takeoff", "first"},
-        {"my_trips_filter_all", "Todos los viajes", "view_list", "middle"},
-        {"my_trips_filter_closed", "Cerrados", "lock", "last"},
-    };
-    for (int i = 0; i < 3; ++i) {
-        auto* segment = new QPushButton(QString::fromUtf8(segments[i].text), segmented);
-        segment->setObjectName(QString::fromLatin1(segments[i].name));
-        segment->setProperty("role", QStringLiteral("segment"));
-        segment->setProperty("position", QString::fromLatin1(segments[i].position));
-        segment->setCheckable(true);
-        segment->setIcon(MaterialIcons::icon(QString::fromLatin1(segments[i].icon), c.onSurface, 18));
-        segment->setCursor(Qt::PointingHandCursor);
-        _filter->addButton(segment, i);
-        row->addWidget(segment);
-    }
-    row->addStretch(1);
-    _filter->button(_statusFilter)->setChecked(true);
-    connect(_filter, &QButtonGroup::idClicked, this, [this](int id) {
+    auto* segmented = newTripStatusFilter(QStringLiteral("my_trips"), _statusFilter, true, scroller);
+    connect(segmented, &SegmentedButtons::picked, this, [this](int id) {
         _statusFilter = id;
         _updateList();
     });

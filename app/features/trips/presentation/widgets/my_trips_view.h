@@ -7,7 +7,6 @@
 
 #include <optional>
 
-class QButtonGroup;
 class QLabel;
 class QLineEdit;
 class QAction;
@@ -59,7 +58,6 @@ private:
     QWidget* _searchBar;
     QLineEdit* _search;
     QAction* _clearSearch;
-    QButtonGroup* _filter;
     QStackedLayout* _content;
     QWidget* _loading;
     QWidget* _empty;

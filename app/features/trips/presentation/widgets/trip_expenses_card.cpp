@@ -7,10 +7,10 @@
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/pagination_controls.h"
+#include "core/widgets/segmented_buttons.h"
 #include "core/widgets/text_style.h"
 
 #include <QAction>
-#include <QButtonGroup>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -180,33 +180,19 @@ QWidget* TripExpensesCard::_buildFilters() {
 
     auto* row = new QWidget(area);
     auto* flow = new FlowLayout(row, 10, 8);
-    auto* segments = new QWidget(row);
-    segments->setObjectName(QStringLiteral("receipt_filter_segments"));
-    auto* segmentRow = new QHBoxLayout(segments);
-    segmentRow->setContentsMargins(0, 0, 0, 0);
-    segmentRow->setSpacing(0);
-    auto* group = new QButtonGroup(segments);
-    const QStringList labels{QStringLiteral("Todos"), QStringLiteral("Con factura"), QStringLiteral("Sin factura")};
-    const QStringList names{QStringLiteral("receipt_filter_all"), QStringLiteral("receipt_filter_with"),
-                            QStringLiteral("receipt_filter_without")};
-    for (int i = 0; i < 3; ++i) {
-        auto* segment = new QPushButton(labels[i], segments);
-        segment->setObjectName(names[i]);
-        segment->setCheckable(true);
-        segment->setProperty("role", QStringLiteral("segment"));
-        segment->setProperty("position", i == 0 ? QStringLiteral("first") : i == 2 ? QStringLiteral("last")
-                                                                                  : QStringLiteral("middle"));
-        if (i == 1) segment->setIcon(MaterialIcons::icon(QStringLiteral("attach_file"), c.primary, 16));
-        group->addButton(segment, i);
-        segmentRow->addWidget(segment);
-        _receiptSegments << segment;
-    }
-    connect(group, &QButtonGroup::idClicked, this, [this](int id) {
+    _receiptFilter = new SegmentedButtons(
+        {{QStringLiteral("receipt_filter_all"), QStringLiteral("Todos")},
+         {QStringLiteral("receipt_filter_with"), QStringLiteral("Con factura"),
+          MaterialIcons::icon(QStringLiteral("attach_file"), c.primary, 16)},
+         {QStringLiteral("receipt_filter_without"), QStringLiteral("Sin factura")}},
+        _filters->receiptFilter, row);
+    _receiptFilter->setObjectName(QStringLiteral("receipt_filter_segments"));
+    connect(_receiptFilter, &SegmentedButtons::picked, this, [this](int id) {
         _filters->receiptFilter = id;
         _filters->currentPage = 1;
         _applyFilters();
     });
-    flow->addWidget(segments);
+    flow->addWidget(_receiptFilter);
 
     _category = new QComboBox(row);
     _category->setObjectName(QStringLiteral("category_filter_dropdown"));
@@ -375,7 +361,7 @@ void TripExpensesCard::_refreshFilterControls() {
         const QSignalBlocker quiet(_search);
         _search->setText(_filters->searchQuery);
     }
-    for (int i = 0; i < _receiptSegments.size(); ++i) _receiptSegments[i]->setChecked(i == _filters->receiptFilter);
+    _receiptFilter->setChecked(_filters->receiptFilter);
     const int categoryIndex = _filters->categoryFilter ? _category->findData(*_filters->categoryFilter) : 0;
     _category->setCurrentIndex(std::max(0, categoryIndex));
     restyle(_category, "state", _filters->categoryFilter ? QStringLiteral("selected") : QString());

@@ -22,6 +22,7 @@ namespace kovalta {
 
 class Badge;
 class PaginationControls;
+class SegmentedButtons;
 
 // What the card starts on the screen that holds it. An absent action leaves
 // its button present but disabled.
@@ -91,7 +92,7 @@ private:
     QWidget* _filterArea;
     QLineEdit* _search;
     QAction* _clearSearch;
-    QList<QPushButton*> _receiptSegments;
+    SegmentedButtons* _receiptFilter;
     QComboBox* _category;
     QPushButton* _dateButton;
     QToolButton* _clearDate;
