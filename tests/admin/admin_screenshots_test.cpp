@@ -3,6 +3,8 @@
 
 #include "admin_test_support.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/app_dialog.h"
+#include "core/widgets/confirm_dialog.h"
 #include "features/auth/presentation/dialogs/user_form_dialog.h"
 #include "features/auth/presentation/dialogs/user_profile_dialog.h"
 #include "features/auth/presentation/screens/users_management_view.h"
@@ -93,6 +95,26 @@ TEST_F(AdminScreenshots, UsersListUserFormProfileAndConsole) {
         over->paintScrim();
         return over;
     });
+
+    // The confirmations' action buttons in each tone.
+    const struct {
+        const char* name;
+        const char* title;
+        const char* label;
+        const char* tone;
+    } confirmations[] = {{"admin-confirm-delete", "¿Eliminar usuario?", "Eliminar definitivamente", "error"},
+                         {"admin-confirm-deactivate", "¿Desactivar colaborador?", "Desactivar", "warning"},
+                         {"admin-confirm-reactivate", "¿Reactivar colaborador?", "Reactivar", "success"}};
+    for (const auto& confirmation : confirmations)
+        saveScreenshots(confirmation.name, [&]() -> QWidget* {
+            auto* dialog = newConfirmDialog(nullptr, QString::fromUtf8(confirmation.title),
+                                            QStringLiteral("Esta acción no se puede deshacer."),
+                                            QString::fromUtf8(confirmation.label), confirmation.tone);
+            dialog->adjustSize();
+            auto* over = new DialogOver(usersView(), dialog);
+            over->paintScrim();
+            return over;
+        });
 
     HttpCompanyRepository companies(&api);
     saveScreenshots("admin-company-profile", [&]() -> QWidget* {

@@ -136,7 +136,7 @@ TEST_F(ProfileAgainstDemo, SignOutAsksFirst) {
     auto* dialog = openProfile(&host);
     ASSERT_NE(dialog, nullptr);
     click(dialog, "profile_logout_button");
-    answerDialog("cancel_button");
+    answerDialog("cancel_logout_button");
     ASSERT_TRUE(waitFor([] { return !windowWith("confirm_logout_button"); }));
     EXPECT_TRUE(session.hasCurrentUser());
     EXPECT_TRUE(dialog->isVisible());

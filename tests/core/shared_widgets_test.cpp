@@ -1,7 +1,15 @@
+#include "core/common/change_notifier.h"
+#include "core/common/errors.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/status_colors.h"
+#include "core/widgets/app_dialog.h"
+#include "core/widgets/confirm_dialog.h"
 #include "core/widgets/empty_state_view.h"
 #include "core/widgets/error_banner.h"
+#include "core/widgets/run_change.h"
 #include "core/widgets/section_handle.h"
 #include "core/widgets/segmented_buttons.h"
+#include "core/widgets/snack_bar.h"
 #include "support/accessibility.h"
 #include "support/screenshots.h"
 #include "support/widget_driver.h"
@@ -12,6 +20,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QCoroSignal>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -74,6 +83,62 @@ TEST(SegmentedButtons, KeepsExactlyOneCheckedAndReportsOnlyWhatAPersonPicks) {
     EXPECT_EQ(checkedNames(), QStringList{"uno"});
     EXPECT_EQ(segments.checked(), 0);
     EXPECT_THAT(picked, ElementsAre(2, 2)) << "a click on the checked one counts; setChecked does not";
+}
+
+TEST(ConfirmDialog, TheActionButtonIsFilledInItsTone) {
+    for (const bool dark : {false, true}) {
+        AppTheme::applyToApplication(dark);
+        const AppTheme& theme = AppTheme::current();
+        const StatusColors colors = StatusColors::of(theme);
+        const std::pair<QString, QColor> tones[] = {{QString(), theme.scheme().primary},
+                                                    {QStringLiteral("error"), theme.scheme().error},
+                                                    {QStringLiteral("warning"), colors.darkOrange},
+                                                    {QStringLiteral("success"), colors.success}};
+        for (const auto& [tone, fill] : tones) {
+            std::unique_ptr<AppDialog> dialog(newConfirmDialog(nullptr, QStringLiteral("¿Seguro?"), QStringLiteral("Texto"),
+                                                               QStringLiteral("Hacer"), tone, QStringLiteral("act")));
+            dialog->show();
+            const QImage button = find<QPushButton>(dialog.get(), QStringLiteral("act"))->grab().toImage();
+            // Inside the rounded left end, clear of the label.
+            EXPECT_EQ(button.pixelColor(10, button.height() / 2).name(), fill.name())
+                << "tone '" << tone.toStdString() << "', dark " << dark;
+        }
+    }
+    AppTheme::applyToApplication(false);
+}
+
+namespace {
+// A change that waits for `release`, then fails when told to.
+QCoro::Task<> heldChange(ChangeNotifier* release, bool fails) {
+    co_await qCoro(release, &ChangeNotifier::changed);
+    if (fails) throw StateError(QStringLiteral("sin permiso"));
+}
+}  // namespace
+
+TEST(RunChange, TellsAFailureInTheSnackBarUnlessTheScreenIsGone) {
+    QWidget window;
+    window.show();
+    SnackBar* snack = SnackBar::of(&window);
+    ChangeNotifier release;
+    const QString prefix = QStringLiteral("Error al guardar: ");
+
+    QCoro::Task<bool> failing = runChange(&window, heldChange(&release, true), prefix);
+    release.notifyListeners();
+    EXPECT_FALSE(runTask(std::move(failing)));
+    EXPECT_EQ(snack->currentText(), QStringLiteral("Error al guardar: Bad state: sin permiso"));
+    snack->hideCurrent();
+
+    QCoro::Task<bool> through = runChange(&window, heldChange(&release, false), prefix);
+    release.notifyListeners();
+    EXPECT_TRUE(runTask(std::move(through)));
+    EXPECT_FALSE(snack->isShowing());
+
+    auto* screen = new QWidget(&window);
+    QCoro::Task<bool> orphaned = runChange(screen, heldChange(&release, true), prefix);
+    delete screen;
+    release.notifyListeners();
+    EXPECT_FALSE(runTask(std::move(orphaned)));
+    EXPECT_FALSE(snack->isShowing());
 }
 
 TEST(SectionHandle, RefreshesOnlyWhileTheAttachedViewExists) {

@@ -1,5 +1,7 @@
 #include "core/common/async.h"
 
+#include "core/common/errors.h"
+
 #include <QThread>
 
 namespace kovalta {
@@ -27,6 +29,15 @@ QCoro::Task<> runOffThread(std::function<void()> work) {
     thread->start();
     if (!state->done) co_await qCoro(&state->signal, &detail::CompletionSignal::completed);
     if (state->error) std::rethrow_exception(state->error);
+}
+
+QCoro::Task<std::optional<QString>> failureOf(QCoro::Task<> change, QString failurePrefix) {
+    try {
+        co_await std::move(change);
+    } catch (const std::exception& e) {
+        co_return failurePrefix + errorText(e);
+    }
+    co_return std::nullopt;
 }
 
 }  // namespace kovalta

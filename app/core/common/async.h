@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <QCoroSignal>
 #include <QCoroTask>
 
@@ -65,5 +66,10 @@ QCoro::Task<std::optional<T>> withTimeout(QCoro::Task<T> task, std::chrono::mill
 // event loop goes on; its error is rethrown here. The work must not touch
 // objects of the calling thread other than through queued calls.
 QCoro::Task<> runOffThread(std::function<void()> work);
+
+// Awaits a change and answers why it failed, as failurePrefix + the error's
+// text, or nothing when it went through. Callers react outside a catch block,
+// where co_await is not allowed.
+QCoro::Task<std::optional<QString>> failureOf(QCoro::Task<> change, QString failurePrefix);
 
 }  // namespace kovalta

@@ -31,6 +31,7 @@ QString toneRolesStyleSheet(const AppTheme& theme) {
     return QStringLiteral(R"(
 QPushButton[variant="filled"][tone="error"] { background: %1; color: %10; }
 QPushButton[variant="filled"][tone="warning"] { background: %9; color: #ffffff; }
+QPushButton[variant="filled"][tone="success"] { background: %11; color: %12; }
 QPushButton[variant="text"][tone="error"], QPushButton[variant="outlined"][tone="error"] { color: %1; }
 QPushButton[variant="tonal"] { background: %2; color: %3; border: none; font-weight: 600; }
 QPushButton[variant="tonal"]:disabled, QPushButton[variant="outlined"]:disabled { background: %4; color: %5; border: none; }
@@ -41,7 +42,8 @@ QToolButton[role="warningIcon"] { background: %9; }
 )")
         .arg(c.error.name(), c.secondaryContainer.name(), c.onSecondaryContainer.name(), disabledTone(c.onSurface, 0.12f),
              disabledTone(c.onSurface, 0.38f), c.outlineVariant.name(), colors.amberText.name(), c.primary.name(),
-             colors.darkOrange.name(), c.onError.name());
+             colors.darkOrange.name(), c.onError.name(), colors.success.name(),
+             theme.isDark() ? QStringLiteral("#0b2410") : QStringLiteral("#ffffff"));
 }
 
 }  // namespace kovalta

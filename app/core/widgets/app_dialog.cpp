@@ -12,6 +12,16 @@
 
 namespace kovalta {
 
+namespace {
+// An icon in the colour of its button's text.
+QColor iconColor(const QString& variant, const QString& tone) {
+    const auto& c = AppTheme::current().scheme();
+    const bool error = tone == u"error";
+    if (variant != u"filled") return error ? c.error : c.primary;
+    return error ? c.onError : tone.isEmpty() ? c.onPrimary : QColor(Qt::white);
+}
+}  // namespace
+
 AppDialog::AppDialog(const QString& title, const QString& iconName, const QColor& iconColor, int maxContentWidth,
                      QWidget* parent)
     : QDialog(parent) {
@@ -58,17 +68,13 @@ void AppDialog::setTitle(const QString& title) {
 
 QPushButton* AppDialog::addButton(const QString& text, const QString& variant, const QString& objectName,
                                   const QString& iconName, const QString& tone) {
-    const auto& c = AppTheme::current().scheme();
     auto* button = new QPushButton(text, this);
     if (!objectName.isEmpty()) button->setObjectName(objectName);
     button->setProperty("variant", variant);
     if (!tone.isEmpty()) button->setProperty("tone", tone);
     button->setCursor(Qt::PointingHandCursor);
     const bool main = variant != QStringLiteral("text");
-    if (!iconName.isEmpty())
-        button->setIcon(MaterialIcons::icon(
-            iconName, !main ? c.primary : tone == QStringLiteral("error") ? c.onError : tone.isEmpty() ? c.onPrimary : QColor(Qt::white),
-            18));
+    if (!iconName.isEmpty()) button->setIcon(MaterialIcons::icon(iconName, iconColor(variant, tone), 18));
     button->setAutoDefault(false);
     if (main && !_hasDefault) {
         button->setDefault(true);

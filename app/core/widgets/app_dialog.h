@@ -21,7 +21,7 @@ public:
 
     QVBoxLayout* content() const { return _content; }
     // variant: "text" or "filled" (the first filled one is the default, for Enter);
-    // tone: none, "error" or "warning".
+    // tone: none, "error", "warning" or "success".
     QPushButton* addButton(const QString& text, const QString& variant, const QString& objectName = {},
                            const QString& iconName = {}, const QString& tone = {});
     void setDismissible(bool dismissible) { _dismissible = dismissible; }

@@ -7,18 +7,24 @@
 
 namespace kovalta {
 
-QCoro::Task<bool> confirmAction(QWidget* context, QString title, QString text, QString actionLabel, QString variant,
-                                QString actionObjectName) {
-    auto* dialog = new AppDialog(title, {}, {}, 460, context);
+AppDialog* newConfirmDialog(QWidget* parent, const QString& title, const QString& text, const QString& actionLabel,
+                            const QString& tone, const QString& actionObjectName) {
+    auto* dialog = new AppDialog(title, {}, {}, 460, parent);
     dialog->setDismissible(true);
     dialog->addParagraph(text);
     QPushButton* cancel = dialog->addButton(QStringLiteral("Cancelar"), QStringLiteral("text"), QStringLiteral("cancel_button"));
-    QPushButton* action = dialog->addButton(actionLabel, variant, actionObjectName);
+    QPushButton* action = dialog->addButton(actionLabel, QStringLiteral("filled"), actionObjectName, {}, tone);
     action->setDefault(true);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(action, &QPushButton::clicked, dialog, &QDialog::accept);
     action->setFocus();
-    co_return co_await openAndWait(dialog) == QDialog::Accepted;
+    return dialog;
+}
+
+QCoro::Task<bool> confirmAction(QWidget* context, QString title, QString text, QString actionLabel, QString tone,
+                                QString actionObjectName) {
+    co_return co_await openAndWait(newConfirmDialog(context, title, text, actionLabel, tone, actionObjectName)) ==
+        QDialog::Accepted;
 }
 
 }  // namespace kovalta

@@ -1,11 +1,10 @@
 #include "features/auth/presentation/dialogs/user_profile_dialog.h"
 
-#include "core/common/errors.h"
+#include "core/common/async.h"
 #include "core/platform/platform.h"
 #include "core/theme/status_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/status_roles.h"
-#include "core/widgets/confirm_dialog.h"
 #include "core/widgets/dialogs.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/snack_bar.h"
@@ -14,6 +13,8 @@
 #include "features/auth/presentation/dialogs/user_form_dialog.h"
 #include "features/auth/presentation/widgets/form_section_title.h"
 #include "features/auth/presentation/widgets/role_colors.h"
+// The main screen's sign-out question, asked the same way from here.
+#include "features/trips/presentation/dialogs/logout_confirmation_dialog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -103,12 +104,10 @@ UserProfileDialog::UserProfileDialog(SessionService* sessionService, UsersReposi
     _close->setFixedSize(36, 36);
     connect(_close, &QToolButton::clicked, this, &QDialog::reject);
 
-    QPushButton* logout = addButton(QStringLiteral("Cerrar sesión"), QStringLiteral("dangerText"),
-                                    QStringLiteral("profile_logout_button"), QStringLiteral("logout"));
-    logout->setIcon(MaterialIcons::icon(QStringLiteral("logout"), AppTheme::current().scheme().error, 18));
+    QPushButton* logout = addButton(QStringLiteral("Cerrar sesión"), QStringLiteral("text"),
+                                    QStringLiteral("profile_logout_button"), QStringLiteral("logout"), QStringLiteral("error"));
     QPushButton* edit = addButton(QStringLiteral("Editar mis datos"), QStringLiteral("outlined"),
                                   QStringLiteral("edit_profile_button"), QStringLiteral("edit"));
-    edit->setIcon(MaterialIcons::icon(QStringLiteral("edit"), AppTheme::current().scheme().primary, 18));
     QPushButton* close = addButton(QStringLiteral("Cerrar"), QStringLiteral("filled"), QStringLiteral("profile_close_button"));
     logout->setDefault(false);
     edit->setDefault(false);
@@ -280,12 +279,8 @@ QCoro::Task<> UserProfileDialog::editProfile() {
     options.isSelfEditing = !_sessionService->canManageUsers();
     const std::optional<User> saved = co_await UserFormDialog::show(this, options);
     if (!self || !saved) co_return;
-    std::optional<QString> failure;
-    try {
-        co_await _usersRepository->updateUser(*saved);
-    } catch (const std::exception& e) {
-        failure = QStringLiteral("Error al actualizar el perfil: ") + errorText(e);
-    }
+    const std::optional<QString> failure =
+        co_await failureOf(_usersRepository->updateUser(*saved), QStringLiteral("Error al actualizar el perfil: "));
     if (!self) co_return;
     if (!failure) {
         // Saved; when the reload fails the session keeps the user it had.
@@ -310,13 +305,9 @@ QCoro::Task<> UserProfileDialog::editProfile() {
 
 QCoro::Task<> UserProfileDialog::confirmLogout() {
     QPointer self(this);
-    const QString name = _currentUser ? _currentUser->nombre() : QStringLiteral("tu usuario");
-    const bool confirmed = co_await confirmAction(
-        this, QStringLiteral("¿Cerrar sesión?"),
-        QStringLiteral("Se cerrará la sesión activa de \"%1\" y volverás a la pantalla de selección de usuario / inicio de "
-                       "sesión.")
-            .arg(name),
-        QStringLiteral("Cerrar sesión"), QStringLiteral("danger"), QStringLiteral("confirm_logout_button"));
+    std::optional<QString> name;
+    if (_currentUser) name = _currentUser->nombre();
+    const bool confirmed = co_await LogoutConfirmationDialog::show(this, name);
     if (!self || !confirmed) co_return;
     SessionService* session = _sessionService;
     reject();

@@ -7,10 +7,11 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/lazy_list_view.h"
 #include "core/widgets/material_icons.h"
-#include "core/widgets/progress_ring.h"
+#include "core/widgets/run_change.h"
 #include "core/widgets/search_field.h"
 #include "core/widgets/section_handle.h"
 #include "core/widgets/snack_bar.h"
+#include "core/widgets/state_pages.h"
 #include "core/widgets/text_style.h"
 #include "features/auth/data/repositories/users_repository.h"
 #include "features/auth/domain/services/session_service.h"
@@ -48,10 +49,7 @@ UsersManagementView::UsersManagementView(UsersRepository* usersRepository, Sessi
     root->addWidget(_buildHeader());
 
     _body = new QStackedWidget(this);
-    auto* loading = new QWidget(_body);
-    auto* loadingLayout = new QVBoxLayout(loading);
-    loadingLayout->addWidget(new ProgressRing(40, loading), 0, Qt::AlignCenter);
-    _body->addWidget(loading);
+    addLoadingPage(_body);
     _message = new QLabel(_body);
     _message->setObjectName(QStringLiteral("users_message"));
     _message->setAlignment(Qt::AlignCenter);
@@ -171,12 +169,6 @@ void UsersManagementView::_refresh() {
     _list->setCount(_isLoading || _errorMessage ? 0 : int(_filtered.size()));
 }
 
-void UsersManagementView::_showMessage(const QString& text, int durationMs) {
-    SnackBarOptions options;
-    options.durationMs = durationMs;
-    SnackBar::show(this, text, options);
-}
-
 QCoro::Task<> UsersManagementView::loadUsers() {
     _isLoading = true;
     _errorMessage.reset();
@@ -211,19 +203,11 @@ QCoro::Task<> UsersManagementView::createUser() {
     options.defaultEmpresaId = _companyId;
     const std::optional<User> created = co_await UserFormDialog::show(this, options);
     if (!self || !created) co_return;
-    std::optional<QString> failure;
-    try {
-        co_await _usersRepository->createUser(*created);
-    } catch (const std::exception& e) {
-        failure = QStringLiteral("Error al crear usuario: ") + errorText(e);
-    }
-    if (!self) co_return;
-    if (failure) {
-        _showMessage(*failure);
-        co_return;
-    }
+    const bool done =
+        co_await runChange(this, _usersRepository->createUser(*created), QStringLiteral("Error al crear usuario: "));
+    if (!self || !done) co_return;
     co_await loadUsers();
-    if (self) _showMessage(QStringLiteral("Usuario creado: ") + created->nombre());
+    if (self) SnackBar::show(this, QStringLiteral("Usuario creado: ") + created->nombre());
 }
 
 QCoro::Task<> UsersManagementView::editUser(User user) {
@@ -234,17 +218,9 @@ QCoro::Task<> UsersManagementView::editUser(User user) {
     options.defaultEmpresaId = _companyId;
     const std::optional<User> saved = co_await UserFormDialog::show(this, options);
     if (!self || !saved) co_return;
-    std::optional<QString> failure;
-    try {
-        co_await _usersRepository->updateUser(*saved);
-    } catch (const std::exception& e) {
-        failure = QStringLiteral("Error al actualizar usuario: ") + errorText(e);
-    }
-    if (!self) co_return;
-    if (failure) {
-        _showMessage(*failure);
-        co_return;
-    }
+    const bool done =
+        co_await runChange(this, _usersRepository->updateUser(*saved), QStringLiteral("Error al actualizar usuario: "));
+    if (!self || !done) co_return;
     // The session follows one's own changes; its outcome does not hold this flow.
     if (_isSignedInUser(*saved)) {
         // Without the PIN: the session never holds one, and with it the session would try a sign-in.
@@ -259,13 +235,13 @@ QCoro::Task<> UsersManagementView::editUser(User user) {
         follow(_sessionService, User::create(std::move(fields)));
     }
     co_await loadUsers();
-    if (self) _showMessage(QStringLiteral("Usuario \"%1\" actualizado.").arg(saved->nombre()));
+    if (self) SnackBar::show(this, QStringLiteral("Usuario \"%1\" actualizado.").arg(saved->nombre()));
 }
 
 QCoro::Task<> UsersManagementView::toggleUserActive(User user) {
     QPointer self(this);
     if (_isSignedInUser(user)) {
-        _showMessage(QStringLiteral("Por seguridad, no puedes desactivar tu propia cuenta activa."), 4000);
+        SnackBar::show(this, QStringLiteral("Por seguridad, no puedes desactivar tu propia cuenta activa."));
         co_return;
     }
     const bool active = user.activo();
@@ -283,31 +259,23 @@ QCoro::Task<> UsersManagementView::toggleUserActive(User user) {
                                         QStringLiteral("confirm_toggle_user_button"));
     if (!self || !confirmed) co_return;
     const User changed = user.copyWith(!active, platform::now());
-    std::optional<QString> failure;
-    try {
-        co_await _usersRepository->updateUser(changed);
-    } catch (const std::exception& e) {
-        failure = QStringLiteral("Error al cambiar estatus: ") + errorText(e);
-    }
-    if (!self) co_return;
-    if (failure) {
-        _showMessage(*failure);
-        co_return;
-    }
+    const bool done =
+        co_await runChange(this, _usersRepository->updateUser(changed), QStringLiteral("Error al cambiar estatus: "));
+    if (!self || !done) co_return;
     co_await loadUsers();
     if (self)
-        _showMessage(QStringLiteral("Usuario \"%1\" %2.")
-                         .arg(user.nombre(), active ? QStringLiteral("desactivado") : QStringLiteral("reactivado")));
+        SnackBar::show(this, QStringLiteral("Usuario \"%1\" %2.")
+                                 .arg(user.nombre(), active ? QStringLiteral("desactivado") : QStringLiteral("reactivado")));
 }
 
 QCoro::Task<> UsersManagementView::deleteUser(User user) {
     QPointer self(this);
     if (_isSignedInUser(user)) {
-        _showMessage(QStringLiteral("Por seguridad, no puedes eliminar tu propia cuenta en uso."), 4000);
+        SnackBar::show(this, QStringLiteral("Por seguridad, no puedes eliminar tu propia cuenta en uso."));
         co_return;
     }
     if (user.id() == kDefaultAdminId) {
-        _showMessage(QStringLiteral("No se permite eliminar al usuario administrador predeterminado."), 4000);
+        SnackBar::show(this, QStringLiteral("No se permite eliminar al usuario administrador predeterminado."));
         co_return;
     }
     const bool confirmed = co_await confirmAction(
@@ -315,21 +283,13 @@ QCoro::Task<> UsersManagementView::deleteUser(User user) {
         QStringLiteral("¿Estás seguro de que deseas eliminar permanentemente a \"%1\" (%2)?\n\nEsta acción no se puede "
                        "deshacer.")
             .arg(user.nombre(), user.email()),
-        QStringLiteral("Eliminar definitivamente"), QStringLiteral("danger"), QStringLiteral("confirm_delete_user_button"));
+        QStringLiteral("Eliminar definitivamente"), QStringLiteral("error"), QStringLiteral("confirm_delete_user_button"));
     if (!self || !confirmed) co_return;
-    std::optional<QString> failure;
-    try {
-        co_await _usersRepository->deleteUser(user.id());
-    } catch (const std::exception& e) {
-        failure = QStringLiteral("Error al eliminar usuario: ") + errorText(e);
-    }
-    if (!self) co_return;
-    if (failure) {
-        _showMessage(*failure);
-        co_return;
-    }
+    const bool done =
+        co_await runChange(this, _usersRepository->deleteUser(user.id()), QStringLiteral("Error al eliminar usuario: "));
+    if (!self || !done) co_return;
     co_await loadUsers();
-    if (self) _showMessage(QStringLiteral("Usuario \"%1\" eliminado correctamente.").arg(user.nombre()));
+    if (self) SnackBar::show(this, QStringLiteral("Usuario \"%1\" eliminado correctamente.").arg(user.nombre()));
 }
 
 }  // namespace kovalta

@@ -59,7 +59,6 @@ private:
     void _applySearch();
     void _refresh();
     bool _isSignedInUser(const User& user) const;
-    void _showMessage(const QString& text, int durationMs = 4000);
 
     UsersRepository* _usersRepository;
     SessionService* _sessionService;

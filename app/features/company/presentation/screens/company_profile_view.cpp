@@ -6,6 +6,7 @@
 #include "core/widgets/form_fields.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/progress_ring.h"
+#include "core/widgets/state_pages.h"
 #include "features/company/data/repositories/company_repository.h"
 #include "features/superadmin/domain/rules/company_rules.h"
 
@@ -50,14 +51,7 @@ QString CompanyProfileView::rfcError(const QString& rfc) {
 CompanyProfileView::CompanyProfileView(CompanyRepository* companyRepository, QWidget* parent)
     : QWidget(parent), _companyRepository(companyRepository) {
     setObjectName(QStringLiteral("company_profile_view"));
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    _pages = new QStackedWidget(this);
-    root->addWidget(_pages);
-
-    auto* loading = new QWidget(_pages);
-    (new QVBoxLayout(loading))->addWidget(new ProgressRing(40, loading), 0, Qt::AlignCenter);
-    _pages->addWidget(loading);
+    _pages = newStatePages(this);
 
     auto* failed = new QWidget(_pages);
     auto* failedColumn = new QVBoxLayout(failed);

@@ -235,7 +235,7 @@ QWidget* ReceiptDetailsDialog::_buildSection(Kind kind) {
         auto* b = new QPushButton(text, actions);
         b->setObjectName(name + u'_' + k.objectSuffix + QStringLiteral("_button"));
         b->setProperty("variant", variant);
-        b->setIcon(MaterialIcons::icon(icon, variant == u"danger" ? c.error : c.primary, 18));
+        b->setIcon(MaterialIcons::icon(icon, c.primary, 18));
         b->setAutoDefault(false);
         flow->addWidget(b);
         return b;

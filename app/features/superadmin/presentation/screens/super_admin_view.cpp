@@ -7,10 +7,11 @@
 #include "core/widgets/dialogs.h"
 #include "core/widgets/lazy_list_view.h"
 #include "core/widgets/material_icons.h"
-#include "core/widgets/progress_ring.h"
+#include "core/widgets/run_change.h"
 #include "core/widgets/search_field.h"
 #include "core/widgets/section_handle.h"
 #include "core/widgets/snack_bar.h"
+#include "core/widgets/state_pages.h"
 #include "features/auth/presentation/screens/users_management_view.h"
 #include "features/superadmin/data/repositories/super_admin_repository.h"
 #include "features/superadmin/domain/rules/company_rules.h"
@@ -50,14 +51,7 @@ SuperAdminView::SuperAdminView(SuperAdminRepository* superAdminRepository, Users
     _cardActions.manageUsers = [this](const Company& c) { manageCompanyUsers(c); };
     const auto& theme = AppTheme::current();
 
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    _pages = new QStackedWidget(this);
-    root->addWidget(_pages);
-
-    auto* loading = new QWidget(_pages);
-    (new QVBoxLayout(loading))->addWidget(new ProgressRing(40, loading), 0, Qt::AlignCenter);
-    _pages->addWidget(loading);
+    _pages = newStatePages(this);
     _pages->addWidget(_buildErrorPage());
 
     auto* directory = new QWidget(_pages);
@@ -246,13 +240,6 @@ void SuperAdminView::_refresh() {
     _list->setCount(_isLoading || _errorMessage ? 0 : int(_filtered.size()));
 }
 
-void SuperAdminView::_showMessage(const QString& text, std::optional<QColor> background) {
-    SnackBarOptions options;
-    options.background = background;
-    if (background) options.foreground = QColor(Qt::white);
-    SnackBar::show(this, text, options);
-}
-
 QCoro::Task<> SuperAdminView::loadCompanies() {
     _isLoading = true;
     _errorMessage.reset();
@@ -278,21 +265,13 @@ QCoro::Task<> SuperAdminView::toggleStatus(Company company) {
                                     "reactivada.")
                          .arg(company.nombre());
     const bool confirmed = co_await confirmAction(this, QStringLiteral("¿%1 empresa?").arg(action), text, action,
-                                                  reactivate ? QStringLiteral("success") : QStringLiteral("danger"),
+                                                  reactivate ? QStringLiteral("success") : QStringLiteral("error"),
                                                   QStringLiteral("confirm_company_status_button"));
     if (!self || !confirmed) co_return;
-    std::optional<QString> failure;
-    try {
-        co_await _repository->updateStatus(company.id(), newStatus);
-    } catch (const std::exception& e) {
-        failure = QStringLiteral("Error al cambiar estatus: ") + errorText(e);
-    }
-    if (!self) co_return;
-    if (failure) {
-        _showMessage(*failure);
-        co_return;
-    }
-    _showMessage(QStringLiteral("Empresa \"%1\" actualizada a: %2.").arg(company.nombre(), newStatus));
+    const bool done = co_await runChange(this, _repository->updateStatus(company.id(), newStatus),
+                                         QStringLiteral("Error al cambiar estatus: "));
+    if (!self || !done) co_return;
+    SnackBar::show(this, QStringLiteral("Empresa \"%1\" actualizada a: %2.").arg(company.nombre(), newStatus));
     co_await loadCompanies();
 }
 
@@ -300,8 +279,10 @@ QCoro::Task<> SuperAdminView::openCreateCompanyDialog() {
     QPointer self(this);
     const std::optional<Company> created = co_await CompanyFormDialog::show(this, _repository);
     if (!self || !created) co_return;
-    _showMessage(QStringLiteral("Empresa \"%1\" dada de alta exitosamente.").arg(created->nombre()),
-                 StatusColors::of(AppTheme::lightTheme()).teal);
+    SnackBarOptions teal;
+    teal.background = StatusColors::of(AppTheme::lightTheme()).teal;
+    teal.foreground = QColor(Qt::white);
+    SnackBar::show(this, QStringLiteral("Empresa \"%1\" dada de alta exitosamente.").arg(created->nombre()), teal);
     co_await loadCompanies();
 }
 
@@ -310,7 +291,7 @@ QCoro::Task<> SuperAdminView::editCompany(Company company) {
     const QString shownName = company.nombre();
     const bool saved = co_await CompanyEditDialog::show(this, company, _repository);
     if (!self || !saved) co_return;
-    _showMessage(QStringLiteral("Datos de \"%1\" actualizados.").arg(shownName));
+    SnackBar::show(this, QStringLiteral("Datos de \"%1\" actualizados.").arg(shownName));
     co_await loadCompanies();
 }
 

@@ -59,7 +59,6 @@ private:
     void _layoutMetrics();
     void _applyFilters();
     void _refresh();
-    void _showMessage(const QString& text, std::optional<QColor> background = std::nullopt);
 
     SuperAdminRepository* _repository;
     UsersRepository* _usersRepository;

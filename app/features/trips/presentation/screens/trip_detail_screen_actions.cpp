@@ -138,7 +138,7 @@ QCoro::Task<> TripDetailScreen::_discardRefusedChange(Expense expense) {
                                "este equipo.")
               : QStringLiteral("Se descartará tu cambio a \"%1\" y se mostrará la versión del servidor.");
     const bool confirmed = co_await confirmAction(this, QStringLiteral("¿Descartar cambio?"), question.arg(expense.proveedor()),
-                                                  QStringLiteral("Descartar cambio"), QStringLiteral("danger"),
+                                                  QStringLiteral("Descartar cambio"), QStringLiteral("error"),
                                                   QStringLiteral("confirm_discard_refused_button"));
     if (!self || !confirmed) co_return;
     const auto failure =
