@@ -23,8 +23,8 @@ AppDialog* newConfirmDialog(QWidget* parent, const QString& title, const QString
 
 QCoro::Task<bool> confirmAction(QWidget* context, QString title, QString text, QString actionLabel, QString tone,
                                 QString actionObjectName) {
-    co_return co_await openAndWait(newConfirmDialog(context, title, text, actionLabel, tone, actionObjectName)) ==
-        QDialog::Accepted;
+    AppDialog* dialog = newConfirmDialog(context, title, text, actionLabel, tone, actionObjectName);
+    co_return co_await openAndWait(dialog) == QDialog::Accepted;
 }
 
 }  // namespace kovalta
