@@ -141,14 +141,14 @@ void TripDetailScreen::_rebuildTitleActions() {
     }
     QWidget* bar = _titleActions->parentWidget();
     const bool wide = _wideTitle.value_or(true);
-    auto textButton = [&](const QString& name, const QString& text, const QString& icon, const QString& variant,
+    // `look` is the button's variant, or "filled" in a tone ("error", "warning").
+    auto textButton = [&](const QString& name, const QString& text, const QString& icon, const QString& look,
                           const QColor& iconColor) {
         auto* b = new QPushButton(text, bar);
         b->setObjectName(name);
-        // "danger" and "warning" are filled buttons in the error or dark orange colours.
-        const bool toned = variant == u"danger" || variant == u"warning";
-        b->setProperty("variant", toned ? QStringLiteral("filled") : variant);
-        if (toned) b->setProperty("tone", variant == u"danger" ? QStringLiteral("error") : variant);
+        const bool toned = look == u"error" || look == u"warning";
+        b->setProperty("variant", toned ? QStringLiteral("filled") : look);
+        if (toned) b->setProperty("tone", look);
         b->setIcon(MaterialIcons::icon(icon, iconColor, 18));
         b->setCursor(Qt::PointingHandCursor);
         _titleActions->addWidget(b);
@@ -165,9 +165,9 @@ void TripDetailScreen::_rebuildTitleActions() {
         _titleActions->addWidget(b);
         return static_cast<QAbstractButton*>(b);
     };
-    auto action = [&](const QString& name, const QString& text, const QString& icon, const QString& variant,
+    auto action = [&](const QString& name, const QString& text, const QString& icon, const QString& look,
                       const QColor& iconColor, const QColor& narrowColor, const QString& narrowRole = {}) {
-        return wide ? textButton(name, text, icon, variant, iconColor) : iconButton(name, text, icon, narrowColor, narrowRole);
+        return wide ? textButton(name, text, icon, look, iconColor) : iconButton(name, text, icon, narrowColor, narrowRole);
     };
     if (_currentTrip.isEditable()) {
         connect(action(QStringLiteral("close_trip_button"), QStringLiteral("Cerrar viaje"), QStringLiteral("lock"),
@@ -177,7 +177,7 @@ void TripDetailScreen::_rebuildTitleActions() {
                        QStringLiteral("outlined"), c.primary, c.onSurfaceVariant),
                 &QAbstractButton::clicked, this, [this] { _editTrip(); });
         connect(action(QStringLiteral("delete_trip_button"), QStringLiteral("Eliminar Viaje"), QStringLiteral("delete"),
-                       QStringLiteral("danger"), c.onError, c.error),
+                       QStringLiteral("error"), c.onError, c.error),
                 &QAbstractButton::clicked, this, [this] { _deleteTrip(); });
     } else if (_sessionService->canReopenTrips()) {
         QAbstractButton* reopen =

@@ -2,6 +2,7 @@
 
 #include "features/trips/presentation/screens/trip_detail_screen.h"
 
+#include "core/common/async.h"
 #include "core/common/errors.h"
 #include "core/platform/platform.h"
 #include "core/theme/status_colors.h"
@@ -22,15 +23,10 @@ namespace kovalta {
 
 QCoro::Task<> TripDetailScreen::_saveTrip(Trip changed, QString failurePrefix, QString success) {
     QPointer self(this);
-    std::optional<QString> failure;
-    try {
-        co_await _tripsRepository->updateTrip(changed);
-    } catch (const std::exception& e) {
-        failure = errorText(e);
-    }
+    const auto failure = co_await failureOf(_tripsRepository->updateTrip(changed), failurePrefix);
     if (!self) co_return;
     if (failure) {
-        _showMessage(failurePrefix + *failure);
+        _showMessage(*failure);
         co_return;
     }
     _currentTrip = changed;
@@ -90,13 +86,9 @@ QCoro::Task<> TripDetailScreen::_deleteTrip() {
 
 QCoro::Task<std::optional<QString>> TripDetailScreen::_changeAndReload(std::function<QCoro::Task<>()> change) {
     QPointer self(this);
-    try {
-        co_await change();
-        if (self) co_await _loadExpenses();
-    } catch (const std::exception& e) {
-        co_return errorText(e);
-    }
-    co_return std::nullopt;
+    auto failure = co_await failureOf(change(), {});
+    if (!failure && self) co_await _loadExpenses();
+    co_return failure;
 }
 
 QCoro::Task<> TripDetailScreen::_deleteExpense(Expense expense) {
