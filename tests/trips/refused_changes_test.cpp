@@ -26,17 +26,8 @@ using ::testing::IsEmpty;
 
 namespace {
 
-class RefusedChangesOnTheDetailScreen : public ::testing::Test {
+class RefusedChangesOnTheDetailScreen : public SignedInWithATrip {
 protected:
-    void SetUp() override {
-        server.start();
-        company = server.createCompany(QStringLiteral("Comercial Norte"));
-        ana = server.createUser(company, QStringLiteral("colaborador"), QStringLiteral("Ana López"));
-        tripId = createTripOnServer(server, ana, company.admin.token, QStringLiteral("Visita a Puebla"));
-        h = std::make_unique<DetailHarness>(server.baseUrl());
-        h->signIn(ana);
-    }
-
     // What the repository leaves when the server cannot be reached: the pending copy and its queued item.
     Expense queue(SyncAction action, Expense expense) {
         expense = expense.copyWith({.isPendingSync = true});
@@ -55,25 +46,11 @@ protected:
                                                    company.admin.token, QJsonObject{{"motivo", "Faltaba un gasto"}});
         ASSERT_EQ(r.status, 200) << r.body.toStdString();
     }
-    QJsonArray onServer() {
-        return server.get(QStringLiteral("/api/v1/trips/%1/expenses").arg(tripId), ana.token).array();
-    }
-    bool waitForSnack(TripDetailScreen* detail, const QString& text) {
-        return waitFor([&] { return SnackBar::of(detail)->isShowing() && SnackBar::of(detail)->currentText() == text; },
-                       std::chrono::seconds(30));
-    }
     const Expense* shown(TripDetailScreen* detail, const QString& id) {
         for (const Expense& e : detail->expenses())
             if (e.id() == id) return &e;
         return nullptr;
     }
-
-    FakePlatform platform;
-    ServerProcess server;
-    TestCompany company;
-    TestAccount ana;
-    QString tripId;
-    std::unique_ptr<DetailHarness> h;
 };
 
 TEST_F(RefusedChangesOnTheDetailScreen, ARefusedNewExpenseShowsTheServersMessageAndGoesOnceTheTripIsOpen) {

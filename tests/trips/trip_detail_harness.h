@@ -2,9 +2,13 @@
 
 #include "features/trips/presentation/screens/trip_detail_screen.h"
 #include "features/trips/presentation/widgets/trip_expenses_card.h"
+#include "core/widgets/snack_bar.h"
+#include "support/fake_platform.h"
 #include "trips/main_screen_harness.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
+#include <gtest/gtest.h>
 
 namespace kovalta::testing {
 
@@ -30,6 +34,37 @@ struct DetailHarness : MainScreenHarness {
         return detail.get();
     }
     std::unique_ptr<TripDetailScreen> detail;
+};
+
+// A colaborador of a new company, signed in over the real server, with one trip of theirs.
+class SignedInWithATrip : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server.start();
+        company = server.createCompany(QStringLiteral("Viajes del Bajío"));
+        ana = server.createUser(company, QStringLiteral("colaborador"), QStringLiteral("Ana López"));
+        tripId = createTripOnServer(server, ana, company.admin.token, QStringLiteral("Visita a cliente"));
+        h = std::make_unique<DetailHarness>(server.baseUrl());
+        h->signIn(ana);
+    }
+
+    // The trip's expenses as the server holds them.
+    QJsonArray onServer() {
+        return server.get(QStringLiteral("/api/v1/trips/%1/expenses").arg(tripId), ana.token).array();
+    }
+    static QString snackOf(QWidget* screen) {
+        return SnackBar::of(screen)->isShowing() ? SnackBar::of(screen)->currentText() : QString();
+    }
+    static bool waitForSnack(QWidget* screen, const QString& text) {
+        return waitFor([&] { return snackOf(screen) == text; }, std::chrono::seconds(30));
+    }
+
+    FakePlatform platform;
+    ServerProcess server;
+    TestCompany company;
+    TestAccount ana;
+    QString tripId;
+    std::unique_ptr<DetailHarness> h;
 };
 
 struct ExpenseSeed {

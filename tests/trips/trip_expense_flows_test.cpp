@@ -51,23 +51,15 @@ TEST(InitialExpenseDate, TodayDuringTheTripElseItsFirstDay) {
         EXPECT_EQ(initialExpenseDate(trip, QDateTime(now, QTime(18, 30))), expected) << now.toString().toStdString();
 }
 
-class TripExpenseFlows : public ::testing::Test {
+class TripExpenseFlows : public SignedInWithATrip {
 protected:
     void SetUp() override {
-        server.start();
-        company = server.createCompany(QStringLiteral("Viajes del Bajío"));
-        ana = server.createUser(company, QStringLiteral("colaborador"), QStringLiteral("Ana López"));
-        tripId = createTripOnServer(server, ana, company.admin.token, QStringLiteral("Visita a cliente"));
-        h = std::make_unique<DetailHarness>(server.baseUrl());
-        h->signIn(ana);
+        SignedInWithATrip::SetUp();
         detail = h->openDetail(tripId);
     }
 
-    QJsonArray onServer() { return server.get(QStringLiteral("/api/v1/trips/%1/expenses").arg(tripId), ana.token).array(); }
-    QString snack() { return SnackBar::of(detail)->isShowing() ? SnackBar::of(detail)->currentText() : QString(); }
-    bool waitForSnack(const QString& text) {
-        return waitFor([&] { return snack() == text; }, std::chrono::seconds(30));
-    }
+    QString snack() { return snackOf(detail); }
+    bool waitForSnack(const QString& text) { return SignedInWithATrip::waitForSnack(detail, text); }
 
     // Fills the form with a PDF and a photo picked through the file dialogs and saves it.
     void registerHotelWithReceipts() {
@@ -111,12 +103,6 @@ protected:
         return found;
     }
 
-    FakePlatform platform;
-    ServerProcess server;
-    TestCompany company;
-    TestAccount ana;
-    QString tripId;
-    std::unique_ptr<DetailHarness> h;
     TripDetailScreen* detail = nullptr;
 };
 
