@@ -5,7 +5,7 @@
 #include "core/widgets/page_stack.h"
 #include "core/widgets/snack_bar.h"
 #include "features/auth/presentation/screens/login_screen.h"
-#include "features/trips/presentation/dialogs/logout_confirmation_dialog.h"
+#include "features/auth/presentation/dialogs/logout_confirmation_dialog.h"
 #include "features/trips/presentation/widgets/navigation_drawer.h"
 #include "support/accessibility.h"
 #include "support/fake_platform.h"

@@ -14,7 +14,7 @@
 #include "features/auth/presentation/widgets/form_section_title.h"
 #include "features/auth/presentation/widgets/role_colors.h"
 // The main screen's sign-out question, asked the same way from here.
-#include "features/trips/presentation/dialogs/logout_confirmation_dialog.h"
+#include "features/auth/presentation/dialogs/logout_confirmation_dialog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

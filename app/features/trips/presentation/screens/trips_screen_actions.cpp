@@ -11,7 +11,7 @@
 #include "features/auth/data/repositories/users_repository.h"
 #include "features/auth/domain/services/session_service.h"
 #include "features/trips/data/repositories/trips_repository.h"
-#include "features/trips/presentation/dialogs/logout_confirmation_dialog.h"
+#include "features/auth/presentation/dialogs/logout_confirmation_dialog.h"
 #include "features/trips/presentation/dialogs/trip_confirmation_dialogs.h"
 #include "features/trips/presentation/dialogs/trip_form_dialog.h"
 #include "features/trips/presentation/widgets/my_trips_view.h"

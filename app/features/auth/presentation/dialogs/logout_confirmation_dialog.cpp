@@ -1,4 +1,4 @@
-#include "features/trips/presentation/dialogs/logout_confirmation_dialog.h"
+#include "features/auth/presentation/dialogs/logout_confirmation_dialog.h"
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/dialogs.h"
