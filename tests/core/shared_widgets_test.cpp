@@ -57,6 +57,20 @@ TEST(EmptyStateView, ShowsItsTextsAndOffersTheActionOnlyWhenLabelled) {
     EXPECT_EQ(tryFindWidget(&informative, QStringLiteral("empty_state_action_button")), nullptr);
 }
 
+TEST(EmptyStateView, AMessageLongerThanItsWidthWrapsWithoutBeingCut) {
+    EmptyStateView view(QStringLiteral("No hay viajes registrados aún"),
+                        QStringLiteral("Comienza creando un viaje de trabajo para registrar y comprobar tus viáticos "
+                                       "corporativos"),
+                        QStringLiteral("flight_takeoff"), QStringLiteral("Crear primer viaje"));
+    view.resize(1280, 720);
+    view.show();
+    view.layout()->activate();
+    auto* message = find<QLabel>(&view, QStringLiteral("empty_state_message"));
+    const int needed = message->heightForWidth(message->width());
+    ASSERT_GT(needed, message->fontMetrics().height() * 3 / 2) << "the message wraps";
+    EXPECT_GE(message->height(), needed);
+}
+
 TEST(SegmentedButtons, KeepsExactlyOneCheckedAndReportsOnlyWhatAPersonPicks) {
     SegmentedButtons segments({{QStringLiteral("uno"), QStringLiteral("Uno")},
                                {QStringLiteral("dos"), QStringLiteral("Dos")},

@@ -39,10 +39,12 @@ EmptyStateView::EmptyStateView(const QString& title, const QString& message, con
     messageLabel->setProperty("role", QStringLiteral("muted"));
     messageLabel->setAlignment(Qt::AlignCenter);
     messageLabel->setWordWrap(true);
-    // A centred word-wrapped label shrinks to its narrowest wrap; keep it at
-    // its natural width up to the limit.
-    messageLabel->setMaximumWidth(kMessageMaxWidth);
-    messageLabel->setMinimumWidth(std::min(kMessageMaxWidth, messageLabel->fontMetrics().horizontalAdvance(message) + 8));
+    // A centred word-wrapped label shrinks to its narrowest wrap and is given
+    // the height of its size hint, not of its wrap: fix its width at its
+    // natural one up to the limit, and its height at what that width needs.
+    const int width = std::min(kMessageMaxWidth, messageLabel->fontMetrics().horizontalAdvance(message) + 8);
+    messageLabel->setFixedWidth(width);
+    messageLabel->setMinimumHeight(messageLabel->heightForWidth(width));
     column->addWidget(messageLabel, 0, Qt::AlignHCenter);
 
     if (!actionLabel.isEmpty()) {
