@@ -15,6 +15,7 @@
 #include "support/widget_driver.h"
 
 #include <QFileInfo>
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -69,6 +70,25 @@ TEST(EmptyStateView, AMessageLongerThanItsWidthWrapsWithoutBeingCut) {
     const int needed = message->heightForWidth(message->width());
     ASSERT_GT(needed, message->fontMetrics().height() * 3 / 2) << "the message wraps";
     EXPECT_GE(message->height(), needed);
+}
+
+TEST(SegmentedButtons, AScreenReaderChoosesASegmentAsAClickDoes) {
+    SegmentedButtons segments({{QStringLiteral("uno"), QStringLiteral("Uno")}, {QStringLiteral("dos"), QStringLiteral("Dos")}},
+                              0);
+    QList<int> picked;
+    QObject::connect(&segments, &SegmentedButtons::picked, [&](int index) { picked << index; });
+    segments.show();
+    QAccessibleInterface* second = QAccessible::queryAccessibleInterface(findWidget(&segments, QStringLiteral("dos")));
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second->actionInterface(), nullptr);
+    EXPECT_EQ(second->role(), QAccessible::CheckBox);
+    EXPECT_EQ(second->text(QAccessible::Name), QStringLiteral("Dos"));
+    EXPECT_FALSE(second->state().checked);
+    // What assistive technology offers for a check box: toggling it.
+    second->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(picked, QList<int>{1});
+    EXPECT_EQ(segments.checked(), 1);
+    EXPECT_TRUE(second->state().checked);
 }
 
 TEST(SegmentedButtons, KeepsExactlyOneCheckedAndReportsOnlyWhatAPersonPicks) {

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QMap>
 #include <gmock/gmock.h>
+#include <QAccessible>
 #include <gtest/gtest.h>
 
 using namespace kovalta;
@@ -83,14 +84,22 @@ TEST_P(DrawerPerRole, ShowsExactlyTheEntriesTheRoleMayUse) {
     EXPECT_TRUE(findWidget(screen, "drawer_check_updates_button")->isEnabled());
     EXPECT_THAT(unnamedControls(screen), IsEmpty());
 
-    // Every section entry closes the drawer and switches to its view.
+    // Every section entry closes the drawer and switches to its view, chosen
+    // with a click or, every other one, with a screen reader's toggle.
     const QMap<QString, QString> views = {{"nav_audit_trips", "audit_trips_view"},
                                           {"nav_manage_users", "users_management_view"},
                                           {"nav_company_profile", "company_profile_view"},
                                           {"nav_superadmin_panel", "super_admin_view"}};
-    for (const auto& entry : param.sections) {
+    for (qsizetype i = 0; i < param.sections.size(); ++i) {
+        const QString& entry = param.sections[i];
         if (!findWidget(screen, "navigation_drawer")->isVisible()) openDrawer(screen);
-        click(screen, entry);
+        if (i % 2 == 0) {
+            click(screen, entry);
+        } else {
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(findWidget(screen, entry));
+            ASSERT_TRUE(accessible && accessible->actionInterface());
+            accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        }
         EXPECT_FALSE(findWidget(screen, "navigation_drawer")->isVisible());
         for (auto it = views.cbegin(); it != views.cend(); ++it)
             EXPECT_EQ(tryFindWidget(screen, it.value()) != nullptr, entry == it.key()) << entry.toStdString();

@@ -1,9 +1,10 @@
 #include "core/widgets/segmented_buttons.h"
 
+#include "core/widgets/choice_button.h"
+
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QHBoxLayout>
-#include <QPushButton>
 
 namespace kovalta {
 
@@ -15,14 +16,13 @@ SegmentedButtons::SegmentedButtons(const QList<Segment>& segments, int checked, 
     _group->setExclusive(true);
     const int last = int(segments.size()) - 1;
     for (int i = 0; i <= last; ++i) {
-        auto* button = new QPushButton(segments[i].text, this);
+        auto* button = new ChoiceButton(segments[i].text, this);
         button->setObjectName(segments[i].objectName);
         button->setProperty("role", QStringLiteral("segment"));
         button->setProperty("position", i == 0      ? QStringLiteral("first")
                                         : i == last ? QStringLiteral("last")
                                                     : QStringLiteral("middle"));
         button->setIcon(segments[i].icon);
-        button->setCheckable(true);
         button->setCursor(Qt::PointingHandCursor);
         _group->addButton(button, i);
         row->addWidget(button);

@@ -6,6 +6,7 @@
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/dialogs.h"
 #include "core/widgets/lazy_list_view.h"
+#include "core/widgets/choice_button.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/run_change.h"
 #include "core/widgets/search_field.h"
@@ -163,9 +164,8 @@ QWidget* SuperAdminView::_buildToolbar() {
     auto* chips = new QHBoxLayout();
     chips->setSpacing(8);
     auto chip = [&](const QString& name, const QString& filter) {
-        auto* b = new QPushButton(card);
+        auto* b = new ChoiceButton({}, card);
         b->setObjectName(name);
-        b->setCheckable(true);
         b->setProperty("role", QStringLiteral("chip"));
         b->setCursor(Qt::PointingHandCursor);
         connect(b, &QPushButton::clicked, this, [this, filter] { setStatusFilter(filter); });

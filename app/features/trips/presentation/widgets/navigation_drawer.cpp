@@ -2,6 +2,7 @@
 
 #include "core/theme/status_colors.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/choice_button.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/badge.h"
 
@@ -82,9 +83,8 @@ void NavigationDrawer::open(const std::optional<DrawerUser>& user, const QList<A
     for (AppSection section : sections) {
         const auto info = sectionInfo(section);
         const QColor iconColor = section == AppSection::superAdmin ? StatusColors::of(theme).teal : c.onSurfaceVariant;
-        auto* entry = _addEntry(entryName(section), info.icon, info.title, iconColor);
+        auto* entry = _addEntry(entryName(section), info.icon, info.title, iconColor, true);
         entry->setProperty("selected", section == current);
-        entry->setCheckable(true);
         entry->setChecked(section == current);
         connect(entry, &QPushButton::clicked, this, [this, section] { _choose([this, section] { Q_EMIT sectionChosen(section); }); });
         if (!first) first = entry;
@@ -143,8 +143,9 @@ void NavigationDrawer::_buildHeader(const std::optional<DrawerUser>& user) {
     _column->addWidget(header);
 }
 
-QPushButton* NavigationDrawer::_addEntry(const QString& name, const QString& icon, const QString& text, const QColor& iconColor) {
-    auto* entry = new QPushButton(text, _panel);
+QPushButton* NavigationDrawer::_addEntry(const QString& name, const QString& icon, const QString& text, const QColor& iconColor,
+                                         bool isSection) {
+    auto* entry = isSection ? new ChoiceButton(text, _panel) : new QPushButton(text, _panel);
     entry->setObjectName(name);
     entry->setProperty("role", QStringLiteral("navEntry"));
     entry->setIcon(MaterialIcons::icon(icon, iconColor));

@@ -51,7 +51,8 @@ protected:
 
 private:
     void _buildHeader(const std::optional<DrawerUser>& user);
-    QPushButton* _addEntry(const QString& name, const QString& icon, const QString& text, const QColor& iconColor);
+    QPushButton* _addEntry(const QString& name, const QString& icon, const QString& text, const QColor& iconColor,
+                           bool isSection = false);
     void _addDivider();
     // Closes, then runs the entry's action.
     void _choose(std::function<void()> action);
