@@ -3,6 +3,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/status_colors.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/badge.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/empty_state_view.h"
 #include "core/widgets/error_banner.h"
@@ -70,6 +71,21 @@ TEST(EmptyStateView, AMessageLongerThanItsWidthWrapsWithoutBeingCut) {
     const int needed = message->heightForWidth(message->width());
     ASSERT_GT(needed, message->fontMetrics().height() * 3 / 2) << "the message wraps";
     EXPECT_GE(message->height(), needed);
+}
+
+TEST(Badge, AScreenReaderHearsALabelUnlessItCanBePressed) {
+    Badge label(QStringLiteral("Pendiente de sincronizar"), QStringLiteral("cloud_upload"), Qt::black, Qt::white);
+    Badge pressable(QStringLiteral("PDF"), QStringLiteral("picture_as_pdf"), Qt::black, Qt::white, nullptr, true);
+    QAccessibleInterface* text = QAccessible::queryAccessibleInterface(&label);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->role(), QAccessible::StaticText);
+    EXPECT_EQ(text->text(QAccessible::Name), QStringLiteral("Pendiente de sincronizar"));
+    EXPECT_TRUE(!text->actionInterface() || text->actionInterface()->actionNames().isEmpty());
+    QAccessibleInterface* button = QAccessible::queryAccessibleInterface(&pressable);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->role(), QAccessible::Button);
+    ASSERT_NE(button->actionInterface(), nullptr);
+    EXPECT_TRUE(button->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
 }
 
 TEST(SegmentedButtons, AScreenReaderChoosesASegmentAsAClickDoes) {

@@ -3,6 +3,8 @@
 #include "core/theme/status_colors.h"
 #include "core/widgets/material_icons.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -13,11 +15,22 @@ namespace {
 constexpr int kIconSize = 14;
 constexpr int kPadX = 8;
 constexpr int kGap = 4;
+
+QAccessibleInterface* accessibleBadge(const QString& className, QObject* object) {
+    if (className != QLatin1String(Badge::staticMetaObject.className()) || !object || !object->isWidgetType())
+        return nullptr;
+    auto* badge = static_cast<Badge*>(object);
+    // An interactive badge keeps the button interface Qt gives it.
+    return badge->isInteractive() ? nullptr : new QAccessibleWidget(badge, QAccessible::StaticText);
+}
 }  // namespace
 
 Badge::Badge(const QString& text, const QString& iconName, const QColor& foreground, const QColor& background,
              QWidget* parent, bool interactive)
-    : QAbstractButton(parent), _iconName(iconName), _foreground(foreground), _background(background) {
+    : QAbstractButton(parent), _iconName(iconName), _foreground(foreground), _background(background),
+      _interactive(interactive) {
+    static const bool installed = (QAccessible::installFactory(accessibleBadge), true);
+    Q_UNUSED(installed);
     setText(text);
     setAccessibleName(text);
     QFont f = font();

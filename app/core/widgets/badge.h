@@ -7,7 +7,8 @@ namespace kovalta {
 
 // A small rounded label with an optional Material icon, painted by itself in
 // the colours it is given (receipt badges, status chips). Clickable when
-// `interactive`: then it takes focus and Enter or Space press it.
+// `interactive`: then it takes focus and Enter or Space press it. Otherwise
+// assistive technology reads it as text, not as a button that does nothing.
 class Badge : public QAbstractButton {
     Q_OBJECT
 public:
@@ -18,6 +19,7 @@ public:
     static Badge* tinted(const QString& text, const QString& iconName, const QColor& color, QWidget* parent = nullptr);
     void setColors(const QColor& foreground, const QColor& background);
     void setOutline(const QColor& outline) { _outline = outline; update(); }
+    bool isInteractive() const { return _interactive; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -30,6 +32,7 @@ private:
     QColor _foreground;
     QColor _background;
     QColor _outline;
+    bool _interactive;
 };
 
 }  // namespace kovalta
