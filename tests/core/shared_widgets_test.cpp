@@ -26,6 +26,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace kovalta;
 using namespace kovalta::testing;
 using ::testing::ElementsAre;
@@ -135,7 +137,17 @@ TEST(SegmentedButtons, KeepsExactlyOneCheckedAndReportsOnlyWhatAPersonPicks) {
     EXPECT_THAT(picked, ElementsAre(2, 2)) << "a click on the checked one counts; setChecked does not";
 }
 
-TEST(ConfirmDialog, TheActionButtonIsFilledInItsTone) {
+// WCAG contrast ratio of two colours, 1 to 21.
+double contrast(const QColor& a, const QColor& b) {
+    auto luminance = [](const QColor& c) {
+        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST(ConfirmDialog, TheActionButtonIsFilledInItsToneWithReadableText) {
     for (const bool dark : {false, true}) {
         AppTheme::applyToApplication(dark);
         const AppTheme& theme = AppTheme::current();
@@ -152,6 +164,9 @@ TEST(ConfirmDialog, TheActionButtonIsFilledInItsTone) {
             // Inside the rounded left end, clear of the label.
             EXPECT_EQ(button.pixelColor(10, button.height() / 2).name(), fill.name())
                 << "tone '" << tone.toStdString() << "', dark " << dark;
+            const QColor text = find<QPushButton>(dialog.get(), QStringLiteral("act"))->palette().color(QPalette::ButtonText);
+            EXPECT_GE(contrast(text, fill), 4.5) << "tone '" << tone.toStdString() << "', dark " << dark << ", text "
+                                                 << text.name().toStdString();
         }
     }
     AppTheme::applyToApplication(false);

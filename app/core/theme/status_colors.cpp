@@ -6,10 +6,11 @@ StatusColors StatusColors::of(const AppTheme& theme) {
     if (theme.isDark())
         return {QColor(0x81, 0xC7, 0x84), QColor(0xFF, 0xB7, 0x4D), QColor(0xFF, 0xD5, 0x4F), QColor(0x3E, 0x34, 0x10),
                 QColor(0x4D, 0xB6, 0xAC), QColor(0x64, 0xB5, 0xF6), QColor(0xB0, 0xBE, 0xC5), QColor(0xFF, 0x8A, 0x50),
-                QColor(0xEF, 0x9A, 0x9A)};
-    return {QColor(0x38, 0x8E, 0x3C), QColor(0xF5, 0x7C, 0x00), QColor(0x8D, 0x5B, 0x00), QColor(0xFF, 0xF3, 0xCD),
-            QColor(0x00, 0x79, 0x6B), QColor(0x19, 0x76, 0xD2), QColor(0x54, 0x6E, 0x7A), QColor(0xE6, 0x51, 0x00),
-            QColor(0xC6, 0x28, 0x28)};
+                QColor(0xEF, 0x9A, 0x9A), QColor(0x0B, 0x24, 0x10), QColor(0x2B, 0x13, 0x00)};
+    // Green 800 and deep orange 900: white text on them reads at 4.5:1 or more.
+    return {QColor(0x2E, 0x7D, 0x32), QColor(0xF5, 0x7C, 0x00), QColor(0x8D, 0x5B, 0x00), QColor(0xFF, 0xF3, 0xCD),
+            QColor(0x00, 0x79, 0x6B), QColor(0x19, 0x76, 0xD2), QColor(0x54, 0x6E, 0x7A), QColor(0xBF, 0x36, 0x0C),
+            QColor(0xC6, 0x28, 0x28), QColor(Qt::white), QColor(Qt::white)};
 }
 
 QColor StatusColors::tint(const QColor& color, const AppTheme& theme, qreal strength) {
@@ -30,8 +31,8 @@ QString toneRolesStyleSheet(const AppTheme& theme) {
     const StatusColors colors = StatusColors::of(theme);
     return QStringLiteral(R"(
 QPushButton[variant="filled"][tone="error"] { background: %1; color: %10; }
-QPushButton[variant="filled"][tone="warning"] { background: %9; color: #ffffff; }
-QPushButton[variant="filled"][tone="success"] { background: %11; color: %12; }
+QPushButton[variant="filled"][tone="warning"] { background: %9; color: %12; }
+QPushButton[variant="filled"][tone="success"] { background: %11; color: %13; }
 QPushButton[variant="text"][tone="error"], QPushButton[variant="outlined"][tone="error"] { color: %1; }
 QPushButton[variant="tonal"] { background: %2; color: %3; border: none; font-weight: 600; }
 QPushButton[variant="tonal"]:disabled, QPushButton[variant="outlined"]:disabled { background: %4; color: %5; border: none; }
@@ -42,8 +43,8 @@ QToolButton[role="warningIcon"] { background: %9; }
 )")
         .arg(c.error.name(), c.secondaryContainer.name(), c.onSecondaryContainer.name(), disabledTone(c.onSurface, 0.12f),
              disabledTone(c.onSurface, 0.38f), c.outlineVariant.name(), colors.amberText.name(), c.primary.name(),
-             colors.darkOrange.name(), c.onError.name(), colors.success.name(),
-             theme.isDark() ? QStringLiteral("#0b2410") : QStringLiteral("#ffffff"));
+             colors.darkOrange.name(), c.onError.name(), colors.success.name(), colors.onDarkOrange.name(),
+             colors.onSuccess.name());
 }
 
 }  // namespace kovalta

@@ -1,6 +1,7 @@
 #include "core/widgets/app_dialog.h"
 
 #include "core/theme/app_theme.h"
+#include "core/theme/status_colors.h"
 #include "core/widgets/material_icons.h"
 
 #include <QHBoxLayout>
@@ -18,7 +19,10 @@ QColor iconColor(const QString& variant, const QString& tone) {
     const auto& c = AppTheme::current().scheme();
     const bool error = tone == u"error";
     if (variant != u"filled") return error ? c.error : c.primary;
-    return error ? c.onError : tone.isEmpty() ? c.onPrimary : QColor(Qt::white);
+    const StatusColors status = StatusColors::current();
+    if (tone == u"warning") return status.onDarkOrange;
+    if (tone == u"success") return status.onSuccess;
+    return error ? c.onError : c.onPrimary;
 }
 }  // namespace
 

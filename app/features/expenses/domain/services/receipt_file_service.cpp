@@ -24,7 +24,7 @@ namespace {
 
 const QString kNotFound = QStringLiteral("El archivo no fue encontrado en la ruta indicada.");
 // Material green 700, the colour of confirmations.
-const QColor kSuccessColor(0x38, 0x8E, 0x3C);
+const QColor kSuccessColor(0x2E, 0x7D, 0x32);
 
 bool isWebAddress(const QString& text) {
     return text.startsWith(u"http://") || text.startsWith(u"https://");

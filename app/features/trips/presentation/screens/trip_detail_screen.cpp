@@ -182,9 +182,10 @@ void TripDetailScreen::_rebuildTitleActions() {
     } else if (_sessionService->canReopenTrips()) {
         QAbstractButton* reopen =
             wide ? textButton(QStringLiteral("reopen_trip_button"), QStringLiteral("Reabrir viaje"),
-                              QStringLiteral("lock_open"), QStringLiteral("warning"), Qt::white)
+                              QStringLiteral("lock_open"), QStringLiteral("warning"), StatusColors::current().onDarkOrange)
                  : iconButton(QStringLiteral("reopen_trip_button"), QStringLiteral("Reabrir viaje"),
-                              QStringLiteral("lock_open"), Qt::white, QStringLiteral("warningIcon"));
+                              QStringLiteral("lock_open"), StatusColors::current().onDarkOrange,
+                              QStringLiteral("warningIcon"));
         connect(reopen, &QAbstractButton::clicked, this, [this] { _reopenTrip(); });
     }
     auto* refreshButton = iconButton(QStringLiteral("refresh_trip_expenses_appbar_button"),
