@@ -87,6 +87,29 @@ TEST_F(RefusedChangesOnTheDetailScreen, ARefusedNewExpenseShowsTheServersMessage
     EXPECT_TRUE(runTask(h->sync.getRefused()).isEmpty());
 }
 
+TEST_F(RefusedChangesOnTheDetailScreen, ARefusedDeletionRetriedOfflineWaitsAndGoesWhenTheServerIsBack) {
+    ExpenseSeed hotel;
+    hotel.proveedor = QStringLiteral("Hotel Sol");
+    const QString hotelId = seedExpense(server, ana.token, tripId, hotel);
+    ASSERT_TRUE(runTask(h->sync.enqueueDeleteExpense(hotelId)));
+    setClosed(true);
+    TripDetailScreen* detail = h->openDetail(tripId);
+    ASSERT_TRUE(detail->refusals().contains(hotelId));
+    EXPECT_TRUE(tryFindWidget(detail, "refused_badge_" + hotelId)) << "on the server's copy, which is still there";
+
+    server.stop();
+    click(detail, "retry_refused_button_" + hotelId);
+    ASSERT_TRUE(waitForSnack(detail, QStringLiteral("Sin conexión: el cambio de \"Hotel Sol\" se enviará más tarde.")));
+    EXPECT_FALSE(tryFindWidget(detail, "refused_badge_" + hotelId));
+
+    server.restart();
+    setClosed(false);
+    runTask(detail->_loadExpenses());
+    EXPECT_TRUE(onServer().isEmpty()) << "the deletion went with the outbox";
+    EXPECT_EQ(shown(detail, hotelId), nullptr);
+    EXPECT_TRUE(runTask(h->sync.getQueue()).isEmpty());
+}
+
 TEST_F(RefusedChangesOnTheDetailScreen, DiscardingRemovesANewExpenseAndBringsBackTheServersVersionOfAnEdit) {
     ExpenseSeed hotel;
     hotel.proveedor = QStringLiteral("Hotel Sol");

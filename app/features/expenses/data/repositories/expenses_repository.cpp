@@ -10,6 +10,8 @@
 #include <QJsonArray>
 #include <QSet>
 
+#include <algorithm>
+
 namespace kovalta {
 
 namespace {
@@ -143,8 +145,18 @@ QCoro::Task<RefusedChanges> HttpExpensesRepository::getRefusedChanges() {
     co_return refused;
 }
 
-QCoro::Task<> HttpExpensesRepository::retryRefusedChange(QString expenseId) {
-    co_await _sync->retryRefused(std::move(expenseId));
+QCoro::Task<RetryOutcome> HttpExpensesRepository::retryRefusedChange(QString expenseId) {
+    co_await _sync->retryRefused(expenseId);
+    try {
+        co_await _sync->processQueue(_api);
+    } catch (const std::exception& e) {
+        debugLog(QStringLiteral("Reintento del gasto %1: %2").arg(expenseId, errorText(e)));
+    }
+    const auto concerns = [&](const SyncQueueItem& item) { return item.entityId == expenseId; };
+    const QList<SyncQueueItem> refused = co_await _sync->getRefused();
+    if (std::any_of(refused.cbegin(), refused.cend(), concerns)) co_return RetryOutcome::refusedAgain;
+    const QList<SyncQueueItem> queued = co_await _sync->getQueue();
+    co_return std::any_of(queued.cbegin(), queued.cend(), concerns) ? RetryOutcome::waiting : RetryOutcome::sent;
 }
 
 QCoro::Task<> HttpExpensesRepository::discardRefusedChange(QString expenseId) {

@@ -31,8 +31,9 @@ public:
     virtual QCoro::Task<std::optional<Expense>> getExpenseByUuid(QString uuid) = 0;
     // A repository that sends every change at once never has refused ones.
     virtual QCoro::Task<RefusedChanges> getRefusedChanges() { co_return RefusedChanges{}; }
-    // Sends the expense's refused changes again the next time the outbox goes.
-    virtual QCoro::Task<> retryRefusedChange(QString /*expenseId*/) { co_return; }
+    // Puts the expense's refused changes back at the end of the outbox and
+    // sends it now.
+    virtual QCoro::Task<RetryOutcome> retryRefusedChange(QString /*expenseId*/) { co_return RetryOutcome::sent; }
     // Forgets them: a refused new expense is removed from this computer, and
     // after a refused edit or deletion the server's version shows again.
     virtual QCoro::Task<> discardRefusedChange(QString /*expenseId*/) { co_return; }
@@ -49,7 +50,7 @@ public:
     QCoro::Task<> deleteExpense(QString expenseId) override;
     QCoro::Task<std::optional<Expense>> getExpenseByUuid(QString uuid) override;
     QCoro::Task<RefusedChanges> getRefusedChanges() override;
-    QCoro::Task<> retryRefusedChange(QString expenseId) override;
+    QCoro::Task<RetryOutcome> retryRefusedChange(QString expenseId) override;
     QCoro::Task<> discardRefusedChange(QString expenseId) override;
 
 private:

@@ -17,4 +17,12 @@ struct RefusedChange {
 // By expense id.
 using RefusedChanges = QHash<QString, RefusedChange>;
 
+// Where a refused change stands once it was sent again.
+enum class RetryOutcome {
+    sent,
+    refusedAgain,
+    // The server could not be reached: it goes with the outbox later.
+    waiting,
+};
+
 }  // namespace kovalta

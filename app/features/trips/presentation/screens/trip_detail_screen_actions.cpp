@@ -103,20 +103,17 @@ QCoro::Task<> TripDetailScreen::_deleteExpense(Expense expense) {
 
 QCoro::Task<> TripDetailScreen::_retryRefusedChange(Expense expense) {
     QPointer self(this);
-    // The reload sends the outbox, this change now last in it.
-    const auto failure =
-        co_await _changeAndReload([&] { return _expensesRepository->retryRefusedChange(expense.id()); });
+    RetryOutcome outcome = RetryOutcome::sent;
+    const auto failure = co_await _changeAndReload([&]() -> QCoro::Task<> {
+        outcome = co_await _expensesRepository->retryRefusedChange(expense.id());
+    });
     if (!self) co_return;
-    if (failure) {
-        _showMessage(QStringLiteral("Error al reintentar el envío: ") + *failure);
-        co_return;
-    }
     const QString& name = expense.proveedor();
-    const auto shown = std::find_if(_expenses.cbegin(), _expenses.cend(),
-                                    [&](const Expense& e) { return e.id() == expense.id(); });
-    if (_refusals.contains(expense.id()))
+    if (failure)
+        _showMessage(QStringLiteral("Error al reintentar el envío: ") + *failure);
+    else if (outcome == RetryOutcome::refusedAgain)
         _showMessage(QStringLiteral("El servidor volvió a rechazar el cambio de \"%1\".").arg(name), 5000);
-    else if (shown != _expenses.cend() && shown->isPendingSync())
+    else if (outcome == RetryOutcome::waiting)
         _showMessage(QStringLiteral("Sin conexión: el cambio de \"%1\" se enviará más tarde.").arg(name));
     else
         _showMessage(QStringLiteral("Cambio de \"%1\" enviado al servidor.").arg(name));
