@@ -29,10 +29,17 @@ TEST(UserInitials, FirstAndLastWords) {
 
 class ProfileAgainstDemo : public DemoServerTest {
 protected:
-    UserProfileDialog* openProfile(QWidget* host) {
-        click(host, "user_profile_chip_button");
+    // Signed in as the demo account of `role`, the profile opened from its chip.
+    UserProfileDialog* openProfileAs(const char* role) {
+        signInAs(role);
+        chip = new UserProfileChip(&session, &users, &host);
+        host.show();
+        click(&host, "user_profile_chip_button");
         return waitForDialog<UserProfileDialog>();
     }
+
+    QWidget host;
+    UserProfileChip* chip = nullptr;
 };
 
 TEST_F(ProfileAgainstDemo, TheChipShowsInitialsAndTooltipPerRole) {
@@ -47,26 +54,21 @@ TEST_F(ProfileAgainstDemo, TheChipShowsInitialsAndTooltipPerRole) {
         {"contador", "CV", "Carlos Méndez Villalobos (Contador) • Comercializadora del Bajío Demo S.A. de C.V."},
         {"colaborador", "DL", "Diego Hernández Luna (Colaborador) • Comercializadora del Bajío Demo S.A. de C.V."},
     };
-    UserProfileChip chip(&session, &users);
-    EXPECT_TRUE(chip.isHidden()) << "nobody signed in";
+    UserProfileChip alone(&session, &users);
+    EXPECT_TRUE(alone.isHidden()) << "nobody signed in";
     for (const Expected& e : cases) {
         signInAs(e.role);
-        EXPECT_EQ(chip.initials(), e.initials) << e.role;
-        EXPECT_EQ(chip.toolTip(), QString::fromUtf8(e.tooltip)) << e.role;
-        EXPECT_EQ(chip.accessibleName(), chip.toolTip());
-        EXPECT_FALSE(chip.isHidden());
+        EXPECT_EQ(alone.initials(), e.initials) << e.role;
+        EXPECT_EQ(alone.toolTip(), QString::fromUtf8(e.tooltip)) << e.role;
+        EXPECT_EQ(alone.accessibleName(), alone.toolTip());
+        EXPECT_FALSE(alone.isHidden());
     }
     runTask(session.logout());
-    EXPECT_TRUE(chip.isHidden());
+    EXPECT_TRUE(alone.isHidden());
 }
 
 TEST_F(ProfileAgainstDemo, TheDialogShowsTheRecordAndCopiesValues) {
-    signInAs("administrador");
-    QWidget host;
-    auto* chip = new UserProfileChip(&session, &users, &host);
-    host.show();
-    Q_UNUSED(chip);
-    auto* dialog = openProfile(&host);
+    auto* dialog = openProfileAs("administrador");
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), "Perfil del Empleado");
     EXPECT_EQ(find<QLabel>(dialog, "profile_name")->text(), "Alejandra Ramírez Ortega");
@@ -86,11 +88,7 @@ TEST_F(ProfileAgainstDemo, TheDialogShowsTheRecordAndCopiesValues) {
 }
 
 TEST_F(ProfileAgainstDemo, EditingOnesOwnDataSavesAndTheChipFollows) {
-    signInAs("colaborador");
-    QWidget host;
-    auto* chip = new UserProfileChip(&session, &users, &host);
-    host.show();
-    auto* dialog = openProfile(&host);
+    auto* dialog = openProfileAs("colaborador");
     ASSERT_NE(dialog, nullptr);
     click(dialog, "edit_profile_button");
     auto* form = waitForDialog<UserFormDialog>();
@@ -110,11 +108,7 @@ TEST_F(ProfileAgainstDemo, EditingOnesOwnDataSavesAndTheChipFollows) {
 }
 
 TEST_F(ProfileAgainstDemo, AnAdministratorGetsTheFullFormAndARefusalKeepsTheSession) {
-    signInAs("administrador");
-    QWidget host;
-    new UserProfileChip(&session, &users, &host);
-    host.show();
-    auto* dialog = openProfile(&host);
+    auto* dialog = openProfileAs("administrador");
     ASSERT_NE(dialog, nullptr);
     click(dialog, "edit_profile_button");
     auto* form = waitForDialog<UserFormDialog>();
@@ -129,11 +123,7 @@ TEST_F(ProfileAgainstDemo, AnAdministratorGetsTheFullFormAndARefusalKeepsTheSess
 }
 
 TEST_F(ProfileAgainstDemo, SignOutAsksFirst) {
-    signInAs("contador");
-    QWidget host;
-    new UserProfileChip(&session, &users, &host);
-    host.show();
-    auto* dialog = openProfile(&host);
+    auto* dialog = openProfileAs("contador");
     ASSERT_NE(dialog, nullptr);
     click(dialog, "profile_logout_button");
     answerDialog("cancel_logout_button");
