@@ -130,8 +130,19 @@ protected:
                                            {"windows_setup", "/downloads/kovalta-2.8.0.exe"}}}});
     }
 
+    // Checks the server as the program does and opens the dialog for what it
+    // publishes (kept in `checked`); null when nothing newer is published.
+    AppUpdateDialog* checkAndOpenDialog(QWidget& window) {
+        AppUpdateService service;
+        checked = runTask(service.checkForUpdates());
+        if (!checked.info) return nullptr;
+        AppUpdateDialog::show(&window, *checked.info, checked.serverUrl);
+        return waitForDialog<AppUpdateDialog>();
+    }
+
     FakePlatform platform;
     ServerProcess server;
+    UpdateCheckResult checked;
 };
 
 TEST_F(UpdateAgainstServer, NoPublishedVersionMeansNoUpdateAndANewerOneIsReported) {
@@ -156,13 +167,9 @@ TEST_F(UpdateAgainstServer, DownloadOpensTheResolvedAddressWhichTheServerServesA
     package.write("paquete de prueba");
     package.close();
 
-    AppUpdateService service;
-    const auto result = runTask(service.checkForUpdates());
-    ASSERT_TRUE(result.info);
     QWidget window;
     window.show();
-    AppUpdateDialog::show(&window, *result.info, result.serverUrl);
-    auto* dialog = waitForDialog<AppUpdateDialog>();
+    AppUpdateDialog* dialog = checkAndOpenDialog(window);
     ASSERT_NE(dialog, nullptr);
     EXPECT_THAT(unnamedControls(dialog), IsEmpty());
     click(dialog, "confirm_download_update_button");
@@ -184,13 +191,9 @@ TEST_F(UpdateAgainstServer, DownloadOpensTheResolvedAddressWhichTheServerServesA
 
 TEST_F(UpdateAgainstServer, ARequiredUpdateCannotBeDismissed) {
     publishNewer(true);
-    AppUpdateService service;
-    const auto result = runTask(service.checkForUpdates());
-    ASSERT_TRUE(result.info);
     QWidget window;
     window.show();
-    AppUpdateDialog::show(&window, *result.info, result.serverUrl);
-    auto* dialog = waitForDialog<AppUpdateDialog>();
+    AppUpdateDialog* dialog = checkAndOpenDialog(window);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(tryFindWidget(dialog, "dismiss_update_button"), nullptr);
     EXPECT_TRUE(findWidget(dialog, "update_required_notice")->isVisible());
@@ -202,7 +205,7 @@ TEST_F(UpdateAgainstServer, ARequiredUpdateCannotBeDismissed) {
     EXPECT_TRUE(dialog->isVisible());
     dialog->done(QDialog::Accepted);  // lets the test end
 
-    saveScreenshots("update-required", [&] { return new AppUpdateDialog(*result.info, result.serverUrl, nullptr); },
+    saveScreenshots("update-required", [&] { return new AppUpdateDialog(*checked.info, checked.serverUrl, nullptr); },
                     {QSize(440, 460)});
 }
 
