@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/errors.h"
 #include "features/auth/data/repositories/users_repository.h"
 #include "features/trips/data/repositories/trips_repository.h"
 
@@ -11,7 +12,14 @@ namespace kovalta::testing {
 class MemoryTripsRepository : public TripsRepository {
 public:
     QList<Trip> trips;
-    QCoro::Task<QList<Trip>> getTrips(std::optional<QString>) override { co_return QList<Trip>(trips); }
+    // Set: listing fails with this message.
+    std::optional<QString> failure;
+    int loads = 0;
+    QCoro::Task<QList<Trip>> getTrips(std::optional<QString>) override {
+        ++loads;
+        if (failure) throw StateError(*failure);
+        co_return QList<Trip>(trips);
+    }
     QCoro::Task<std::optional<Trip>> getTripById(QString id) override {
         for (const auto& t : trips)
             if (t.id() == id) co_return std::optional<Trip>(t);

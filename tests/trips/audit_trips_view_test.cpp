@@ -9,6 +9,7 @@
 #include "features/trips/presentation/widgets/audit_trips_view.h"
 #include "support/accessibility.h"
 #include "support/fake_platform.h"
+#include "support/local_repositories.h"
 #include "support/sample_records.h"
 #include "support/screenshots.h"
 #include "support/server_process.h"
@@ -113,24 +114,6 @@ TEST(AuditGrouping, StatusSearchAndOrder) {
 
 // --- The view over in-memory repositories -------------------------------------
 
-class MemoryTrips : public TripsRepository {
-public:
-    QList<Trip> trips;
-    std::optional<QString> failure;
-    int loads = 0;
-    QCoro::Task<QList<Trip>> getTrips(std::optional<QString>) override {
-        ++loads;
-        if (failure) throw StateError(*failure);
-        QList<Trip> copy = trips;  // co_return of a member would move it out
-        co_return copy;
-    }
-    QCoro::Task<std::optional<Trip>> getTripById(QString) override { co_return std::nullopt; }
-    QCoro::Task<Trip> createTripAndReturn(Trip t) override { co_return t; }
-    QCoro::Task<> updateTrip(Trip) override { co_return; }
-    QCoro::Task<> deleteTrip(QString) override { co_return; }
-    QCoro::Task<int> getExpensesCountForTrip(QString) override { co_return 0; }
-};
-
 class MemoryUsers : public UsersRepository {
 public:
     QList<User> users;
@@ -188,7 +171,7 @@ protected:
 
     FakePlatform platform;
     User me = person("cont-1", "Carlos Méndez", UserRole::contador);
-    MemoryTrips trips;
+    MemoryTripsRepository trips;
     MemoryUsers users;
     HttpApiClient client;
     SessionService session{&users, &client};
