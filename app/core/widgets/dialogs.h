@@ -5,6 +5,8 @@
 #include <QCoroSignal>
 #include <QCoroTask>
 
+#include <optional>
+
 namespace kovalta {
 
 // Opens a modal dialog without a nested event loop and waits for it to
@@ -17,6 +19,17 @@ inline QCoro::Task<int> openAndWait(QDialog* dialog) {
     const int result = co_await qCoro(dialog, &QDialog::finished);
     if (guard) guard->deleteLater();
     co_return result;
+}
+
+// Opens the dialog as openAndWait does and answers what it holds under
+// `answer` once accepted (read before it is deleted); nothing otherwise.
+template <typename D, typename T>
+QCoro::Task<std::optional<T>> openForAnswer(D* dialog, const std::optional<T>& (D::*answer)() const) {
+    QPointer<D> guard(dialog);
+    const int code = co_await openAndWait(dialog);
+    if (code != QDialog::Accepted || !guard) co_return std::nullopt;
+    std::optional<T> value = ((*guard).*answer)();
+    co_return value;
 }
 
 }  // namespace kovalta

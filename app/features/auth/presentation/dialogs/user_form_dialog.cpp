@@ -255,12 +255,7 @@ void UserFormDialog::_onSave() {
 }
 
 QCoro::Task<std::optional<User>> UserFormDialog::show(QWidget* context, UserFormOptions options) {
-    auto* dialog = new UserFormDialog(std::move(options), context);
-    QPointer guard(dialog);
-    const int code = co_await openAndWait(dialog);
-    if (code != QDialog::Accepted || !guard) co_return std::nullopt;
-    std::optional<User> result = guard->result();
-    co_return result;
+    co_return co_await openForAnswer(new UserFormDialog(std::move(options), context), &UserFormDialog::result);
 }
 
 }  // namespace kovalta

@@ -58,11 +58,7 @@ QCoro::Task<std::optional<ExportPackageResult>> AccountingPackageDialog::show(QW
                                                                               const AccountingPackageService* service) {
     auto* dialog = new AccountingPackageDialog(std::move(user), std::move(expenses), fileService, std::move(trip),
                                                service, parent);
-    QPointer guard(dialog);
-    const int code = co_await openAndWait(dialog);
-    if (!guard || code != QDialog::Accepted) co_return std::nullopt;
-    std::optional<ExportPackageResult> result = guard->exportResult();
-    co_return result;
+    co_return co_await openForAnswer(dialog, &AccountingPackageDialog::exportResult);
 }
 
 AccountingPackageDialog::AccountingPackageDialog(User user, QList<Expense> expenses, ReceiptFileService* fileService,

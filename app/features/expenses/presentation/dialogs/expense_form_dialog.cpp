@@ -68,11 +68,7 @@ QCoro::Task<std::optional<Expense>> ExpenseFormDialog::show(QWidget* parent, con
                                                             std::optional<QDate> initialDate) {
     auto* dialog = new ExpenseFormDialog(parent, opener, std::move(onUploadFile), std::move(tripId),
                                          std::move(expenseToEdit), initialDate);
-    QPointer guard(dialog);
-    std::optional<Expense> result;
-    connect(dialog, &QDialog::accepted, dialog, [dialog, &result] { result = dialog->result(); });
-    co_await openAndWait(dialog);
-    co_return result;
+    co_return co_await openForAnswer(dialog, &ExpenseFormDialog::result);
 }
 
 ExpenseFormDialog::ExpenseFormDialog(QWidget* parent, const ReceiptOpener& opener,

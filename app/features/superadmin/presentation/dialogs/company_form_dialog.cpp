@@ -150,12 +150,7 @@ QCoro::Task<> CompanyFormDialog::submit() {
 }
 
 QCoro::Task<std::optional<Company>> CompanyFormDialog::show(QWidget* context, SuperAdminRepository* repository) {
-    auto* dialog = new CompanyFormDialog(repository, context);
-    QPointer guard(dialog);
-    const int code = co_await openAndWait(dialog);
-    if (code != QDialog::Accepted || !guard) co_return std::nullopt;
-    std::optional<Company> created = guard->created();
-    co_return created;
+    co_return co_await openForAnswer(new CompanyFormDialog(repository, context), &CompanyFormDialog::created);
 }
 
 }  // namespace kovalta
