@@ -13,6 +13,8 @@
 #include "support/server_process.h"
 #include "support/widget_driver.h"
 
+#include <QApplication>
+#include <QTest>
 #include <QJsonArray>
 #include <QLabel>
 #include <QUuid>
@@ -68,8 +70,14 @@ TEST_F(RefusedChangesOnTheDetailScreen, ARefusedNewExpenseShowsTheServersMessage
         return h->build(tripId, {1280, 720}, false);
     }, {QSize(1280, 720), QSize(560, 720)});
 
-    // Still closed: refused again, the badge stays.
-    click(detail, "retry_refused_button_" + taxi.id());
+    // Still closed: refused again, the badge stays. From the tile, the keyboard alone reaches the action.
+    detail->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(detail));
+    findWidget(detail, "expense_tile_" + taxi.id())->setFocus();
+    QWidget* retry = findWidget(detail, "retry_refused_button_" + taxi.id());
+    for (int tabs = 0; tabs < 5 && QApplication::focusWidget() != retry; ++tabs) pressKey(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), retry);
+    pressKey(retry, Qt::Key_Space);
     ASSERT_TRUE(waitForSnack(detail, QStringLiteral("El servidor volvió a rechazar el cambio de \"Taxi Aeropuerto\".")));
     EXPECT_TRUE(tryFindWidget(detail, "refused_badge_" + taxi.id()));
     EXPECT_TRUE(onServer().isEmpty());
@@ -123,11 +131,11 @@ TEST_F(RefusedChangesOnTheDetailScreen, DiscardingRemovesANewExpenseAndBringsBac
     ASSERT_EQ(detail->refusals().size(), 2);
     EXPECT_EQ(shown(detail, hotelId)->proveedor(), QStringLiteral("Hotel Sol Centro")) << "the refused edit as typed";
 
-    // "Cancelar" keeps the change.
+    // Escape, like "Cancelar", keeps the change.
     click(detail, "discard_refused_button_" + taxi.id());
     QDialog* question = waitForDialog();
     ASSERT_NE(question, nullptr);
-    click(question, "cancel_button");
+    pressKey(question, Qt::Key_Escape);
     ASSERT_TRUE(waitFor([&] { return !question->isVisible(); }));
     EXPECT_EQ(runTask(h->sync.getRefused()).size(), 2);
 
