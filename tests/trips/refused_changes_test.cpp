@@ -68,7 +68,7 @@ TEST_F(RefusedChangesOnTheDetailScreen, ARefusedNewExpenseShowsTheServersMessage
     EXPECT_THAT(unnamedControls(detail), IsEmpty());
     saveScreenshots(QStringLiteral("trip-detail-refused-change"), [&]() -> QWidget* {
         return h->build(tripId, {1280, 720}, false);
-    }, {QSize(1280, 720), QSize(560, 720)});
+    });
 
     // Still closed: refused again, the badge stays. From the tile, the keyboard alone reaches the action.
     detail->activateWindow();
