@@ -100,9 +100,12 @@ TEST_F(PackageProgressTest, ClimbsThroughReceiptsAndTheArchiveToTheTotalOnce) {
 }
 
 TEST_F(PackageProgressTest, CancelWhileDownloadingStopsTheDownloadsAndLeavesNothing) {
-    // One answer comes; the others would keep the export waiting until the download limit.
-    scripted.setResponder([](const ReceivedRequest& r) {
-        if (r.path().endsWith("r1.pdf")) return ScriptedAnswer::http(200, "uno");
+    // One answer comes, once all four first downloads have reached the server (so
+    // the count below does not depend on how fast they connect); the others would
+    // keep the export waiting until the download limit.
+    scripted.setResponder([this](const ReceivedRequest& r) {
+        if (scripted.requestCount() >= 4) scripted.answerHeld("r1");
+        if (r.path().endsWith("r1.pdf")) return ScriptedAnswer::http(200, "uno").heldAs("r1");
         return ScriptedAnswer::hang();
     });
     QList<Expense> expenses;
@@ -111,8 +114,8 @@ TEST_F(PackageProgressTest, CancelWhileDownloadingStopsTheDownloadsAndLeavesNoth
     cancelWhen = [](const PackageProgress& p) { return p.receiptsDone == 1; };
 
     expectCancelledWithNothingLeft(startExport(expenses));
-    EXPECT_EQ(scripted.requestCount(), 4);  // the queue stopped with the cancel
     EXPECT_TRUE(waitFor([&] { return scripted.inFlight() == 0; }));  // the hung downloads were dropped
+    EXPECT_EQ(scripted.requestCount(), 4);  // the queue stopped with the cancel
 }
 
 TEST_F(PackageProgressTest, CancelWhileWritingTheArchiveKeepsThePreviousFileAndNoTemporaryOne) {
