@@ -8,6 +8,7 @@
 #include "core/widgets/empty_state_view.h"
 #include "core/widgets/error_banner.h"
 #include "core/widgets/run_change.h"
+#include "core/widgets/search_field.h"
 #include "core/widgets/section_handle.h"
 #include "core/widgets/segmented_buttons.h"
 #include "core/widgets/snack_bar.h"
@@ -15,7 +16,9 @@
 #include "support/screenshots.h"
 #include "support/widget_driver.h"
 
+#include <QAction>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
@@ -88,6 +91,31 @@ TEST(Badge, AScreenReaderHearsALabelUnlessItCanBePressed) {
     EXPECT_EQ(button->role(), QAccessible::Button);
     ASSERT_NE(button->actionInterface(), nullptr);
     EXPECT_TRUE(button->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+}
+
+TEST(SearchField, OffersToClearOnlyWhileItHoldsMoreThanBlanks) {
+    SearchField field(QStringLiteral("f"), QStringLiteral("Buscar..."), QStringLiteral("Buscar cosas"), nullptr);
+    QSignalSpy changes(&field, &QLineEdit::textChanged);
+    QAction* clear = field.clearAction();
+    EXPECT_EQ(clear->objectName(), "f_clear");
+    EXPECT_EQ(clear->text(), "Limpiar búsqueda");
+    EXPECT_FALSE(clear->isVisible());
+    field.setText(QStringLiteral("   "));
+    EXPECT_FALSE(clear->isVisible());
+    field.setText(QStringLiteral(" hotel "));
+    EXPECT_TRUE(clear->isVisible());
+    clear->trigger();
+    EXPECT_EQ(field.text(), "");
+    EXPECT_FALSE(clear->isVisible());
+    EXPECT_EQ(changes.count(), 3);
+
+    // A screen restoring its filters sets the text without hearing it back,
+    // and the clear action still follows the text.
+    field.setTextQuietly(QStringLiteral("taxi"));
+    EXPECT_TRUE(clear->isVisible());
+    field.setTextQuietly({});
+    EXPECT_FALSE(clear->isVisible());
+    EXPECT_EQ(changes.count(), 3);
 }
 
 TEST(SegmentedButtons, AScreenReaderChoosesASegmentAsAClickDoes) {

@@ -4,25 +4,37 @@
 #include "core/widgets/material_icons.h"
 
 #include <QAction>
-#include <QLineEdit>
+#include <QSignalBlocker>
 
 namespace kovalta {
 
-QLineEdit* newSearchField(const QString& objectName, const QString& hint, const QString& accessibleName, QWidget* parent) {
-    auto* field = new QLineEdit(parent);
-    field->setObjectName(objectName);
-    field->setPlaceholderText(hint);
-    field->setAccessibleName(accessibleName);
-    field->setClearButtonEnabled(true);
-    if (auto* clear = field->findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction"))) {
-        clear->setText(QStringLiteral("Borrar búsqueda"));
-        clear->setToolTip(QStringLiteral("Borrar búsqueda"));
-    }
-    QAction* glyph = field->addAction(
-        MaterialIcons::icon(QStringLiteral("search"), AppTheme::current().scheme().onSurfaceVariant), QLineEdit::LeadingPosition);
+SearchField::SearchField(const QString& objectName, const QString& hint, const QString& accessibleName, QWidget* parent)
+    : QLineEdit(parent) {
+    setObjectName(objectName);
+    setPlaceholderText(hint);
+    setAccessibleName(accessibleName);
+    const QColor glyphColor = AppTheme::current().scheme().onSurfaceVariant;
+    QAction* glyph = addAction(MaterialIcons::icon(QStringLiteral("search"), glyphColor), QLineEdit::LeadingPosition);
     glyph->setText(QStringLiteral("Buscar"));
-    QObject::connect(glyph, &QAction::triggered, field, qOverload<>(&QWidget::setFocus));
-    return field;
+    connect(glyph, &QAction::triggered, this, qOverload<>(&QWidget::setFocus));
+
+    _clear = addAction(MaterialIcons::icon(QStringLiteral("close"), glyphColor, 18), QLineEdit::TrailingPosition);
+    _clear->setObjectName(objectName + QStringLiteral("_clear"));
+    _clear->setText(QStringLiteral("Limpiar búsqueda"));
+    _clear->setToolTip(_clear->text());
+    _clear->setVisible(false);
+    connect(_clear, &QAction::triggered, this, &QLineEdit::clear);
+    connect(this, &QLineEdit::textChanged, this, &SearchField::_showClearFor);
 }
+
+void SearchField::setTextQuietly(const QString& text) {
+    {
+        const QSignalBlocker quiet(this);
+        setText(text);
+    }
+    _showClearFor(text);
+}
+
+void SearchField::_showClearFor(const QString& text) { _clear->setVisible(!text.trimmed().isEmpty()); }
 
 }  // namespace kovalta

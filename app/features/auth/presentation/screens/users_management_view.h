@@ -19,6 +19,7 @@ class QStackedWidget;
 
 namespace kovalta {
 
+class SearchField;
 class ElidedLabel;
 class LazyListView;
 class SectionHandle;
@@ -78,7 +79,7 @@ private:
     QGridLayout* _headerGrid = nullptr;
     QWidget* _headerIcon = nullptr;
     ElidedLabel* _title = nullptr;
-    QLineEdit* _search = nullptr;
+    SearchField* _search = nullptr;
     QPushButton* _createButton = nullptr;
     std::optional<bool> _wide;
     QStackedWidget* _body = nullptr;

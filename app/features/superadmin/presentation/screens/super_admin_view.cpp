@@ -134,7 +134,7 @@ QWidget* SuperAdminView::_buildToolbar() {
     column->setSpacing(10);
     auto* top = new QHBoxLayout();
     top->setSpacing(10);
-    _search = newSearchField(QStringLiteral("companies_search_field"), QStringLiteral("Buscar por razón social, RFC o correo..."),
+    _search = new SearchField(QStringLiteral("companies_search_field"), QStringLiteral("Buscar por razón social, RFC o correo..."),
                              QStringLiteral("Buscar empresas por razón social, RFC o correo"), card);
     connect(_search, &QLineEdit::textChanged, this, [this](const QString& text) {
         _searchQuery = text.trimmed();

@@ -19,6 +19,7 @@ class QStackedWidget;
 
 namespace kovalta {
 
+class SearchField;
 class LazyListView;
 class MetricCard;
 class SectionHandle;
@@ -79,7 +80,7 @@ private:
     QGridLayout* _metricsGrid;
     MetricCard *_total, *_active, *_activeUsers;
     std::optional<bool> _metricsInOneRow;
-    QLineEdit* _search;
+    SearchField* _search;
     QPushButton *_filterAll, *_filterActive, *_filterSuspended;
     QStackedWidget* _listPages;
     QLabel* _empty;

@@ -38,7 +38,7 @@ AuditHeaderBar::AuditHeaderBar(int statusFilter, QWidget* parent) : QWidget(pare
 
     auto* controls = new QHBoxLayout;
     controls->setSpacing(16);
-    _search = newSearchField(QStringLiteral("audit_search_field"), QStringLiteral("Buscar usuario o viaje..."),
+    _search = new SearchField(QStringLiteral("audit_search_field"), QStringLiteral("Buscar usuario o viaje..."),
                              QStringLiteral("Buscar en la bandeja de auditoría"), this);
     connect(_search, &QLineEdit::textChanged, this, [this](const QString& text) { Q_EMIT searchChanged(text.trimmed()); });
     controls->addWidget(_search, 1);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/widgets/search_field.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -29,7 +31,7 @@ protected:
 
 private:
     QLabel* _count;
-    QLineEdit* _search;
+    SearchField* _search;
 };
 
 }  // namespace kovalta

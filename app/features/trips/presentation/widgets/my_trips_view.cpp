@@ -1,15 +1,13 @@
 #include "features/trips/presentation/widgets/my_trips_view.h"
 
-#include "core/theme/app_theme.h"
 #include "core/widgets/empty_state_view.h"
 #include "core/widgets/error_banner.h"
-#include "core/widgets/material_icons.h"
 #include "core/widgets/progress_ring.h"
+#include "core/widgets/search_field.h"
 #include "core/widgets/segmented_buttons.h"
 #include "features/trips/presentation/widgets/trip_list_view.h"
 #include "features/trips/presentation/widgets/trip_status_filter.h"
 
-#include <QAction>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -64,7 +62,6 @@ MyTripsView::MyTripsView(MyTripsActions actions, QWidget* parent) : QWidget(pare
 }
 
 QWidget* MyTripsView::_buildSearchBar() {
-    const auto& c = AppTheme::current().scheme();
     auto* bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("my_trips_search_bar"));
     bar->installEventFilter(this);
@@ -72,19 +69,8 @@ QWidget* MyTripsView::_buildSearchBar() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
 
-    _search = new QLineEdit(bar);
-    _search->setObjectName(QStringLiteral("my_trips_search_field"));
-    _search->setAccessibleName(QStringLiteral("Buscar en mis viajes"));
-    _search->setPlaceholderText(QStringLiteral("Buscar en mis viajes..."));
-    _search->addAction(MaterialIcons::icon(QStringLiteral("search"), c.onSurfaceVariant), QLineEdit::LeadingPosition)
-        ->setText(QStringLiteral("Buscar"));
-    _clearSearch = _search->addAction(MaterialIcons::icon(QStringLiteral("clear"), c.onSurfaceVariant),
-                                      QLineEdit::TrailingPosition);
-    _clearSearch->setText(QStringLiteral("Limpiar búsqueda"));
-    _clearSearch->setToolTip(QStringLiteral("Limpiar búsqueda"));
-    _clearSearch->setObjectName(QStringLiteral("my_trips_search_clear"));
-    _clearSearch->setVisible(false);
-    connect(_clearSearch, &QAction::triggered, this, [this] { _search->clear(); });
+    _search = new SearchField(QStringLiteral("my_trips_search_field"), QStringLiteral("Buscar en mis viajes..."),
+                              QStringLiteral("Buscar en mis viajes"), bar);
     connect(_search, &QLineEdit::textChanged, this, &MyTripsView::_onSearchChanged);
     layout->addWidget(_search);
 
@@ -117,7 +103,6 @@ bool MyTripsView::eventFilter(QObject* watched, QEvent* event) {
 
 void MyTripsView::_onSearchChanged(const QString& text) {
     _searchQuery = text.trimmed();
-    _clearSearch->setVisible(!_searchQuery.isEmpty());
     _updateList();
 }
 

@@ -15,6 +15,7 @@ class QVBoxLayout;
 
 namespace kovalta {
 
+class SearchField;
 class TripListView;
 
 // The user's own trips: error banner, search and status filter, then the
@@ -56,8 +57,7 @@ private:
     QVBoxLayout* _column;
     QWidget* _banner = nullptr;
     QWidget* _searchBar;
-    QLineEdit* _search;
-    QAction* _clearSearch;
+    SearchField* _search;
     QStackedLayout* _content;
     QWidget* _loading;
     QWidget* _empty;

@@ -10,7 +10,6 @@
 #include "core/widgets/segmented_buttons.h"
 #include "core/widgets/text_style.h"
 
-#include <QAction>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -157,23 +156,10 @@ QWidget* TripExpensesCard::_buildFilters() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
 
-    _search = new QLineEdit(area);
-    _search->setObjectName(QStringLiteral("expense_search_field"));
-    _search->setAccessibleName(QStringLiteral("Buscar gastos"));
-    auto* searchIcon =
-        _search->addAction(MaterialIcons::icon(QStringLiteral("search"), c.onSurfaceVariant, 20), QLineEdit::LeadingPosition);
-    searchIcon->setText(QStringLiteral("Buscar"));
-    _clearSearch = _search->addAction(MaterialIcons::icon(QStringLiteral("close"), c.onSurfaceVariant, 18),
-                                      QLineEdit::TrailingPosition);
-    _clearSearch->setText(QStringLiteral("Limpiar búsqueda"));
-    _clearSearch->setToolTip(_clearSearch->text());
-    _clearSearch->setObjectName(QStringLiteral("clear_search_action"));
-    _clearSearch->setVisible(false);
-    connect(_clearSearch, &QAction::triggered, this, [this] { _search->clear(); });
+    _search = new SearchField(QStringLiteral("expense_search_field"), {}, QStringLiteral("Buscar gastos"), area);
     connect(_search, &QLineEdit::textChanged, this, [this](const QString& text) {
         _filters->searchQuery = text.trimmed();
         _filters->currentPage = 1;
-        _clearSearch->setVisible(!_filters->searchQuery.isEmpty());
         _applyFilters();
     });
     column->addWidget(_search);
@@ -342,11 +328,7 @@ void TripExpensesCard::_applyFilters() {
 }
 
 void TripExpensesCard::_clearFilters(bool includingDate) {
-    {
-        const QSignalBlocker quiet(_search);
-        _search->clear();
-    }
-    _clearSearch->setVisible(false);
+    _search->setTextQuietly({});
     _filters->searchQuery.clear();
     _filters->categoryFilter.reset();
     _filters->receiptFilter = 0;
@@ -357,10 +339,7 @@ void TripExpensesCard::_clearFilters(bool includingDate) {
 
 void TripExpensesCard::_refreshFilterControls() {
     const auto& c = AppTheme::current().scheme();
-    if (_search->text().trimmed() != _filters->searchQuery) {
-        const QSignalBlocker quiet(_search);
-        _search->setText(_filters->searchQuery);
-    }
+    if (_search->text().trimmed() != _filters->searchQuery) _search->setTextQuietly(_filters->searchQuery);
     _receiptFilter->setChecked(_filters->receiptFilter);
     const int categoryIndex = _filters->categoryFilter ? _category->findData(*_filters->categoryFilter) : 0;
     _category->setCurrentIndex(std::max(0, categoryIndex));

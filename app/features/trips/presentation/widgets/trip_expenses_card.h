@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/search_field.h"
 #include "features/expenses/presentation/widgets/expense_list_tile.h"
 #include "features/trips/presentation/widgets/expense_filters.h"
 
@@ -90,8 +91,7 @@ private:
     QPushButton* _import;
     QPushButton* _add;
     QWidget* _filterArea;
-    QLineEdit* _search;
-    QAction* _clearSearch;
+    SearchField* _search;
     SegmentedButtons* _receiptFilter;
     QComboBox* _category;
     QPushButton* _dateButton;
