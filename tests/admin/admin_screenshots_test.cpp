@@ -107,9 +107,10 @@ TEST_F(AdminScreenshots, UsersListUserFormProfileAndConsole) {
                          {"admin-confirm-reactivate", "¿Reactivar colaborador?", "Reactivar", "success"}};
     for (const auto& confirmation : confirmations)
         saveScreenshots(confirmation.name, [&]() -> QWidget* {
-            auto* dialog = newConfirmDialog(nullptr, QString::fromUtf8(confirmation.title),
-                                            QStringLiteral("Esta acción no se puede deshacer."),
-                                            QString::fromUtf8(confirmation.label), confirmation.tone);
+            auto* dialog = newConfirmDialog(nullptr, {.title = QString::fromUtf8(confirmation.title),
+                                                      .text = QStringLiteral("Esta acción no se puede deshacer."),
+                                                      .actionLabel = QString::fromUtf8(confirmation.label),
+                                                      .tone = confirmation.tone});
             dialog->adjustSize();
             auto* over = new DialogOver(usersView(), dialog);
             over->paintScrim();

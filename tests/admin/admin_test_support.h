@@ -63,27 +63,4 @@ inline bool waitForSnack(QWidget* anyWidget, const QString& text) {
     return waitFor([&] { return snackText(anyWidget) == text; });
 }
 
-// The visible window holding a visible control of that name, if any.
-inline QWidget* windowWith(const QString& name) {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (!w->isVisible()) continue;
-        for (QWidget* control : w->findChildren<QWidget*>(name))
-            if (control->window() == w && control->isVisible()) return w;
-    }
-    return nullptr;
-}
-
-inline QWidget* waitForWindowWith(const QString& name) {
-    QWidget* found = nullptr;
-    waitFor([&] { return (found = windowWith(name)) != nullptr; });
-    return found;
-}
-
-// Clicks a control of a dialog that a flow opened.
-inline void answerDialog(const QString& buttonName) {
-    QWidget* window = waitForWindowWith(buttonName);
-    ASSERT_NE(window, nullptr) << "no dialog with " << buttonName.toStdString();
-    click(window, buttonName);
-}
-
 }  // namespace kovalta::testing

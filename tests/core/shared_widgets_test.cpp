@@ -185,8 +185,11 @@ TEST(ConfirmDialog, TheActionButtonIsFilledInItsToneWithReadableText) {
                                                     {QStringLiteral("warning"), colors.darkOrange},
                                                     {QStringLiteral("success"), colors.success}};
         for (const auto& [tone, fill] : tones) {
-            std::unique_ptr<AppDialog> dialog(newConfirmDialog(nullptr, QStringLiteral("¿Seguro?"), QStringLiteral("Texto"),
-                                                               QStringLiteral("Hacer"), tone, QStringLiteral("act")));
+            std::unique_ptr<AppDialog> dialog(newConfirmDialog(nullptr, {.title = QStringLiteral("¿Seguro?"),
+                                                                         .text = QStringLiteral("Texto"),
+                                                                         .actionLabel = QStringLiteral("Hacer"),
+                                                                         .actionObjectName = QStringLiteral("act"),
+                                                                         .tone = tone}));
             dialog->show();
             const QImage button = find<QPushButton>(dialog.get(), QStringLiteral("act"))->grab().toImage();
             // Inside the rounded left end, clear of the label.

@@ -6,7 +6,6 @@
 #include "core/widgets/date_picker_dialog.h"
 #include "expense_dialog_test_support.h"
 #include "features/expenses/domain/services/receipt_opener.h"
-#include "features/expenses/presentation/dialogs/confirmation_dialog.h"
 #include "features/expenses/presentation/dialogs/expense_form_dialog.h"
 #include "features/expenses/presentation/dialogs/receipt_photo_viewer_dialog.h"
 #include "features/expenses/presentation/widgets/attachment_tile.h"
@@ -61,7 +60,7 @@ protected:
         return QStringLiteral("<sin etiqueta>");
     }
 
-    static QWidget* unlinkQuestion() { return waitForDialog<ConfirmationDialog>(); }
+    static QWidget* unlinkQuestion() { return waitForWindowWith("unlink_receipt_confirm_button"); }
 
     QString imageFile(const QString& name) {
         QImage image(80, 50, QImage::Format_RGB32);
@@ -201,7 +200,7 @@ TEST_F(ExpenseFormTest, EditingKeepsWhatWasNotTouched) {
     auto* confirm = unlinkQuestion();
     ASSERT_NE(confirm, nullptr);
     EXPECT_EQ(confirm->windowTitle(), "¿Desvincular comprobante PDF?");
-    click(confirm, "confirmation_cancel_button");
+    click(confirm, "cancel_button");
     ASSERT_TRUE(waitFor([&] { return !confirm->isVisible(); }));
     EXPECT_TRUE(dialog->path(ReceiptKind::pdf));
     click(dialog, "expense_pdf_unlink_button");

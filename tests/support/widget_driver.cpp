@@ -18,6 +18,27 @@ QWidget* findWidget(QWidget* root, const QString& name) {
     return w;
 }
 
+QWidget* windowWith(const QString& name) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible()) continue;
+        for (QWidget* control : w->findChildren<QWidget*>(name))
+            if (control->window() == w && control->isVisible()) return w;
+    }
+    return nullptr;
+}
+
+QWidget* waitForWindowWith(const QString& name) {
+    QWidget* found = nullptr;
+    waitFor([&] { return (found = windowWith(name)) != nullptr; });
+    return found;
+}
+
+void answerDialog(const QString& buttonName) {
+    QWidget* window = waitForWindowWith(buttonName);
+    ASSERT_NE(window, nullptr) << "no dialog with " << buttonName.toStdString();
+    click(window, buttonName);
+}
+
 void typeText(QWidget* target, const QString& text) {
     for (const QChar ch : text) {
         if (ch.unicode() < 128)

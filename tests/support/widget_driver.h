@@ -45,6 +45,13 @@ T* waitForDialog(std::chrono::milliseconds limit = std::chrono::seconds(5)) {
     return found;
 }
 
+// The visible window holding a visible control of that name, if any: finds a
+// question opened over another dialog, whatever the order of the windows.
+QWidget* windowWith(const QString& name);
+QWidget* waitForWindowWith(const QString& name);
+// Clicks a control of a dialog that a flow opened.
+void answerDialog(const QString& buttonName);
+
 // Runs a task on the event loop until it finishes and returns its value.
 template <typename T>
 T runTask(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::seconds(30)) {

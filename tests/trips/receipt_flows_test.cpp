@@ -2,7 +2,6 @@
 // and unlink (the server's copy goes), the photo viewer, and the local-path rule.
 
 #include "core/widgets/snack_bar.h"
-#include "features/expenses/presentation/dialogs/confirmation_dialog.h"
 #include "features/expenses/presentation/dialogs/receipt_details_dialog.h"
 #include "features/expenses/presentation/dialogs/receipt_photo_viewer_dialog.h"
 #include "support/accessibility.h"
@@ -93,7 +92,7 @@ TEST_F(ReceiptFlowsTest, AttachReplaceAndUnlinkAPdfKeepTheServerStorageTidy) {
     // Replacing asks first; the old copy is gone from the server afterwards.
     platform.dialogs->pickAnswers.push_back(pdfFile("corregida.pdf", "%PDF-1.4 segunda"));
     click(dialog, "pick_pdf_button");
-    QDialog* question = waitForDialog<ConfirmationDialog>();
+    QWidget* question = waitForWindowWith("confirm_replace_pdf_button");
     ASSERT_NE(question, nullptr);
     click(question, "confirm_replace_pdf_button");
     ASSERT_TRUE(waitFor([&] { return dialog->currentExpense().rutaArchivoPdf() != first && !dialog->isBusy(); }));
@@ -102,7 +101,7 @@ TEST_F(ReceiptFlowsTest, AttachReplaceAndUnlinkAPdfKeepTheServerStorageTidy) {
     EXPECT_EQ(server->get(second).status, 200);
 
     click(dialog, "unlink_pdf_button");
-    question = waitForDialog<ConfirmationDialog>();
+    question = waitForWindowWith("confirm_unlink_pdf_button");
     ASSERT_NE(question, nullptr);
     EXPECT_EQ(question->windowTitle(), "¿Desvincular y eliminar comprobante PDF?");
     click(question, "confirm_unlink_pdf_button");

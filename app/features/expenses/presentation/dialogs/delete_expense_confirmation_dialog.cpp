@@ -2,7 +2,7 @@
 
 #include "core/common/money.h"
 #include "core/theme/app_theme.h"
-#include "features/expenses/presentation/dialogs/confirmation_dialog.h"
+#include "core/widgets/confirm_dialog.h"
 
 namespace kovalta {
 
@@ -13,22 +13,22 @@ QString DeleteExpenseConfirmationDialog::question(const Expense& expense) {
 
 QCoro::Task<bool> DeleteExpenseConfirmationDialog::show(QWidget* context, Expense expense) {
     const QColor error = AppTheme::current().scheme().error;
-    ConfirmationDialog::Options options{
+    Confirmation options{
         .title = QStringLiteral("Eliminar Gasto"),
         .iconName = QStringLiteral("warning_amber"),
         .iconColor = error,
         .text = question(expense),
-        .confirmLabel = QStringLiteral("Eliminar gasto"),
-        .confirmObjectName = QStringLiteral("confirm_delete_expense_button"),
-        .confirmIcon = QStringLiteral("delete"),
-        .confirmTone = QStringLiteral("error"),
+        .actionLabel = QStringLiteral("Eliminar gasto"),
+        .actionObjectName = QStringLiteral("confirm_delete_expense_button"),
+        .actionIcon = QStringLiteral("delete"),
+        .tone = QStringLiteral("error"),
         .maxWidth = 420,
         .noteIcon = QStringLiteral("shield"),
         .noteText = QStringLiteral("Esta acción eliminará el registro contable de este gasto. Los archivos de "
                                    "comprobantes originales (PDF/XML) guardados en tu equipo NO serán eliminados ni "
                                    "modificados."),
     };
-    co_return co_await ConfirmationDialog::ask(context, std::move(options));
+    co_return co_await confirm(context, std::move(options));
 }
 
 }  // namespace kovalta

@@ -7,13 +7,13 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/status_colors.h"
 #include "core/widgets/badge.h"
+#include "core/widgets/confirm_dialog.h"
 #include "core/widgets/dialogs.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/text_style.h"
 #include "features/expenses/domain/services/receipt_opener.h"
-#include "features/expenses/presentation/dialogs/confirmation_dialog.h"
 #include "features/expenses/presentation/dialogs/receipt_photo_viewer_dialog.h"
 
 #include <QHBoxLayout>
@@ -309,18 +309,18 @@ QCoro::Task<> ReceiptDetailsDialog::_unlinkFile(Kind kind) {
     QPointer self(this);
     const KindInfo k = infoOf(static_cast<int>(kind));
     const QColor error = AppTheme::current().scheme().error;
-    ConfirmationDialog::Options options{
+    Confirmation options{
         .title = QStringLiteral("¿Desvincular y eliminar comprobante %1?").arg(k.label),
         .iconName = QStringLiteral("delete"),
         .iconColor = error,
         .text = QStringLiteral("Esta acción desvinculará el comprobante del gasto y eliminará el archivo del servidor "
                                "corporativo de forma permanente para evitar duplicados en la nube.\n\n"
                                "¿Deseas proceder con la eliminación?"),
-        .confirmLabel = QStringLiteral("Desvincular y eliminar"),
-        .confirmObjectName = QStringLiteral("confirm_unlink_%1_button").arg(k.label.toLower()),
-        .confirmTone = QStringLiteral("error"),
+        .actionLabel = QStringLiteral("Desvincular y eliminar"),
+        .actionObjectName = QStringLiteral("confirm_unlink_%1_button").arg(k.label.toLower()),
+        .tone = QStringLiteral("error"),
     };
-    const bool confirmed = co_await ConfirmationDialog::ask(this, std::move(options));
+    const bool confirmed = co_await confirm(this, std::move(options));
     if (!self || !confirmed) co_return;
     ExpenseChanges changes;
     changes.clearRutaArchivoPdf = kind == Kind::pdf;
@@ -336,7 +336,7 @@ QCoro::Task<> ReceiptDetailsDialog::_pickFile(Kind kind) {
                          : kind == Kind::xml ? _current.rutaArchivoXml() : _current.rutaArchivoFoto();
     if (stored && !stored->trimmed().isEmpty()) {
         const StatusColors colors = StatusColors::current();
-        ConfirmationDialog::Options options{
+        Confirmation options{
             .title = kind == Kind::foto ? QStringLiteral("¿Reemplazar fotografía de evidencia?")
                                         : QStringLiteral("¿Reemplazar comprobante %1?").arg(k.label),
             .iconName = QStringLiteral("swap_horiz"),
@@ -347,12 +347,12 @@ QCoro::Task<> ReceiptDetailsDialog::_pickFile(Kind kind) {
                         : QStringLiteral("Al seleccionar un nuevo comprobante, el archivo actual en el servidor "
                                          "corporativo será sustituido y eliminado para evitar duplicados en la "
                                          "nube.\n\n¿Deseas seleccionar un nuevo archivo?"),
-            .confirmLabel = kind == Kind::foto ? QStringLiteral("Continuar") : QStringLiteral("Seleccionar nuevo"),
-            .confirmObjectName = kind == Kind::foto ? QStringLiteral("confirm_replace_photo_button")
+            .actionLabel = kind == Kind::foto ? QStringLiteral("Continuar") : QStringLiteral("Seleccionar nuevo"),
+            .actionObjectName = kind == Kind::foto ? QStringLiteral("confirm_replace_photo_button")
                                                     : QStringLiteral("confirm_replace_%1_button").arg(k.label.toLower()),
-            .confirmTone = QStringLiteral("warning"),
+            .tone = QStringLiteral("warning"),
         };
-        const bool confirmed = co_await ConfirmationDialog::ask(this, std::move(options));
+        const bool confirmed = co_await confirm(this, std::move(options));
         if (!self || !confirmed) co_return;
     }
     const ReceiptFileService& files = _opener->files();

@@ -1,7 +1,7 @@
 #include "features/expenses/presentation/dialogs/receipt_dialogs.h"
 
 #include "core/theme/app_theme.h"
-#include "features/expenses/presentation/dialogs/confirmation_dialog.h"
+#include "core/widgets/confirm_dialog.h"
 
 #include <QDialog>
 #include <QScrollArea>
@@ -9,15 +9,15 @@
 namespace kovalta {
 
 QCoro::Task<bool> confirmUnlink(QWidget* parent, QString name) {
-    ConfirmationDialog::Options question;
+    Confirmation question;
     question.title = QStringLiteral("¿Desvincular %1?").arg(name);
     question.iconName = QStringLiteral("delete");
     question.iconColor = AppTheme::current().scheme().error;
     question.text = QStringLiteral("Se desvinculará el archivo de %1 adjunto a este gasto.").arg(name);
-    question.confirmLabel = QStringLiteral("Desvincular");
-    question.confirmObjectName = QStringLiteral("unlink_receipt_confirm_button");
-    question.confirmTone = QStringLiteral("error");
-    co_return co_await ConfirmationDialog::ask(parent, question);
+    question.actionLabel = QStringLiteral("Desvincular");
+    question.actionObjectName = QStringLiteral("unlink_receipt_confirm_button");
+    question.tone = QStringLiteral("error");
+    co_return co_await confirm(parent, question);
 }
 
 void fitDialogToWindow(QDialog* dialog, QWidget* parent, int maxContentWidth) {
