@@ -164,13 +164,28 @@ TEST_F(ExpensesRepositoryTest, EditsAndDeletesOfAnUnsentExpenseNeverReachTheServ
     EXPECT_EQ(cached().size(), 1);
 }
 
-TEST_F(ExpensesRepositoryTest, FailedDeleteIsQueuedAndCachesStay) {
-    runTask(sync.saveCachedExpenses("T1", {sampleExpense("G1")}));
+TEST_F(ExpensesRepositoryTest, FailedDeleteIsQueuedAndCachesStayButTheListingLeavesItOut) {
+    runTask(sync.saveCachedExpenses("T1", {sampleExpense("G1"), sampleExpense("G2")}));
     server.enqueue(ScriptedAnswer::json(502, "<html>Bad gateway</html>"));
     runTask(repository.deleteExpense("G1"));
     ASSERT_EQ(queue().size(), 1);
     EXPECT_EQ(queue()[0].action, SyncAction::delete_);
-    EXPECT_EQ(cached().size(), 1);
+    EXPECT_EQ(cached().size(), 2);
+
+    // Offline, and online while the server still lists it (the deletion waits behind a failure).
+    serverDown();
+    auto listed = runTask(repository.getExpensesForTrip("T1"));
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed[0].id(), "G2");
+    server.enqueue(ScriptedAnswer::json(503, "{}"));
+    server.enqueue(ScriptedAnswer::json(200, "[" + serverExpenseJson("G1", 100, "T1") + "," +
+                                                 serverExpenseJson("G2", 100, "T1") + "]"));
+    serverUp();
+    listed = runTask(repository.getExpensesForTrip("T1"));
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed[0].id(), "G2");
+    EXPECT_EQ(queue().size(), 1);
+    EXPECT_EQ(cached().size(), 2);
 
     server.enqueue(ScriptedAnswer::json(204, ""));
     runTask(repository.deleteExpense("G7"));

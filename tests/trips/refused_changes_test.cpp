@@ -109,6 +109,7 @@ TEST_F(RefusedChangesOnTheDetailScreen, ARefusedDeletionRetriedOfflineWaitsAndGo
     click(detail, "retry_refused_button_" + hotelId);
     ASSERT_TRUE(waitForSnack(detail, QStringLiteral("Sin conexión: el cambio de \"Hotel Sol\" se enviará más tarde.")));
     EXPECT_FALSE(tryFindWidget(detail, "refused_badge_" + hotelId));
+    EXPECT_EQ(shown(detail, hotelId), nullptr) << "its deletion waits to be sent: no longer listed";
 
     server.restart();
     setClosed(false);

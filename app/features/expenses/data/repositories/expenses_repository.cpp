@@ -54,8 +54,13 @@ QCoro::Task<QList<Expense>> HttpExpensesRepository::getExpensesForTrip(QString t
     } catch (const std::exception& e) {
         debugLog(QStringLiteral("Gastos del viaje %1 desde la caché: %2").arg(tripId, errorText(e)));
     }
-    if (result) co_return *result;
-    co_return co_await _sync->getCachedExpenses(tripId);
+    if (!result) result = co_await _sync->getCachedExpenses(tripId);
+    // The caches keep an expense until its deletion is sent, but for the user it is gone already.
+    QSet<QString> deleting;
+    for (const SyncQueueItem& item : co_await _sync->getQueue())
+        if (item.action == SyncAction::delete_) deleting.insert(item.entityId);
+    result->removeIf([&](const Expense& e) { return deleting.contains(e.id()); });
+    co_return *result;
 }
 
 QCoro::Task<> HttpExpensesRepository::createExpense(Expense expense) {

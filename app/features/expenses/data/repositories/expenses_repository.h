@@ -21,7 +21,8 @@ class SyncService;
 class ExpensesRepository {
 public:
     virtual ~ExpensesRepository() = default;
-    // Sends the outbox first; pending expenses come before the server's.
+    // Sends the outbox first; pending expenses come before the server's, and
+    // those whose deletion waits to be sent are left out.
     virtual QCoro::Task<QList<Expense>> getExpensesForTrip(QString tripId) = 0;
     virtual QCoro::Task<> createExpense(Expense expense) = 0;
     // The expense as stored: sent, or the pending copy.
