@@ -1,3 +1,4 @@
+#include "auth/access_rules.h"
 #include "core/api_error.h"
 #include "core/clock.h"
 #include "core/random_ids.h"
@@ -181,6 +182,12 @@ Reply findByFiscalUuid(RequestContext& context) {
         for (const ExpenseRecord& e : server.expenses.findByFiscalUuid(uuid, std::nullopt, false))
             if (const auto trip = server.trips.findById(e.viajeId); trip && trip->usuarioId == caller.userId)
                 found.push_back(e);
+    }
+    // A colleague's expense is named for the warning only: its notes and receipt addresses stay with its trip.
+    for (ExpenseRecord& e : found) {
+        const auto trip = server.trips.findById(e.viajeId);
+        if (trip && canAccessTrip(caller, trip->usuarioId, trip->empresaId)) continue;
+        e.subcategoria = e.descripcion = e.rutaArchivoPdf = e.rutaArchivoXml = e.rutaArchivoFoto = std::nullopt;
     }
     return Reply::jsonText(jsonListOf(found));
 }

@@ -184,15 +184,30 @@ TEST_P(ExpensesTest, FiscalUuidLookUpStaysInsideTheCompany) {
     const QString uuid = QStringLiteral("aa11bb22-cc33-4d44-8e55-ff6677889900");
     QJsonObject body = expenseBody(580);
     body[QStringLiteral("uuid_cfdi")] = uuid;
-    const QString inA = idOf(createExpense(s, a.worker.token, a.trip, body));
     createExpense(s, b.worker.token, b.trip, body);
+    body[QStringLiteral("descripcion")] = QStringLiteral("Cena con cliente");
+    body[QStringLiteral("ruta_archivo_pdf")] =
+        s.upload(a.worker.token, "%PDF-1.4 factura", QStringLiteral("factura.pdf")).object()[QStringLiteral("url")];
+    const QJsonObject stored = createExpense(s, a.worker.token, a.trip, body);
 
+    // A colleague gets what the duplicate warning names; the trip's people get the whole record.
     const TestAccount colleague = s.createUser(a.company, QStringLiteral("colaborador"));
-    const ApiResponse found =
-        s.get(QStringLiteral("/api/v1/expenses?uuid_cfdi=%20%1%20").arg(uuid.toUpper()), colleague.token);
+    const TestAccount accountant = s.createUser(a.company, QStringLiteral("contador"));
+    const QString path = QStringLiteral("/api/v1/expenses?uuid_cfdi=%20%1%20").arg(uuid.toUpper());
+    const ApiResponse found = s.get(path, colleague.token);
     ASSERT_EQ(found.status, 200);
     ASSERT_EQ(found.array().size(), 1);
-    EXPECT_EQ(found.array()[0][QStringLiteral("id")].toString(), inA);
+    const QJsonObject named = found.array()[0].toObject();
+    for (const char* key : {"id", "viaje_id", "monto", "fecha", "proveedor", "categoria", "uuid_cfdi", "created_at",
+                            "updated_at"})
+        EXPECT_EQ(named[QLatin1String(key)], stored[QLatin1String(key)]) << key;
+    for (const char* key : {"subcategoria", "descripcion", "ruta_archivo_pdf", "ruta_archivo_xml", "ruta_archivo_foto"})
+        EXPECT_TRUE(named[QLatin1String(key)].isNull()) << key;
+    for (const QString& token : {a.worker.token, accountant.token, a.company.admin.token}) {
+        const QJsonArray whole = s.get(path, token).array();
+        ASSERT_EQ(whole.size(), 1);
+        EXPECT_EQ(whole[0].toObject(), stored);
+    }
     EXPECT_TRUE(s.get(QStringLiteral("/api/v1/expenses?uuid_cfdi=00000000-0000-4000-8000-000000000000"), a.worker.token)
                     .array()
                     .isEmpty());
