@@ -192,6 +192,26 @@ TEST_F(ExpensesRepositoryTest, FailedDeleteIsQueuedAndCachesStayButTheListingLea
     EXPECT_EQ(queue().size(), 1);
 }
 
+TEST_F(ExpensesRepositoryTest, AChangeOfAnExpenseWithOlderChangesWaitingGoesBehindThemNotToTheServer) {
+    // Sent straight away, the newer edit would be overwritten when the older one goes.
+    serverDown();
+    runTask(repository.updateExpense(sampleExpense("G1", 200)));
+    serverUp();
+    EXPECT_TRUE(runTask(repository.updateExpense(sampleExpense("G1", 300))).isPendingSync());
+    EXPECT_TRUE(sent().isEmpty());
+    ASSERT_EQ(queue().size(), 1);
+    EXPECT_EQ(queue()[0].payload.value("monto").toDouble(), 300);
+
+    // Refused and waiting for the user: later changes join it rather than overtake it.
+    server.enqueue(ScriptedAnswer::json(409, R"({"error":"El viaje está cerrado"})"));
+    EXPECT_EQ(runTask(sync.processQueue(&client)), 0);
+    ASSERT_EQ(runTask(sync.getRefused()).size(), 1);
+    runTask(repository.updateExpense(sampleExpense("G1", 400)));
+    runTask(repository.deleteExpense("G1"));
+    EXPECT_EQ(sent(), QStringList{"PUT /api/v1/expenses/G1"});
+    EXPECT_TRUE(queue().size() == 1 && queue()[0].action == SyncAction::delete_);
+}
+
 TEST_F(ExpensesRepositoryTest, WhatCanBeNeitherSentNorKeptIsReported) {
     platform.preferences->fail = true;
     serverDown();

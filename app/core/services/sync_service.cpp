@@ -418,6 +418,11 @@ void SyncService::_refuse(PreferencesStore& store, StoredQueue& queue, qsizetype
     notifyListeners();
 }
 
+QCoro::Task<bool> SyncService::holdsChangesOf(QString expenseId) {
+    auto store = co_await _store();
+    co_return store && (_outbox(*store).holdsEntity(expenseId) || _refused(*store).holdsEntity(expenseId));
+}
+
 QCoro::Task<QList<SyncQueueItem>> SyncService::getRefused() {
     auto store = co_await _store();
     co_return store ? _refused(*store).items() : QList<SyncQueueItem>();

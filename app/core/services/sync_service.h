@@ -89,6 +89,9 @@ public:
     QCoro::Task<QList<Expense>> getAllCachedExpenses();
 
     QCoro::Task<QList<SyncQueueItem>> getQueue();
+    // True while the outbox or the refused list holds a change of the expense: a
+    // newer change must then go behind it, never straight to the server.
+    QCoro::Task<bool> holdsChangesOf(QString expenseId);
     // False when there is no store to keep the operation in.
     QCoro::Task<bool> enqueueExpense(SyncAction action, Expense expense);
     QCoro::Task<bool> enqueueDeleteExpense(QString expenseId);

@@ -74,15 +74,18 @@ QCoro::Task<Expense> HttpExpensesRepository::updateExpense(Expense expense) {
 QCoro::Task<Expense> HttpExpensesRepository::_save(SyncAction action, Expense expense) {
     ExpenseUploader uploader(_api, expense);
     bool sent = false;
-    try {
-        co_await uploader.prepareReceipts(kReceiptOrder);
-        if (action == SyncAction::create)
-            co_await uploader.create(expense.viajeId());
-        else
-            co_await uploader.update(expense.id());
-        sent = true;
-    } catch (const std::exception& e) {
-        debugLog(QStringLiteral("Gasto %1 pendiente de enviar: %2").arg(expense.id(), errorText(e)));
+    // Sent now, it would be overwritten by an older change of the outbox when that goes.
+    if (!co_await _sync->holdsChangesOf(expense.id())) {
+        try {
+            co_await uploader.prepareReceipts(kReceiptOrder);
+            if (action == SyncAction::create)
+                co_await uploader.create(expense.viajeId());
+            else
+                co_await uploader.update(expense.id());
+            sent = true;
+        } catch (const std::exception& e) {
+            debugLog(QStringLiteral("Gasto %1 pendiente de enviar: %2").arg(expense.id(), errorText(e)));
+        }
     }
     ExpenseChanges pending;
     pending.isPendingSync = !sent;
@@ -100,11 +103,14 @@ QCoro::Task<Expense> HttpExpensesRepository::_save(SyncAction action, Expense ex
 
 QCoro::Task<> HttpExpensesRepository::deleteExpense(QString expenseId) {
     bool sent = false;
-    try {
-        co_await _api->deleteResource(QStringLiteral("/api/v1/expenses/%1").arg(urlPathSegment(expenseId)));
-        sent = true;
-    } catch (const std::exception& e) {
-        debugLog(QStringLiteral("Borrado del gasto %1 pendiente: %2").arg(expenseId, errorText(e)));
+    // Behind older changes of the outbox, which it replaces or follows.
+    if (!co_await _sync->holdsChangesOf(expenseId)) {
+        try {
+            co_await _api->deleteResource(QStringLiteral("/api/v1/expenses/%1").arg(urlPathSegment(expenseId)));
+            sent = true;
+        } catch (const std::exception& e) {
+            debugLog(QStringLiteral("Borrado del gasto %1 pendiente: %2").arg(expenseId, errorText(e)));
+        }
     }
     if (!sent && !co_await _sync->enqueueDeleteExpense(expenseId)) throw StateError(kNotKept);
 }
