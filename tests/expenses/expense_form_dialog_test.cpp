@@ -17,6 +17,7 @@
 #include "support/widget_driver.h"
 
 #include <QCalendarWidget>
+#include <QCoroTimer>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
@@ -176,6 +177,42 @@ TEST_F(ExpenseFormTest, TheDatePickerReplacesTheDayAndCancellingKeepsIt) {
     click(picker, "date_picker_cancel_button");
     ASSERT_TRUE(waitFor([&] { return !picker->isVisible(); }));
     EXPECT_EQ(date->date(), QDate(2026, 5, 30));
+}
+
+TEST_F(ExpenseFormTest, AReceiptIsLinkedAtOnceAndAnUploadAnswerOnlyReplacesItsOwnPick) {
+    // Each upload answers when the test releases its file, in the order the test chooses.
+    QStringList released;
+    int answered = 0;
+    UploadFileFn upload = [&released, &answered](platform::PickedFile file) -> QCoro::Task<QString> {
+        while (!released.contains(file.name)) co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        ++answered;
+        co_return QStringLiteral("/api/v1/files/subido/") + file.name;
+    };
+    auto* dialog = open(std::nullopt, upload);
+    typeText(findWidget(dialog, "expense_supplier_input"), QStringLiteral("Hotel"));
+    typeText(findWidget(dialog, "expense_amount_input"), QStringLiteral("100"));
+    const auto pick = [&](const char* button, const QString& name) {
+        platform.dialogs->pickAnswers.push_back(platform::PickedFile{platform.dir.filePath(name), name, "x"});
+        click(dialog, button);
+        ASSERT_TRUE(waitFor([&] { return dialog->path(name.endsWith("pdf") ? ReceiptKind::pdf : ReceiptKind::xml) ==
+                                         platform.dir.filePath(name); }));
+    };
+    pick("expense_pdf_attach_button", "grande.pdf");
+    pick("expense_pdf_attach_button", "chica.pdf");
+    released << "chica.pdf";
+    ASSERT_TRUE(waitFor([&] { return dialog->path(ReceiptKind::pdf) == "/api/v1/files/subido/chica.pdf"; }));
+    released << "grande.pdf";
+    ASSERT_TRUE(waitFor([&] { return answered == 2; }));
+    EXPECT_EQ(dialog->path(ReceiptKind::pdf), "/api/v1/files/subido/chica.pdf") << "the earlier pick answered last";
+
+    // Saved while the XML still uploads: the expense carries the local file.
+    pick("expense_xml_attach_button", "cfdi.xml");
+    const auto saved = submit(dialog);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->rutaArchivoXml(), platform.dir.filePath("cfdi.xml"));
+    EXPECT_EQ(saved->rutaArchivoPdf(), "/api/v1/files/subido/chica.pdf");
+    released << "cfdi.xml";  // an answer after the dialog closed goes nowhere
+    ASSERT_TRUE(waitFor([&] { return answered == 3; }));
 }
 
 TEST_F(ExpenseFormTest, EditingKeepsWhatWasNotTouched) {

@@ -188,22 +188,22 @@ QCoro::Task<> ExpenseFormDialog::_pick(ReceiptKind kind) {
         picked = co_await _opener.files().pickReceiptEntry(extensions, filter);
     }
     if (!self || _closed || !picked) co_return;
-    QString path = picked->path.isEmpty() ? picked->name : picked->path;
-    if (_onUploadFile) {
-        // The dialog stays usable while the upload runs; the last answer to arrive wins.
-        const UploadFileFn upload = _onUploadFile;
-        std::optional<QString> failure;
-        try {
-            path = co_await upload(*picked);
-        } catch (const std::exception& error) {
-            failure = errorText(error);
-        }
-        if (failure)
-            debugLog(QStringLiteral("Aviso: no se pudo subir %1 inmediatamente: %2")
-                         .arg(QString::fromUtf8(row.logName), *failure));
+    // The local file is linked at once: saved before its upload answers, the
+    // expense still carries it (the save uploads it then).
+    const QString local = picked->path.isEmpty() ? picked->name : picked->path;
+    _setPath(kind, local);
+    if (!_onUploadFile) co_return;
+    const UploadFileFn upload = _onUploadFile;
+    QString uploaded;
+    try {
+        uploaded = co_await upload(*picked);
+    } catch (const std::exception& error) {
+        debugLog(QStringLiteral("Aviso: no se pudo subir %1 inmediatamente: %2")
+                     .arg(QString::fromUtf8(row.logName), errorText(error)));
+        co_return;
     }
-    if (!self || _closed) co_return;
-    _setPath(kind, path);
+    // A later pick or an unlink since then wins over this answer.
+    if (self && !_closed && path(kind) == local) _setPath(kind, uploaded);
 }
 
 QCoro::Task<> ExpenseFormDialog::_confirmRemoveAttachment(ReceiptKind kind) {
