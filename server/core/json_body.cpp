@@ -90,6 +90,11 @@ double JsonBody::requireNumber(const QString& key) const {
     if (v.isUndefined() || v.isNull()) throw badRequest(QStringLiteral("Falta el campo %1.").arg(quoted(key)));
     if (!v.isDouble() || !std::isfinite(v.toDouble()))
         throw badRequest(QStringLiteral("El campo %1 debe ser un número.").arg(quoted(key)));
+    // 2^53 - 1 cents: up to here every amount rounds to a whole number of cents exactly.
+    constexpr double kMaxCents = 9007199254740991.0;
+    if (v.toDouble() * 100 > kMaxCents)
+        throw badRequest(
+            QStringLiteral("El campo %1 no puede ser mayor que 90,071,992,547,409.91.").arg(quoted(key)));
     return v.toDouble();
 }
 

@@ -27,6 +27,8 @@ public:
     std::optional<QString> optionalText(const QString& key) const;
     // A string as sent, untouched (passwords); absent or null give nothing.
     std::optional<QString> rawText(const QString& key) const;
+    // An amount: finite and not above the largest one whose cents are exact;
+    // each caller sets its own floor.
     double requireNumber(const QString& key) const;
     std::optional<bool> optionalBool(const QString& key) const;
 

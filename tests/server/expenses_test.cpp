@@ -80,6 +80,39 @@ TEST_P(ExpensesTest, RefusesWhatTheExpenseRecordRefuses) {
     EXPECT_TRUE(s.get(expensesPath(t.trip), t.worker.token).array().isEmpty());
 }
 
+// Amounts are kept as doubles and shown in whole cents: beyond 2^53 - 1 cents a cent is no longer exact.
+TEST_P(ExpensesTest, AmountsAndBudgetsStopWhereCentsStayExact) {
+    ServerProcess& s = server();
+    const Setup t = setUpTrip(QStringLiteral("Importes S.A."));
+    const QString tooLarge = QStringLiteral("no puede ser mayor que 90,071,992,547,409.91.");
+    const std::vector<std::tuple<double, QString, QString>> cases = {
+        {90071992547409.91, {}, {}},
+        {90071992547409.92, tooLarge, tooLarge},
+        {1e300, tooLarge, tooLarge},
+        {-1e300, QStringLiteral("El importe del gasto debe ser mayor que cero."),
+         QStringLiteral("El presupuesto asignado no puede ser negativo.")},
+    };
+    for (const auto& [value, expenseError, budgetError] : cases) {
+        QJsonObject expense = expenseBody(value);
+        const ApiResponse spent = s.post(expensesPath(t.trip), t.worker.token, expense);
+        QJsonObject trip = tripBody(QStringLiteral("Presupuesto"));
+        trip[QStringLiteral("presupuesto_asignado")] = value;
+        const ApiResponse budgeted = s.post(QStringLiteral("/api/v1/trips"), s.superadmin().token, trip);
+        if (expenseError.isEmpty()) {
+            ASSERT_EQ(spent.status, 201) << value;
+            ASSERT_EQ(budgeted.status, 201) << value;
+            EXPECT_EQ(spent.object()[QStringLiteral("monto")].toDouble(), value);
+            EXPECT_EQ(budgeted.object()[QStringLiteral("presupuesto_asignado")].toDouble(), value);
+            continue;
+        }
+        EXPECT_EQ(spent.status, 400) << value;
+        EXPECT_TRUE(spent.error().endsWith(expenseError)) << value << ": " << spent.error().toStdString();
+        EXPECT_EQ(budgeted.status, 400) << value;
+        EXPECT_TRUE(budgeted.error().endsWith(budgetError)) << value << ": " << budgeted.error().toStdString();
+    }
+    EXPECT_EQ(s.get(expensesPath(t.trip), t.worker.token).array().size(), 1);
+}
+
 TEST_P(ExpensesTest, ReceiptsAreStoredFilesOfTheCompanyFullAddressesOrDevicePaths) {
     ServerProcess& s = server();
     const Setup t = setUpTrip(QStringLiteral("Comprobantes S.A."));
