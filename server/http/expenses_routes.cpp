@@ -123,14 +123,16 @@ Reply createExpense(RequestContext& context) {
     return Reply::jsonText(answer, 201);
 }
 
+ApiError expenseNotFound() { return notFound(QStringLiteral("No se encontró el gasto.")); }
+
 // The expense with its trip, locked for a change; 404 when the caller may not reach it.
 std::pair<ExpenseRecord, TripRecord> lockedExpense(RequestContext& context) {
     const auto expense = context.server.expenses.findById(context.pathParam(1));
-    if (!expense) throw notFound(QStringLiteral("No se encontró el gasto."));
+    if (!expense) throw expenseNotFound();
     try {
         accessibleTrip(context, expense->viajeId);
     } catch (const ApiError&) {
-        throw notFound(QStringLiteral("No se encontró el gasto."));
+        throw expenseNotFound();
     }
     return {*expense, lockTrip(context, expense->viajeId)};
 }
@@ -146,7 +148,8 @@ Reply updateExpense(RequestContext& context) {
         expense = found;
         readExpense(server, body, expense, trip.empresaId);
         expense.updatedAt = nowIso();
-        server.expenses.update(expense);
+        // Deleted by a request that held its trip or its row before ours.
+        if (!server.expenses.update(expense)) throw expenseNotFound();
         const QStringList kept = storedReceiptIds({expense});
         for (const QString& id : storedReceiptIds({found}))
             if (!kept.contains(id)) dropped << id;

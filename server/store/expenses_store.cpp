@@ -74,13 +74,13 @@ void ExpensesStore::insert(const ExpenseRecord& e) {
                  e.updatedAt, uuidKeyOrNull(e.uuidFactura)});
 }
 
-void ExpensesStore::update(const ExpenseRecord& e) {
-    _db.execute(QStringLiteral("UPDATE gastos SET monto = ?, fecha = ?, proveedor = ?, categoria = ?, subcategoria = ?, "
+bool ExpensesStore::update(const ExpenseRecord& e) {
+    return _db.execute(QStringLiteral("UPDATE gastos SET monto = ?, fecha = ?, proveedor = ?, categoria = ?, subcategoria = ?, "
                                "descripcion = ?, ruta_archivo_pdf = ?, ruta_archivo_xml = ?, ruta_archivo_foto = ?, "
                                "uuid_factura = ?, uuid_clave = ?, updated_at = ? WHERE id = ?"),
                 {e.monto, e.fecha, e.proveedor, e.categoria, textOrNull(e.subcategoria), textOrNull(e.descripcion),
                  textOrNull(e.rutaArchivoPdf), textOrNull(e.rutaArchivoXml), textOrNull(e.rutaArchivoFoto),
-                 textOrNull(e.uuidFactura), uuidKeyOrNull(e.uuidFactura), e.updatedAt, e.id});
+                 textOrNull(e.uuidFactura), uuidKeyOrNull(e.uuidFactura), e.updatedAt, e.id}) > 0;
 }
 
 void ExpensesStore::remove(const QString& id) { _db.execute(QStringLiteral("DELETE FROM gastos WHERE id = ?"), {id}); }

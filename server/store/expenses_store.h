@@ -25,7 +25,8 @@ public:
                                                 bool everywhere);
 
     void insert(const ExpenseRecord& expense);
-    void update(const ExpenseRecord& expense);
+    // False when the expense is gone.
+    bool update(const ExpenseRecord& expense);
     void remove(const QString& id);
 
 private:

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "server_fixture.h"
+#include "trip_helpers.h"
 #include "store/database.h"
 
 namespace kovalta::testing {
@@ -78,6 +79,21 @@ TEST_P(ConcurrentWritesTest, AUserDeletedWhileBeingChangedIsNotFound) {
     EXPECT_EQ(answer.status, 404) << answer.body.toStdString();
     EXPECT_EQ(answer.error(), QStringLiteral("No se encontró el usuario."));
     EXPECT_EQ(s.get(QStringLiteral("/api/v1/health")).status, 200);
+}
+
+TEST_P(ConcurrentWritesTest, AnExpenseDeletedWhileBeingChangedIsNotFound) {
+    ServerProcess& s = server();
+    const TestCompany company = s.createCompany(QStringLiteral("Gastos borrados S.A."));
+    const TestAccount worker = s.createUser(company, QStringLiteral("colaborador"));
+    const QString trip = idOf(createTrip(s, worker.token, QStringLiteral("Viaje breve")));
+    const QString expense = idOf(createExpense(s, worker.token, trip, expenseBody(250)));
+
+    const ApiResponse answer = meetingACommit(QStringLiteral("DELETE FROM gastos WHERE id = ?"), {expense}, [&] {
+        return s.put(QStringLiteral("/api/v1/expenses/") + expense, worker.token, expenseBody(300));
+    });
+    EXPECT_EQ(answer.status, 404) << answer.body.toStdString();
+    EXPECT_EQ(answer.error(), QStringLiteral("No se encontró el gasto."));
+    EXPECT_TRUE(s.get(QStringLiteral("/api/v1/trips/%1/expenses").arg(trip), worker.token).array().isEmpty());
 }
 
 KOVALTA_ON_BOTH_ENGINES(ConcurrentWritesTest);
