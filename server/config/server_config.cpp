@@ -169,7 +169,7 @@ QString usageText() {
         "  --max-json-kb N            tamaño máximo del cuerpo JSON de una solicitud, 1024 (KOVALTA_MAX_JSON_KB)\n"
         "  --session-hours N          vigencia de una sesión, 168 (KOVALTA_SESSION_HOURS)\n"
 "  --unreferenced-upload-age T  los archivos subidos que ningún gasto usa se eliminan a esta edad;\n"
-        "                             se revisa al iniciar y cada hora: 24h (90s, 30m, 2d...)\n"
+        "                             se revisa al iniciar y cada hora: 30d (90s, 30m, 24h...)\n"
         "                             (KOVALTA_UNREFERENCED_UPLOAD_AGE)\n"
         "  --login-max-failures N     intentos fallidos antes de bloquear, 5 (KOVALTA_LOGIN_MAX_FAILURES)\n"
         "  --login-lock-minutes N     duración del bloqueo, 15 (KOVALTA_LOGIN_LOCK_MINUTES)\n"

@@ -19,7 +19,8 @@ struct ServerConfig {
     qint64 maxUploadBytes = 20LL * 1024 * 1024;
     qint64 maxJsonBytes = 1024LL * 1024;  // body of every route but the upload
     int sessionHours = 168;
-    qint64 unreferencedUploadSeconds = 24 * 3600;  // uploads no expense uses are removed after this
+    // Uploads no expense uses are removed after this; long enough for a client's outbox to send them.
+    qint64 unreferencedUploadSeconds = 30 * 24 * 3600;
     int loginMaxFailures = 5;         // per sign-in name; per client address it is ten times this
     int loginLockMinutes = 15;
     PasswordCost passwordCost;

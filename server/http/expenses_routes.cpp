@@ -22,6 +22,8 @@ const QString kStoredFilesPrefix = QStringLiteral("/api/v1/files/");
 // trip's company, or a path on the disk of the computer that recorded the
 // expense (its upload failed and the file has gone since). The server never
 // opens such a path; it keeps it so the expense and what the user saw agree.
+// Read inside the transaction that writes the expense: a stored file it names
+// cannot be swept away before the expense is committed.
 std::optional<QString> readReceipt(ServerContext& server, const JsonBody& body, const QString& key,
                                    const std::optional<QString>& tripCompany) {
     const auto reference = body.optionalText(key);
@@ -32,7 +34,7 @@ std::optional<QString> readReceipt(ServerContext& server, const JsonBody& body, 
                              .arg(kMaxReceiptReferenceLength));
     if (!reference->startsWith(kStoredFilesPrefix)) return reference;
     const auto parts = parseStoredFilePath(*reference);
-    const auto file = parts ? server.files.describe(parts->id) : std::nullopt;
+    const auto file = parts ? server.files.lockForReference(parts->id) : std::nullopt;
     if (!file || file->nombre != parts->name || (file->empresaId && file->empresaId != tripCompany))
         throw badRequest(QStringLiteral("El comprobante %1 no existe entre los archivos de la empresa.")
                              .arg(reference->left(200)));
@@ -101,13 +103,14 @@ Reply createExpense(RequestContext& context) {
     expense.id = adoptKey ? *key : newId();
     expense.viajeId = trip.id;
     expense.empresaId = trip.empresaId;
-    readExpense(server, body, expense, trip.empresaId);
-    expense.createdAt = expense.updatedAt = nowIso();
-    const std::string answer = jsonOf(expense);
+    std::string answer;
 
     try {
         server.db.inTransaction([&] {
-            // Claim the key first: a concurrent holder makes us wait here, then give way.
+            readExpense(server, body, expense, trip.empresaId);
+            expense.createdAt = expense.updatedAt = nowIso();
+            answer = jsonOf(expense);
+            // Claim the key before the trip: a concurrent holder makes us wait here, then give way.
             if (key && !server.idempotency.claim(
                            companyKey, *key,
                            {trip.id, QString::fromStdString(answer)}))

@@ -94,6 +94,11 @@ public:
     Database& operator=(const Database&) = delete;
 
     Engine engine() const { return _location.engine; }
+    // " FOR UPDATE" or " FOR SHARE" to end a select inside a transaction; nothing on
+    // SQLite, whose write transaction already keeps every other writer out.
+    QString rowLock(const char* mode) const {
+        return engine() == Engine::Postgres ? QStringLiteral(" FOR ") + QLatin1String(mode) : QString();
+    }
     const DatabaseLocation& location() const { return _location; }
 
     std::vector<Row> select(const QString& sql, const QVariantList& params = {});

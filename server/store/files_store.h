@@ -18,11 +18,15 @@ public:
     void insert(const StoredFile& file, const QString& userId, const QString& createdAt);
     std::optional<StoredFile> find(const QString& id);             // with its content
     std::optional<StoredFile> describe(const QString& id);         // without it
+    // Inside a transaction that writes an expense naming the file: described,
+    // and kept from removal until the transaction ends.
+    std::optional<StoredFile> lockForReference(const QString& id);
     // Deletes the file unless some expense points at it, by its server path
     // or by a full address ending in it; true when it was deleted.
     bool removeIfUnreferenced(const QString& id);
 
 private:
+    std::optional<StoredFile> describe(const QString& id, const QString& lock);
     Database& _db;
 };
 

@@ -49,8 +49,8 @@ std::optional<TripRecord> TripsStore::findById(const QString& id) {
 }
 
 std::optional<TripRecord> TripsStore::lockForWrite(const QString& id) {
-    const QString lock = _db.engine() == Engine::Postgres ? QStringLiteral(" FOR UPDATE") : QString();
-    const auto row = _db.selectOne(QStringLiteral("SELECT %1 FROM viajes WHERE id = ?%2").arg(kColumns, lock), {id});
+    const auto row =
+        _db.selectOne(QStringLiteral("SELECT %1 FROM viajes WHERE id = ?%2").arg(kColumns, _db.rowLock("UPDATE")), {id});
     if (!row) return std::nullopt;
     return fromRow(*row);
 }

@@ -116,7 +116,7 @@ TEST(CommandLineParsing, ReadsTheUnreferencedUploadAgeAsADuration) {
                                 env)
             .config.unreferencedUploadSeconds;
     };
-    EXPECT_EQ(parseCommandLine({QStringLiteral("kovalta-server")}, env).config.unreferencedUploadSeconds, 86400);
+    EXPECT_EQ(parseCommandLine({QStringLiteral("kovalta-server")}, env).config.unreferencedUploadSeconds, 30 * 86400);
     EXPECT_EQ(seconds("90s"), 90);
     EXPECT_EQ(seconds("30m"), 1800);
     EXPECT_EQ(seconds("12"), 12 * 3600);
