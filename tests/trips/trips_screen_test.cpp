@@ -14,6 +14,7 @@
 #include <QAbstractButton>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMap>
 #include <gmock/gmock.h>
 #include <QAccessible>
@@ -166,6 +167,29 @@ TEST_F(MainScreenFrame, LosingTheRoleOfTheSectionMovesToMyTripsAndReloads) {
     openDrawer(screen);
     EXPECT_THAT(drawerEntries(screen), ElementsAreArray(QStringList{"nav_my_trips", "trips_about_dialog_button",
                                                                     "drawer_check_updates_button", "logout_button"}));
+}
+
+TEST_F(MainScreenFrame, ASessionChangeThatKeepsTheRoleKeepsTheSectionAndWhatIsTypedInIt) {
+    const TestAccount admin = server->createUser(*company, "administrador", "Marta Ibarra");
+    MainScreenHarness h(server->baseUrl());
+    h.signIn(admin);
+    auto* screen = h.open();
+    openDrawer(screen);
+    click(screen, "nav_company_profile");
+    auto* name = find<QLineEdit>(screen, "company_name_field");
+    ASSERT_TRUE(waitFor([&] { return name->isEnabled() && !name->text().isEmpty(); }));
+    name->setText(QStringLiteral("Nombre a medio escribir"));
+
+    // Her profile edited elsewhere: the session tells its listeners.
+    ASSERT_EQ(server->put("/api/v1/users/" + admin.id, company->admin.token, QJsonObject{{"nombre", "Marta I."}}).status, 200);
+    runTask(h.session.refreshCurrentUser());
+    EXPECT_EQ(find<QLineEdit>(screen, "company_name_field"), name);
+    EXPECT_EQ(name->text(), "Nombre a medio escribir");
+
+    // Choosing the section again opens it afresh.
+    openDrawer(screen);
+    click(screen, "nav_company_profile");
+    ASSERT_TRUE(waitFor([&] { return tryFindWidget(screen, "company_name_field") != name; }));
 }
 
 TEST_F(MainScreenFrame, SignOutAsksAndReturnsToTheSignInScreenWithTheSessionCleared) {

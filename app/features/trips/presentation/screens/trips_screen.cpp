@@ -107,6 +107,7 @@ bool TripsScreen::_sectionAllowed(AppSection section) const {
 
 void TripsScreen::_setSection(AppSection section) {
     _currentSection = section;
+    _bodyBuiltFor.reset();  // a section chosen again opens afresh
     _rebuild();
 }
 
@@ -123,7 +124,12 @@ void TripsScreen::_rebuild() {
     _titleBar->setDataSourceBadge(_buildDataSourceBadge());
     _titleBar->setVersionBadgeVisible(width() >= kVersionBadgeMinWidth);
 
-    QWidget* next = _buildCurrentView();
+    // A session change that leaves the section and the role as they were (an
+    // edited profile) keeps the view, and whatever is typed in it.
+    const int role = _sessionService->hasCurrentUser() ? int(_sessionService->currentUser().rol()) : -1;
+    const std::pair builtFor{_currentSection, role};
+    QWidget* next = _body && _bodyBuiltFor == builtFor ? _body.data() : _buildCurrentView();
+    _bodyBuiltFor = builtFor;
     if (next != _body) {
         if (_body == _myTripsView) {
             _bodyLayout->removeWidget(_body);

@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QStackedLayout;
 class QToolButton;
@@ -103,6 +104,8 @@ private:
     SectionHandle _superAdminHandle;
 
     AppSection _currentSection = AppSection::myTrips;
+    // What the shown view was built for: the section and the user's role.
+    std::optional<std::pair<AppSection, int>> _bodyBuiltFor;
 
     // My trips.
     QList<Trip> _trips;
