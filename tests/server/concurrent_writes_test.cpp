@@ -17,20 +17,21 @@ using server::DatabaseLocation;
 
 class ConcurrentWritesTest : public EngineTest {
 protected:
+    using Statements = std::vector<std::pair<QString, QVariantList>>;
+
     // Runs `request` while the test's own write transaction on the server's
-    // database holds `statement` uncommitted, then commits it: the request's
+    // database holds `statements` uncommitted, then commits it: the request's
     // write lands on the changed data. On PostgreSQL the commit waits until the
     // request is seen waiting for the test's lock; on SQLite the request may
     // also come after the commit, which must give the same answer.
-    ApiResponse meetingACommit(const QString& statement, const QVariantList& params,
-                               const std::function<ApiResponse()>& request) {
+    ApiResponse meetingACommit(const Statements& statements, const std::function<ApiResponse()>& request) {
         ServerProcess& s = server();
         Database db(DatabaseLocation::parse(s.databaseLocation()));
         Database watcher(DatabaseLocation::parse(s.databaseLocation()));
         ApiResponse answer;
         std::thread requester;
         db.inTransaction([&] {
-            db.execute(statement, params);
+            for (const auto& [statement, params] : statements) db.execute(statement, params);
             requester = std::thread([&] { answer = request(); });
             if (GetParam() == DatabaseEngine::Postgres) {
                 for (int i = 0; i < 1500 && !requestWaits(watcher); ++i) QThread::msleep(20);
@@ -40,6 +41,30 @@ protected:
         });
         requester.join();
         return answer;
+    }
+    ApiResponse meetingACommit(const QString& statement, const QVariantList& params,
+                               const std::function<ApiResponse()>& request) {
+        return meetingACommit(Statements{{statement, params}}, request);
+    }
+
+    // A stored receipt of a new company's worker, and an expense on their trip naming it.
+    struct Receipt {
+        TestAccount worker;
+        QString trip;
+        QString url;
+        QString fileId;
+        QJsonObject expense;
+    };
+    Receipt uploadedReceipt(const QString& companyName) {
+        ServerProcess& s = server();
+        Receipt r;
+        r.worker = s.createUser(s.createCompany(companyName), QStringLiteral("colaborador"));
+        r.trip = idOf(createTrip(s, r.worker.token, QStringLiteral("Viaje con recibo")));
+        r.url = s.upload(r.worker.token, "%PDF-1.4", QStringLiteral("r.pdf")).object()[QStringLiteral("url")].toString();
+        r.fileId = r.url.section(u'/', 4, 4);  // /api/v1/files/{id}/{name}
+        r.expense = expenseBody(120);
+        r.expense[QStringLiteral("ruta_archivo_pdf")] = r.url;
+        return r;
     }
 
     static bool requestWaits(Database& watcher) {
@@ -94,6 +119,37 @@ TEST_P(ConcurrentWritesTest, AnExpenseDeletedWhileBeingChangedIsNotFound) {
     EXPECT_EQ(answer.status, 404) << answer.body.toStdString();
     EXPECT_EQ(answer.error(), QStringLiteral("No se encontró el gasto."));
     EXPECT_TRUE(s.get(QStringLiteral("/api/v1/trips/%1/expenses").arg(trip), worker.token).array().isEmpty());
+}
+
+TEST_P(ConcurrentWritesTest, AReceiptRemovedWhileAnExpenseNamesItIsRefused) {
+    ServerProcess& s = server();
+    const Receipt r = uploadedReceipt(QStringLiteral("Recibos barridos S.A."));
+
+    // The removal is the sweep's, committed while the expense is being written.
+    const ApiResponse answer = meetingACommit(QStringLiteral("DELETE FROM archivos WHERE id = ?"), {r.fileId}, [&] {
+        return s.post(QStringLiteral("/api/v1/trips/%1/expenses").arg(r.trip), r.worker.token, r.expense);
+    });
+    EXPECT_EQ(answer.status, 400) << answer.body.toStdString();
+    EXPECT_TRUE(answer.error().contains(QStringLiteral("no existe entre los archivos de la empresa")));
+    EXPECT_TRUE(s.get(QStringLiteral("/api/v1/trips/%1/expenses").arg(r.trip), r.worker.token).array().isEmpty());
+}
+
+TEST_P(ConcurrentWritesTest, AReceiptAnExpenseIsTakingOutlivesTheSweep) {
+    // On SQLite the expense's write transaction keeps every removal out already.
+    if (GetParam() != DatabaseEngine::Postgres) GTEST_SKIP() << "row locks are PostgreSQL's";
+    ServerProcess& s = server();
+    const Receipt r = uploadedReceipt(QStringLiteral("Recibos retenidos S.A."));
+    const QString giving = idOf(createExpense(s, r.worker.token, r.trip, r.expense));
+    const QString taking = idOf(createExpense(s, r.worker.token, r.trip, expenseBody(80)));
+
+    // A write naming the file holds it, as an expense's transaction does, while the
+    // other expense lets it go and so removes it unless something else names it.
+    const ApiResponse answer = meetingACommit(
+        {{QStringLiteral("SELECT id FROM archivos WHERE id = ? FOR SHARE"), {r.fileId}},
+         {QStringLiteral("UPDATE gastos SET ruta_archivo_pdf = ? WHERE id = ?"), {r.url, taking}}},
+        [&] { return s.put(QStringLiteral("/api/v1/expenses/") + giving, r.worker.token, expenseBody(120)); });
+    EXPECT_EQ(answer.status, 200) << answer.body.toStdString();
+    EXPECT_EQ(s.get(r.url, r.worker.token).status, 200);
 }
 
 KOVALTA_ON_BOTH_ENGINES(ConcurrentWritesTest);
