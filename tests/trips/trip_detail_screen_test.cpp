@@ -13,12 +13,14 @@
 #include "support/fake_platform.h"
 #include "trips/trip_detail_harness.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -148,6 +150,49 @@ TEST_F(TripDetailScreenTest, TitleBarActionsFollowStatusWidthAndReopeningRight) 
     detail->resize(849, 640);
     ASSERT_TRUE(waitFor([&] { return qobject_cast<QToolButton*>(tryFindWidget(detail, "reopen_trip_button")); }));
     EXPECT_EQ(find<QToolButton>(detail, "reopen_trip_button")->toolTip(), "Reabrir viaje");
+}
+
+TEST_F(TripDetailScreenTest, TabFollowsTheScreenAfterEveryLoadAndRefreshingKeepsTheFocus) {
+    const QString active = trip();
+    QStringList expenseIds;
+    for (const char* proveedor : {"Hotel Sol", "Taxi Centro"})
+        expenseIds << seedExpense(*server, employee->token, active, {.proveedor = QString::fromUtf8(proveedor)});
+    DetailHarness h(server->baseUrl());
+    h.signIn(*employee);
+    auto* detail = h.openDetail(active);
+    detail->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(detail));
+    // Object names from the back button round to it again.
+    const auto tabOrder = [&] {
+        QWidget* back = findWidget(detail, "trip_detail_back_button");
+        back->setFocus();
+        QStringList names;
+        for (int i = 0; i < 200; ++i) {
+            pressKey(QApplication::focusWidget(), Qt::Key_Tab);
+            if (QApplication::focusWidget() == back) break;
+            names << QApplication::focusWidget()->objectName();
+        }
+        return names;
+    };
+    const QStringList first = tabOrder();
+    ASSERT_GE(first.size(), 4);
+    EXPECT_EQ(first.mid(0, 4), (QStringList{"close_trip_button", "edit_trip_button", "delete_trip_button",
+                                            "refresh_trip_expenses_appbar_button"}));
+    // The tiles, built after the pagination below them, still come before it.
+    qsizetype lastTileControl = -1;
+    for (qsizetype i = 0; i < first.size(); ++i)
+        for (const QString& id : expenseIds)
+            if (first[i].endsWith(id)) lastTileControl = i;
+    ASSERT_GE(lastTileControl, 0);
+    EXPECT_LT(lastTileControl, first.indexOf("pagination_page_size")) << first.join(", ").toStdString();
+
+    // Refreshing from the keyboard: the button keeps the focus, and the order holds after the load.
+    QWidget* refresh = findWidget(detail, "refresh_trip_expenses_appbar_button");
+    refresh->setFocus();
+    pressKey(refresh, Qt::Key_Space);
+    ASSERT_TRUE(waitFor([&] { return snack(detail) == "Lista de gastos actualizada."; }));
+    EXPECT_EQ(QApplication::focusWidget(), refresh);
+    EXPECT_EQ(tabOrder(), first);
 }
 
 TEST_F(TripDetailScreenTest, EditCloseReopenAndDeleteFromTheDetailShowInMyTripsAfterGoingBack) {

@@ -6,6 +6,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/date_picker_dialog.h"
 #include "core/widgets/error_banner.h"
+#include "core/widgets/focus_chain.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/snack_bar.h"
 #include "features/auth/domain/services/session_service.h"
@@ -134,13 +135,16 @@ QWidget* TripDetailScreen::_buildTitleBar() {
 }
 
 void TripDetailScreen::_rebuildTitleActions() {
+    const bool wide = _wideTitle.value_or(true);
+    const std::tuple builtFor{wide, _currentTrip.isEditable(), _sessionService->canReopenTrips()};
+    if (_titleActionsFor == builtFor) return;
+    _titleActionsFor = builtFor;
     const auto& c = AppTheme::current().scheme();
     while (QLayoutItem* item = _titleActions->takeAt(0)) {
         if (QWidget* w = item->widget()) w->deleteLater();
         delete item;
     }
     QWidget* bar = _titleActions->parentWidget();
-    const bool wide = _wideTitle.value_or(true);
     // `look` is the button's variant, or "filled" in a tone ("error", "warning").
     auto textButton = [&](const QString& name, const QString& text, const QString& icon, const QString& look,
                           const QColor& iconColor) {
@@ -242,6 +246,7 @@ void TripDetailScreen::refresh() {
     _card->setRefusals(_refusals);
     _card->setExpenses(&_expenses, _isLoading);
     _rebuildTitleActions();
+    orderFocusChain({_titleActions->parentWidget(), _sections, _card});
 }
 
 void TripDetailScreen::_arrange() {
@@ -250,6 +255,7 @@ void TripDetailScreen::_arrange() {
     if (_wideTitle != wideTitle) {
         _wideTitle = wideTitle;
         _rebuildTitleActions();
+        orderFocusChain({_titleActions->parentWidget(), _sections, _card});
     }
     const bool compact = width < kCompactWidth;
     if (_compact != compact) {

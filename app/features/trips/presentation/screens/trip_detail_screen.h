@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <tuple>
 
 class QHBoxLayout;
 class QLabel;
@@ -109,6 +110,9 @@ private:
 
     QLabel* _title = nullptr;
     QHBoxLayout* _titleActions = nullptr;
+    // What the title actions were built for (wide, editable, reopenable): rebuilt
+    // only when that changes, so a keyboard user keeps the focused button.
+    std::optional<std::tuple<bool, bool, bool>> _titleActionsFor;
     QScrollArea* _mainScroll = nullptr;
     QScrollArea* _sideScroll = nullptr;
     QWidget* _sideColumn = nullptr;

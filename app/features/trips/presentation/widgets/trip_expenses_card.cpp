@@ -5,6 +5,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/badge.h"
 #include "core/widgets/flow_layout.h"
+#include "core/widgets/focus_chain.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/pagination_controls.h"
 #include "core/widgets/segmented_buttons.h"
@@ -405,6 +406,11 @@ void TripExpensesCard::_buildNextTiles() {
         _rows->addWidget(tile);
         ++_builtTiles;
     }
+    // Tiles are built after the pagination below them.
+    QList<QWidget*> order;
+    for (int i = 0; i < _rows->count(); ++i) order << _rows->itemAt(i)->widget();
+    order << _pagination;
+    orderFocusChain(order);
 }
 
 void TripExpensesCard::buildTilesUpTo(int visibleBottom) {
