@@ -7,6 +7,7 @@
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/empty_state_view.h"
 #include "core/widgets/error_banner.h"
+#include "core/widgets/material_icons.h"
 #include "core/widgets/run_change.h"
 #include "core/widgets/search_field.h"
 #include "core/widgets/section_handle.h"
@@ -17,12 +18,15 @@
 #include "support/widget_driver.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QAccessible>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QCoroSignal>
@@ -210,6 +214,35 @@ QCoro::Task<> heldChange(ChangeNotifier* release, bool fails) {
     if (fails) throw StateError(QStringLiteral("sin permiso"));
 }
 }  // namespace
+
+TEST(KeyboardFocus, IconAndTextButtonsShowWhereTheFocusIsInBothThemes) {
+    for (const bool dark : {false, true}) {
+        AppTheme::applyToApplication(dark);
+        QWidget window;
+        auto* row = new QHBoxLayout(&window);
+        auto* start = new QPushButton(QStringLiteral("Inicio"), &window);
+        auto* icon = new QToolButton(&window);
+        icon->setIcon(MaterialIcons::icon(QStringLiteral("refresh"), AppTheme::current().scheme().onSurface));
+        icon->setAccessibleName(QStringLiteral("Actualizar"));
+        auto* text = new QPushButton(QStringLiteral("Guardar"), &window);
+        text->setProperty("variant", QStringLiteral("outlined"));
+        for (QWidget* w : {static_cast<QWidget*>(start), static_cast<QWidget*>(icon), static_cast<QWidget*>(text)})
+            row->addWidget(w);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        start->setFocus();
+        const QImage iconBefore = icon->grab().toImage(), textBefore = text->grab().toImage();
+        // Tab, as a keyboard user moves; a click does not focus these buttons.
+        pressKey(start, Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), icon);
+        EXPECT_NE(icon->grab().toImage(), iconBefore) << "dark " << dark;
+        pressKey(icon, Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), text);
+        EXPECT_NE(text->grab().toImage(), textBefore) << "dark " << dark;
+    }
+    AppTheme::applyToApplication(false);
+}
 
 TEST(RunChange, TellsAFailureInTheSnackBarUnlessTheScreenIsGone) {
     QWidget window;

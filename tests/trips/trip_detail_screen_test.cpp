@@ -174,6 +174,13 @@ TEST_F(TripDetailScreenTest, TabFollowsTheScreenAfterEveryLoadAndRefreshingKeeps
         }
         return names;
     };
+    // Tiles built by a load show on the event loop's next pass.
+    const auto tilesShown = [&] {
+        for (QWidget* tile : detail->findChildren<QWidget*>("expense_tile_" + expenseIds.last()))
+            if (tile->isVisible()) return true;
+        return false;
+    };
+    ASSERT_TRUE(waitFor(tilesShown));
     const QStringList first = tabOrder();
     ASSERT_GE(first.size(), 4);
     EXPECT_EQ(first.mid(0, 4), (QStringList{"close_trip_button", "edit_trip_button", "delete_trip_button",
@@ -192,6 +199,7 @@ TEST_F(TripDetailScreenTest, TabFollowsTheScreenAfterEveryLoadAndRefreshingKeeps
     pressKey(refresh, Qt::Key_Space);
     ASSERT_TRUE(waitFor([&] { return snack(detail) == "Lista de gastos actualizada."; }));
     EXPECT_EQ(QApplication::focusWidget(), refresh);
+    ASSERT_TRUE(waitFor(tilesShown));
     EXPECT_EQ(tabOrder(), first);
 }
 

@@ -135,8 +135,9 @@ QPushButton[variant="filled"]:hover { background: %12; }
 QPushButton[variant="filled"]:disabled { background: %13; color: %14; }
 QPushButton[variant="outlined"] { background: transparent; color: %10; border: 1px solid %15; }
 QPushButton[variant="text"] { background: transparent; color: %10; border: none; }
-QToolButton { border: none; border-radius: 20px; padding: 6px; background: transparent; }
+QToolButton { border: 2px solid transparent; border-radius: 14px; padding: 4px; background: transparent; }
 QToolButton:hover { background: %16; }
+QToolButton:focus { border-color: %10; }
 QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QDateEdit, QSpinBox, QDoubleSpinBox {
   border: 1px solid %15; border-radius: 8px; padding: 8px 10px; background: %17; color: %6; }
 QLineEdit:focus, QPlainTextEdit:focus, QComboBox:focus, QDateEdit:focus { border: 2px solid %10; }

@@ -28,7 +28,7 @@ QPushButton[role="navEntry"]:disabled { color: @disabled; }
 QPushButton[role="fab"] { background: @primaryContainer; color: @onPrimaryContainer; border: none; border-radius: 16px;
   padding: 14px 22px; font-weight: 600; }
 QPushButton[role="fab"]:hover { background: @primaryContainerHover; }
-QToolButton[role="fabSmall"] { background: @secondaryContainer; border-radius: 12px; padding: 8px; }
+QToolButton[role="fabSmall"] { background: @secondaryContainer; border-radius: 12px; padding: 6px; }
 QToolButton[role="fabSmall"]:hover { background: @secondaryContainerHover; }
 QPushButton[role="segment"] { border: 1px solid @outline; border-radius: 0px; padding: 7px 16px; background: transparent;
   color: @onSurface; min-height: 20px; }
