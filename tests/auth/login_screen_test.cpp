@@ -6,9 +6,11 @@
 #include "support/server_process.h"
 #include "support/widget_driver.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 #include <QCoroSignal>
 #include <gtest/gtest.h>
@@ -113,7 +115,7 @@ TEST(LoginScreenForm, LoadingDisablesEverythingAndIgnoresASecondSubmit) {
     EXPECT_EQ(s.submit()->text(), "Iniciar Sesión");
 }
 
-TEST(LoginScreenForm, PasswordVisibilityToggles) {
+TEST(LoginScreenForm, PasswordVisibilityTogglesWithTheMouseOrTheKeyboard) {
     FakePlatform platform;
     HeldUsersRepository repo;
     Screen s(&repo);
@@ -124,6 +126,19 @@ TEST(LoginScreenForm, PasswordVisibilityToggles) {
     EXPECT_EQ(s.password()->echoMode(), QLineEdit::Normal);
     toggle->trigger();
     EXPECT_EQ(s.password()->echoMode(), QLineEdit::Password);
+
+    // Tab from the password reaches the toggle, named after what it does; Space presses it.
+    s.screen.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&s.screen));
+    s.password()->setFocus();
+    pressKey(s.password(), Qt::Key_Tab);
+    auto* button = qobject_cast<QToolButton*>(QApplication::focusWidget());
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->accessibleName(), "Mostrar contraseña");
+    pressKey(button, Qt::Key_Space);
+    EXPECT_EQ(s.password()->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(button->accessibleName(), "Ocultar contraseña");
+    EXPECT_TRUE(s.password()->rect().contains(button->geometry())) << "inside the field";
 }
 
 TEST(LoginScreenForm, ErrorTextLosesOnlyTheLeadingWords) {

@@ -4,6 +4,7 @@
 #include "core/common/text_formatters.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/about_kovalta_dialog.h"
+#include "core/widgets/field_button.h"
 #include "core/widgets/form_fields.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/server_config_dialog.h"
@@ -168,7 +169,8 @@ QWidget* LoginScreen::_buildCard() {
     _password->setObjectName(QStringLiteral("login_password_input"));
     _password->setEchoMode(QLineEdit::Password);
     addFieldIcon(_password, QStringLiteral("lock_outline"), QStringLiteral("Contraseña"));
-    _visibilityToggle = _password->addAction(QIcon(), QLineEdit::TrailingPosition);
+    _visibilityToggle = new QAction(_password);
+    new FieldButton(_visibilityToggle, _password);
     _visibilityToggle->setObjectName(QStringLiteral("login_password_visibility_toggle"));
     connect(_visibilityToggle, &QAction::triggered, this, &LoginScreen::_togglePasswordVisibility);
     _passwordHidden = false;
