@@ -14,6 +14,7 @@
 #include "features/superadmin/presentation/screens/super_admin_view.h"
 #include "support/screenshots.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 
@@ -86,6 +87,22 @@ TEST_F(AdminScreenshots, UsersListUserFormProfileAndConsole) {
         click(form, "save_user_button");
         auto* over = new DialogOver(usersView(), form);
         over->paintScrim();
+        return over;
+    });
+
+    saveScreenshots("admin-user-form-save-failed", [&]() -> QWidget* {
+        UserFormOptions options;
+        options.save = [&](User user) { return users.createUser(std::move(user)); };
+        options.saveFailurePrefix = "Error al crear usuario: ";
+        auto* form = new UserFormDialog(options, nullptr);
+        find<QLineEdit>(form, "user_name_field")->setText("Rocío Pérez Lara");
+        find<QLineEdit>(form, "user_email_field")->setText(demo["colaborador"].email);
+        find<QLineEdit>(form, "user_pin_field")->setText("clave5678");
+        auto* over = new DialogOver(usersView(), form);
+        over->paintScrim();
+        over->show();
+        click(form, "save_user_button");
+        EXPECT_TRUE(waitFor([&] { return form->saveErrorBox()->isVisibleTo(form); }));
         return over;
     });
 

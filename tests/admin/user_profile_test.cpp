@@ -107,7 +107,7 @@ TEST_F(ProfileAgainstDemo, EditingOnesOwnDataSavesAndTheChipFollows) {
     EXPECT_EQ(serverUser(demo["colaborador"].email)["rfc"].toString(), "HERD900101AB1");
 }
 
-TEST_F(ProfileAgainstDemo, AnAdministratorGetsTheFullFormAndARefusalKeepsTheSession) {
+TEST_F(ProfileAgainstDemo, AnAdministratorGetsTheFullFormAndARefusalStaysInItUntilFixed) {
     auto* dialog = openProfileAs("administrador");
     ASSERT_NE(dialog, nullptr);
     click(dialog, "edit_profile_button");
@@ -116,10 +116,22 @@ TEST_F(ProfileAgainstDemo, AnAdministratorGetsTheFullFormAndARefusalKeepsTheSess
     auto* roles = find<QComboBox>(form, "user_role_dropdown");
     ASSERT_NE(roles, nullptr);
     roles->setCurrentIndex(0);  // one's own role cannot change: the server refuses
+    find<QLineEdit>(form, "user_puesto_field")->setText("Directora General");
     click(form, "save_user_button");
-    ASSERT_TRUE(waitFor([&] { return snackText(dialog).startsWith("Error al actualizar el perfil: Bad state: "); }));
+    auto* box = find<QLabel>(form, "form_save_error");
+    ASSERT_TRUE(waitFor([&] { return box->isVisibleTo(form); }));
+    EXPECT_TRUE(box->text().startsWith("Error al actualizar el perfil: Bad state: ")) << box->text().toStdString();
     EXPECT_EQ(session.currentUser().rol(), UserRole::administrador);
     EXPECT_EQ(serverUser(demo["administrador"].email)["rol"].toString(), "administrador");
+    EXPECT_TRUE(form->isVisible()) << "what was typed stays for another try";
+    EXPECT_EQ(roles->currentIndex(), 0);
+    EXPECT_EQ(find<QLineEdit>(form, "user_puesto_field")->text(), "Directora General");
+
+    roles->setCurrentIndex(roles->findData(UserRole(UserRole::administrador).name()));
+    click(form, "save_user_button");
+    ASSERT_TRUE(waitForSnack(dialog, "Datos del perfil actualizados correctamente."));
+    EXPECT_EQ(serverUser(demo["administrador"].email)["puesto"].toString(), "Directora General");
+    EXPECT_EQ(find<QLabel>(dialog, "profile_role")->toolTip(), "ADMINISTRADOR • Directora General");
 }
 
 TEST_F(ProfileAgainstDemo, SignOutAsksFirst) {

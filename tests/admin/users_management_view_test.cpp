@@ -99,6 +99,47 @@ TEST_F(UsersViewAgainstDemo, CreatesACollaboratorWithEveryFieldAndTheServerKeeps
     EXPECT_EQ(signInStatus(QStringLiteral("mariana.ruiz@demo.example"), QStringLiteral("clave1234")), 200);
 }
 
+TEST_F(UsersViewAgainstDemo, AnEmailInUseIsToldInTheFormWhichKeepsWhatWasTypedUntilTheRetrySaves) {
+    const qsizetype before = view->users().size();
+    click(view.get(), QStringLiteral("create_user_button"));
+    QPointer<UserFormDialog> form = waitForDialog<UserFormDialog>();
+    ASSERT_NE(form, nullptr);
+    const QString taken = demo["colaborador"].email;
+    const QList<std::pair<QString, QString>> typed = {
+        {"user_name_field", "Rocío Pérez Lara"}, {"user_email_field", taken}, {"user_pin_field", "clave5678"},
+        {"user_puesto_field", "Auditora"},       {"user_domicilio_field", "Calle 5 de Mayo 12, León"}};
+    for (const auto& [name, text] : typed) fill(form, name, text);
+    click(form, QStringLiteral("save_user_button"));
+
+    // While the server has it the form waits, and closing it is refused.
+    EXPECT_TRUE(form->isSaving());
+    EXPECT_FALSE(find<QPushButton>(form, "save_user_button")->isEnabled());
+    EXPECT_FALSE(find<QPushButton>(form, "cancel_user_button")->isEnabled());
+    form->close();
+    EXPECT_TRUE(form->isVisible());
+
+    auto* box = find<QLabel>(form, "form_save_error");
+    ASSERT_TRUE(waitFor([&] { return box->isVisibleTo(form); }));
+    EXPECT_TRUE(box->text().startsWith("Error al crear usuario: ")) << box->text().toStdString();
+    EXPECT_EQ(box->property("tone"), "error");
+    EXPECT_TRUE(form->isVisible());
+    for (const auto& [name, text] : typed) {
+        auto* line = qobject_cast<QLineEdit*>(findWidget(form, name));
+        EXPECT_EQ(line ? line->text() : find<QPlainTextEdit>(form, name)->toPlainText(), text) << name.toStdString();
+    }
+    EXPECT_TRUE(find<QPushButton>(form, "save_user_button")->isEnabled());
+    EXPECT_EQ(snackText(view.get()), "") << "the failure is told once, in the form";
+
+    fill(form, "user_email_field", "rocio.perez@demo.example");
+    click(form, QStringLiteral("save_user_button"));
+    ASSERT_TRUE(waitForSnack(view.get(), QStringLiteral("Usuario creado: Rocío Pérez Lara")));
+    EXPECT_TRUE(waitFor([&] { return form.isNull(); }));
+    EXPECT_EQ(view->users().size(), before + 1);
+    const QJsonObject saved = serverUser(QStringLiteral("rocio.perez@demo.example"));
+    EXPECT_EQ(saved["puesto"].toString(), "Auditora");
+    EXPECT_EQ(serverUser(taken)["nombre"].toString(), "Diego Hernández Luna") << "the account in use is untouched";
+}
+
 TEST_F(UsersViewAgainstDemo, EditingKeepsThePinUnlessANewOneIsTyped) {
     const TestAccount diego = demo["colaborador"];
     editRow(diego.id, {{"user_puesto_field", "Líder de Soporte"}});

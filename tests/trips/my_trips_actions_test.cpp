@@ -13,6 +13,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -109,6 +111,46 @@ TEST_F(MyTripsActionsOnServer, ACollaboratorCreatesEditsClosesAndDeletesTrips) {
     ASSERT_TRUE(waitFor([&] { return snack(screen) == "Viaje \"Visita a proveedor\" eliminado."; }));
     EXPECT_EQ(screen->trips().size(), 1);
     EXPECT_EQ(server.get("/api/v1/trips/" + other, ana.token).status, 404);
+}
+
+TEST_F(MyTripsActionsOnServer, ATripSavedWhileTheServerIsDownStaysInTheFormUntilItIsBack) {
+    const TestAccount ana = server.createUser(company, "colaborador", "Ana Torres");
+    MainScreenHarness h(server.baseUrl());
+    h.signIn(ana);
+    auto* screen = h.open();
+
+    click(screen, "new_trip_button");
+    QPointer<TripFormDialog> form = waitForDialog<TripFormDialog>();
+    ASSERT_NE(form, nullptr);
+    const QList<std::pair<const char*, QString>> typed = {{"trip_name_field", "Auditoría en Querétaro"},
+                                                          {"trip_origin_field", "LEÓN"},
+                                                          {"trip_destination_field", "QUERÉTARO"},
+                                                          {"trip_budget_field", "3200.75"}};
+    for (const auto& [name, text] : typed) find<QLineEdit>(form, name)->setText(text);
+    find<QPlainTextEdit>(form, "trip_notes_field")->setPlainText("Llevar laptop");
+    server.stop();
+    click(form, "trip_form_save_button");
+
+    auto* box = find<QLabel>(form, "form_save_error");
+    ASSERT_TRUE(waitFor([&] { return box->isVisibleTo(form); }));
+    EXPECT_TRUE(box->text().startsWith("Error al guardar el viaje: ")) << box->text().toStdString();
+    EXPECT_TRUE(form->isVisible());
+    for (const auto& [name, text] : typed) EXPECT_EQ(find<QLineEdit>(form, name)->text(), text) << name;
+    EXPECT_EQ(find<QPlainTextEdit>(form, "trip_notes_field")->toPlainText(), "Llevar laptop");
+    EXPECT_TRUE(find<QPushButton>(form, "trip_form_save_button")->isEnabled());
+    EXPECT_TRUE(find<QPushButton>(form, "trip_form_cancel_button")->isEnabled());
+    EXPECT_TRUE(screen->trips().isEmpty());
+
+    server.start();
+    click(form, "trip_form_save_button");
+    ASSERT_TRUE(waitFor([&] { return snack(screen).startsWith("Viaje creado: Auditoría en Querétaro • Código: VIA-"); }))
+        << snack(screen).toStdString();
+    EXPECT_TRUE(waitFor([&] { return form.isNull(); }));
+    ASSERT_EQ(screen->trips().size(), 1);
+    const QJsonArray stored = server.get("/api/v1/trips?usuario_id=" + ana.id, ana.token).array();
+    ASSERT_EQ(stored.size(), 1) << "saved once";
+    EXPECT_EQ(stored.first().toObject().value("destino").toString(), "QUERÉTARO");
+    EXPECT_EQ(snack(screen), "Viaje creado: Auditoría en Querétaro • Código: " + *screen->trips().first().codigo());
 }
 
 TEST_F(MyTripsActionsOnServer, AnAccountantAssignsTheTripToAnActiveCollaboratorOrThemself) {

@@ -1,11 +1,14 @@
 // Screenshots of the main screen and its dialogs in light and dark, under build/screens/.
 #include "features/trips/presentation/dialogs/trip_form_dialog.h"
 #include "features/trips/presentation/widgets/navigation_drawer.h"
+#include "support/dialog_screenshots.h"
 #include "support/fake_platform.h"
+#include "support/sample_records.h"
 #include "support/local_main_screen.h"
 #include "support/screenshots.h"
 #include "trips/main_screen_harness.h"
 
+#include <QLabel>
 #include <gtest/gtest.h>
 
 using namespace kovalta;
@@ -76,6 +79,26 @@ TEST_F(MainScreenScreenshots, TripFormWithFieldErrors) {
             return form;
         },
         {QSize(560, 720), QSize(560, 640)});
+}
+
+TEST_F(MainScreenScreenshots, TripFormWhoseSaveFailed) {
+    MainScreenHarness h(server->baseUrl());
+    h.signIn(server->demoAccounts().value("colaborador"));
+    saveScreenshots(
+        "trip-form-save-failed",
+        [&] {
+            // An edit of a trip the server does not have: it answers 404.
+            TripFormOptions options;
+            options.tripToEdit = sampleTrip("no-existe", h.session.currentUser().id());
+            options.save = [&](Trip t) { return answerAfter(h.trips.updateTrip(t), t); };
+            auto* form = new TripFormDialog(options, nullptr);
+            QWidget* host = dialogOverWindow(form);
+            host->show();
+            click(form, "trip_form_save_button");
+            EXPECT_TRUE(waitFor([&] { return form->saveErrorBox()->isVisibleTo(form); }));
+            return host;
+        },
+        {QSize(960, 640)});
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QVBoxLayout>
@@ -63,8 +64,9 @@ void addPair(QVBoxLayout* column, const QString& leftLabel, QWidget* left, const
 }  // namespace
 
 UserFormDialog::UserFormDialog(UserFormOptions options, QWidget* parent)
-    : AppDialog(titleFor(options), iconFor(options), AppTheme::current().scheme().primary, 560, parent),
-      _options(std::move(options)) {
+    : FormDialog(titleFor(options), iconFor(options), AppTheme::current().scheme().primary, 560, parent),
+      _options(std::move(options)),
+      _newId(_options.userToEdit ? QString() : newUuidV4()) {
     setObjectName(QStringLiteral("user_form_dialog"));
     const std::optional<User>& u = _options.userToEdit;
     auto value = [&](auto getter) -> std::optional<QString> { return u ? ((*u).*getter)() : std::nullopt; };
@@ -164,6 +166,7 @@ UserFormDialog::UserFormDialog(UserFormOptions options, QWidget* parent)
                                   QStringLiteral("filled"), QStringLiteral("save_user_button"), QStringLiteral("save"));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(save, &QPushButton::clicked, this, [this] { _onSave(); });
+    setSaveButtons(save, cancel);
     resize(640, 720);
     _nombre->setFocus();
 }
@@ -224,12 +227,12 @@ bool UserFormDialog::_validate() {
     return ok;
 }
 
-void UserFormDialog::_onSave() {
-    if (!_validate()) return;
+QCoro::Task<> UserFormDialog::_onSave() {
+    if (isSaving() || !_validate()) co_return;
     const std::optional<User>& u = _options.userToEdit;
     const QDateTime now = platform::now();
     UserFields f;
-    f.id = u ? u->id() : newUuidV4();
+    f.id = u ? u->id() : _newId;
     f.nombre = _nombre->text().trimmed();
     f.email = _email->text().trimmed().toLower();
     f.rol = _role ? UserRole::fromString(_role->currentData().toString()) : (u ? u->rol() : UserRole(UserRole::colaborador));
@@ -250,7 +253,13 @@ void UserFormDialog::_onSave() {
     f.empresaId = _company ? std::optional(_company->currentData().toString()) : _selectedCompanyId;
     f.createdAt = u ? u->createdAt() : now;
     f.updatedAt = now;
-    _result = User::create(std::move(f));
+    User built = User::create(std::move(f));
+    if (_options.save) {
+        QPointer self(this);
+        const bool saved = co_await runSave(_options.save(built), _options.saveFailurePrefix);
+        if (!self || !saved) co_return;
+    }
+    _result = std::move(built);
     accept();
 }
 

@@ -1,12 +1,13 @@
 #pragma once
 
-#include "core/widgets/app_dialog.h"
+#include "core/widgets/form_dialog.h"
 #include "features/auth/domain/models/user.h"
 #include "features/superadmin/domain/models/company.h"
 
 #include <QList>
 #include <QCoroTask>
 
+#include <functional>
 #include <optional>
 
 class QCheckBox;
@@ -23,17 +24,21 @@ struct UserFormOptions {
     bool isSelfEditing = false;
     QList<Company> availableCompanies{};
     std::optional<QString> defaultEmpresaId{};
+    // Stores the record. When given, the form stays open until it ends and tells
+    // a failure itself, as saveFailurePrefix + the reason.
+    std::function<QCoro::Task<>(User)> save{};
+    QString saveFailurePrefix{};
 };
 
 // Creates or edits a user record. It validates and normalises what was typed
-// and answers the record; it sends nothing itself.
-class UserFormDialog : public AppDialog {
+// and answers the record, saved first when given a save step.
+class UserFormDialog : public FormDialog {
     Q_OBJECT
 public:
     static constexpr int kMinPinLength = 4;
 
     UserFormDialog(UserFormOptions options, QWidget* parent);
-    // The record built on save, or nothing when cancelled.
+    // The record built (and saved, with a save step), or nothing when cancelled.
     static QCoro::Task<std::optional<User>> show(QWidget* context, UserFormOptions options);
 
     const std::optional<User>& result() const { return _result; }
@@ -43,11 +48,13 @@ private:
     void _buildRoleChoice();
     void _onRoleChanged();
     bool _validate();
-    void _onSave();
+    QCoro::Task<> _onSave();
 
     UserFormOptions _options;
     std::optional<User> _result;
     std::optional<QString> _selectedCompanyId;
+    // A new user keeps one id across tries, so a retry cannot create them twice.
+    QString _newId;
 
     QLineEdit* _nombre;
     QLineEdit* _email;

@@ -1,6 +1,5 @@
 #include "features/auth/presentation/dialogs/user_profile_dialog.h"
 
-#include "core/common/async.h"
 #include "core/platform/platform.h"
 #include "core/theme/status_colors.h"
 #include "core/theme/app_theme.h"
@@ -277,26 +276,17 @@ QCoro::Task<> UserProfileDialog::editProfile() {
     UserFormOptions options;
     options.userToEdit = _currentUser;
     options.isSelfEditing = !_sessionService->canManageUsers();
+    options.save = [repository = _usersRepository](User changed) { return repository->updateUser(std::move(changed)); };
+    options.saveFailurePrefix = QStringLiteral("Error al actualizar el perfil: ");
     const std::optional<User> saved = co_await UserFormDialog::show(this, options);
     if (!self || !saved) co_return;
-    const std::optional<QString> failure =
-        co_await failureOf(_usersRepository->updateUser(*saved), QStringLiteral("Error al actualizar el perfil: "));
+    // Saved; when the reload fails the session keeps the user it had.
+    try {
+        co_await _sessionService->refreshCurrentUser();
+    } catch (const std::exception&) {
+    }
     if (!self) co_return;
-    if (!failure) {
-        // Saved; when the reload fails the session keeps the user it had.
-        try {
-            co_await _sessionService->refreshCurrentUser();
-        } catch (const std::exception&) {
-        }
-        if (!self) co_return;
-    }
     SnackBarOptions message;
-    if (failure) {
-        message.background = AppTheme::current().scheme().error;
-        message.foreground = AppTheme::current().scheme().onError;
-        SnackBar::show(this, *failure, message);
-        co_return;
-    }
     if (_sessionService->hasCurrentUser()) _currentUser = _sessionService->currentUser();
     _rebuild();
     message.durationMs = 2000;

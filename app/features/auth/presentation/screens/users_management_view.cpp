@@ -201,11 +201,10 @@ QCoro::Task<> UsersManagementView::createUser() {
     UserFormOptions options;
     options.availableCompanies = _availableCompanies;
     options.defaultEmpresaId = _companyId;
+    options.save = [repository = _usersRepository](User user) { return repository->createUser(std::move(user)); };
+    options.saveFailurePrefix = QStringLiteral("Error al crear usuario: ");
     const std::optional<User> created = co_await UserFormDialog::show(this, options);
     if (!self || !created) co_return;
-    const bool done =
-        co_await runChange(this, _usersRepository->createUser(*created), QStringLiteral("Error al crear usuario: "));
-    if (!self || !done) co_return;
     co_await loadUsers();
     if (self) SnackBar::show(this, QStringLiteral("Usuario creado: ") + created->nombre());
 }
@@ -216,11 +215,10 @@ QCoro::Task<> UsersManagementView::editUser(User user) {
     options.userToEdit = user;
     options.availableCompanies = _availableCompanies;
     options.defaultEmpresaId = _companyId;
+    options.save = [repository = _usersRepository](User changed) { return repository->updateUser(std::move(changed)); };
+    options.saveFailurePrefix = QStringLiteral("Error al actualizar usuario: ");
     const std::optional<User> saved = co_await UserFormDialog::show(this, options);
     if (!self || !saved) co_return;
-    const bool done =
-        co_await runChange(this, _usersRepository->updateUser(*saved), QStringLiteral("Error al actualizar usuario: "));
-    if (!self || !done) co_return;
     // The session follows one's own changes; its outcome does not hold this flow.
     if (_isSignedInUser(*saved)) {
         // Without the PIN: the session never holds one, and with it the session would try a sign-in.

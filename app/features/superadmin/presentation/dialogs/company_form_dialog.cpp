@@ -1,6 +1,5 @@
 #include "features/superadmin/presentation/dialogs/company_form_dialog.h"
 
-#include "core/common/errors.h"
 #include "core/common/text_formatters.h"
 #include "core/theme/status_colors.h"
 #include "core/theme/app_theme.h"
@@ -38,18 +37,12 @@ QString looseEmailError(const QString& email, const QString& blankMessage) {
 }  // namespace
 
 CompanyFormDialog::CompanyFormDialog(SuperAdminRepository* repository, QWidget* parent)
-    : AppDialog(QStringLiteral("Alta de Nueva Empresa"), QStringLiteral("add_business"),
-                StatusColors::current().teal, 500, parent),
+    : FormDialog(QStringLiteral("Alta de Nueva Empresa"), QStringLiteral("add_business"),
+                 StatusColors::current().teal, 500, parent),
       _repository(repository) {
     setObjectName(QStringLiteral("company_form_dialog"));
     QVBoxLayout* form = content();
-    _errorBox = new QLabel(this);
-    _errorBox->setObjectName(QStringLiteral("company_form_error"));
-    _errorBox->setProperty("role", QStringLiteral("messageBox"));
-    _errorBox->setProperty("tone", QStringLiteral("error"));
-    _errorBox->setWordWrap(true);
-    _errorBox->hide();
-    form->addWidget(_errorBox);
+    saveErrorBox()->setObjectName(QStringLiteral("company_form_error"));
 
     form->addWidget(formSectionTitle(QStringLiteral("Datos de la Empresa / Razón Social"), QStringLiteral("business")));
     _name = lineEdit(QStringLiteral("new_company_name_field"), QStringLiteral("Ej. Grupo Industrial del Norte S.A."), this);
@@ -82,11 +75,12 @@ CompanyFormDialog::CompanyFormDialog(SuperAdminRepository* repository, QWidget* 
     _password->setEchoMode(QLineEdit::Password);
     _passwordError = addLabelledField(form, QStringLiteral("Contraseña Temporal de Acceso *"), _password);
 
-    _cancel = addButton(QStringLiteral("Cancelar"), QStringLiteral("text"), QStringLiteral("cancel_company_button"));
-    _submit = addButton(QStringLiteral("Dar de Alta Empresa"), QStringLiteral("filled"), QStringLiteral("register_company_button"),
-                        QStringLiteral("add_business"));
-    connect(_cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(_submit, &QPushButton::clicked, this, [this] { submit(); });
+    auto* cancel = addButton(QStringLiteral("Cancelar"), QStringLiteral("text"), QStringLiteral("cancel_company_button"));
+    auto* submitButton = addButton(QStringLiteral("Dar de Alta Empresa"), QStringLiteral("filled"),
+                                    QStringLiteral("register_company_button"), QStringLiteral("add_business"));
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(submitButton, &QPushButton::clicked, this, [this] { submit(); });
+    setSaveButtons(submitButton, cancel, QStringLiteral("Registrando..."));
     resize(560, 700);
     _name->setFocus();
 }
@@ -112,18 +106,11 @@ bool CompanyFormDialog::_validate() {
     return ok;
 }
 
-void CompanyFormDialog::_setSubmitting(bool submitting) {
-    _submitting = submitting;
-    _submit->setText(submitting ? QStringLiteral("Registrando...") : QStringLiteral("Dar de Alta Empresa"));
-    _submit->setEnabled(!submitting);
-    _cancel->setEnabled(!submitting);
-}
+QString CompanyFormDialog::describeFailure(const std::exception& error) const { return consoleFailureText(error); }
 
 QCoro::Task<> CompanyFormDialog::submit() {
-    if (_submitting || !_validate()) co_return;
+    if (isSaving() || !_validate()) co_return;
     QPointer self(this);
-    _setSubmitting(true);
-    _errorBox->hide();
     NewCompany input;
     input.nombreEmpresa = _name->text().trimmed();
     input.rfc = _rfc->text().trimmed().toUpper();
@@ -133,20 +120,10 @@ QCoro::Task<> CompanyFormDialog::submit() {
     input.emailContacto = _contactEmail->text().trimmed().toLower();
     input.password = _password->text();
     input.estatus = QStringLiteral("activo");
-    std::optional<QString> failure;
-    try {
-        _created = co_await _repository->createCompany(input);
-    } catch (const std::exception& e) {
-        failure = consoleFailureText(e);
-    }
-    if (!self) co_return;
-    if (!failure) {
-        accept();
-        co_return;
-    }
-    _setSubmitting(false);
-    _errorBox->setText(*failure);
-    _errorBox->show();
+    auto created = co_await runSave(_repository->createCompany(input), QString());
+    if (!self || !created) co_return;
+    _created = std::move(created);
+    accept();
 }
 
 QCoro::Task<std::optional<Company>> CompanyFormDialog::show(QWidget* context, SuperAdminRepository* repository) {

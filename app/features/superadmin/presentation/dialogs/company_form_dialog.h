@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/widgets/app_dialog.h"
+#include "core/widgets/form_dialog.h"
 #include "features/superadmin/domain/models/company.h"
 
 #include <QCoroTask>
@@ -9,14 +9,13 @@
 
 class QLabel;
 class QLineEdit;
-class QPushButton;
 
 namespace kovalta {
 
 class SuperAdminRepository;
 
 // Registers a new company together with its first administrator.
-class CompanyFormDialog : public AppDialog {
+class CompanyFormDialog : public FormDialog {
     Q_OBJECT
 public:
     static constexpr int kMinPasswordLength = 6;
@@ -28,18 +27,16 @@ public:
     const std::optional<Company>& created() const { return _created; }
     QCoro::Task<> submit();
 
+protected:
+    QString describeFailure(const std::exception& error) const override;
+
 private:
     bool _validate();
-    void _setSubmitting(bool submitting);
 
     SuperAdminRepository* _repository;
     std::optional<Company> _created;
-    bool _submitting = false;
-    QLabel* _errorBox;
     QLineEdit *_name, *_contactEmail, *_rfc, *_phone, *_adminName, *_adminEmail, *_password;
     QLabel *_nameError, *_contactEmailError, *_rfcError, *_adminNameError, *_adminEmailError, *_passwordError;
-    QPushButton* _cancel;
-    QPushButton* _submit;
 };
 
 }  // namespace kovalta

@@ -48,10 +48,11 @@ std::optional<double> TripFormDialog::parseBudget(const QString& text) {
 }
 
 TripFormDialog::TripFormDialog(TripFormOptions options, QWidget* parent)
-    : AppDialog(options.tripToEdit ? QStringLiteral("Editar viaje") : QStringLiteral("Nuevo viaje"),
+    : FormDialog(options.tripToEdit ? QStringLiteral("Editar viaje") : QStringLiteral("Nuevo viaje"),
                 options.tripToEdit ? QStringLiteral("edit") : QStringLiteral("flight_takeoff"),
                 AppTheme::current().scheme().primary, 480, parent),
-      _options(std::move(options)) {
+      _options(std::move(options)),
+      _newId(_options.tripToEdit ? QString() : newUuidV4()) {
     setObjectName(QStringLiteral("trip_form_dialog"));
     const auto& edited = _options.tripToEdit;
     auto* column = content();
@@ -115,7 +116,8 @@ TripFormDialog::TripFormDialog(TripFormOptions options, QWidget* parent)
     auto* save = addButton(edited ? QStringLiteral("Guardar cambios") : QStringLiteral("Crear viaje"), QStringLiteral("filled"),
                            QStringLiteral("trip_form_save_button"), QStringLiteral("check"));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(save, &QPushButton::clicked, this, &TripFormDialog::_onSave);
+    connect(save, &QPushButton::clicked, this, [this] { _onSave(); });
+    setSaveButtons(save, cancel);
 
     // Initial values.
     if (edited) {
@@ -212,21 +214,21 @@ bool TripFormDialog::_runFieldChecks() {
     return firstBad == nullptr;
 }
 
-void TripFormDialog::_onSave() {
-    if (!_runFieldChecks()) return;
+QCoro::Task<> TripFormDialog::_onSave() {
+    if (isSaving() || !_runFieldChecks()) co_return;
     const auto budget = parseBudget(_budget->text());
     if (!budget || *budget < 0) {
         SnackBar::show(this, QStringLiteral("El presupuesto asignado debe ser un número decimal válido mayor o igual a cero."));
-        return;
+        co_return;
     }
     if (_endDate < _startDate) {
         SnackBar::show(this, QStringLiteral("La fecha de fin no puede ser anterior a la fecha de inicio."));
-        return;
+        co_return;
     }
     const QDateTime now = platform::now();
     const auto& edited = _options.tripToEdit;
     TripFields f;
-    f.id = edited ? edited->id() : newUuidV4();
+    f.id = edited ? edited->id() : _newId;
     f.nombre = _name->text().trimmed();
     f.presupuestoAsignado = *budget;
     f.fechaInicio = _startDate.startOfDay();
@@ -249,12 +251,20 @@ void TripFormDialog::_onSave() {
     }
     f.createdAt = edited ? edited->createdAt() : now;
     f.updatedAt = now;
+    std::optional<Trip> built;
     try {
-        _result = Trip::create(std::move(f));
+        built = Trip::create(std::move(f));
     } catch (const AppError& e) {
         SnackBar::show(this, e.toString());
-        return;
+        co_return;
     }
+    if (_options.save) {
+        QPointer self(this);
+        built = co_await runSave(_options.save(*built), edited ? QStringLiteral("Error al actualizar el viaje: ")
+                                                               : QStringLiteral("Error al guardar el viaje: "));
+        if (!self || !built) co_return;
+    }
+    _result = std::move(built);
     accept();
 }
 

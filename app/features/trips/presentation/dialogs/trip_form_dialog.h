@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/widgets/app_dialog.h"
+#include "core/widgets/form_dialog.h"
 #include "features/auth/domain/models/user.h"
 #include "features/trips/domain/models/trip.h"
 
@@ -8,6 +8,7 @@
 #include <QList>
 #include <QCoroTask>
 
+#include <functional>
 #include <optional>
 
 class QComboBox;
@@ -26,14 +27,17 @@ struct TripFormOptions {
     // Whether the creator chooses the trip's collaborator among assignableUsers.
     bool allowAssignment = false;
     QList<User> assignableUsers;
+    // Stores the trip and answers it as stored (a new one gets its code). When
+    // given, the form stays open until it ends and tells a failure itself.
+    std::function<QCoro::Task<Trip>(Trip)> save;
 };
 
-// Creates or edits a trip. It only builds the record; the caller saves it.
-class TripFormDialog : public AppDialog {
+// Creates or edits a trip: builds the record and, when given a save step, saves it.
+class TripFormDialog : public FormDialog {
     Q_OBJECT
 public:
     TripFormDialog(TripFormOptions options, QWidget* parent);
-    // The trip built from the form, or nothing when cancelled.
+    // The trip built from the form (as stored, with a save step), or nothing when cancelled.
     static QCoro::Task<std::optional<Trip>> show(QWidget* context, TripFormOptions options = {});
 
     // The budget as typed: a point for decimals, no thousands separators; blanks around are ignored.
@@ -45,7 +49,7 @@ public:
 
     QCoro::Task<> _pickStartDate();
     QCoro::Task<> _pickEndDate();
-    void _onSave();
+    QCoro::Task<> _onSave();
 
 private:
     bool _showsAssignee() const;
@@ -57,6 +61,8 @@ private:
     QDate _startDate;
     QDate _endDate;
     std::optional<QString> _selectedUserId;
+    // A new trip keeps one id across tries, so a retry cannot store it twice.
+    QString _newId;
     std::optional<Trip> _result;
 
     QLineEdit* _name;

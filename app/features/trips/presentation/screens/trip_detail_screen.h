@@ -90,6 +90,8 @@ private:
     QCoro::Task<> _refreshWithMessage();
     // Saves a changed trip; once saved it is the trip shown.
     QCoro::Task<> _saveTrip(Trip changed, QString failurePrefix, QString success);
+    // Shows a trip that was just saved and says so.
+    void _showSavedTrip(Trip saved, const QString& success);
     TripExpenseFlowContext _expenseFlowContext();
     // The window's width, which the breakpoints read.
     int _windowWidth() const;

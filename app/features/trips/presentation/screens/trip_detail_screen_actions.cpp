@@ -7,6 +7,7 @@
 #include "core/platform/platform.h"
 #include "core/theme/status_colors.h"
 #include "core/widgets/confirm_dialog.h"
+#include "core/widgets/form_dialog.h"
 #include "core/widgets/snack_bar.h"
 #include "features/auth/domain/services/session_service.h"
 #include "features/expenses/data/repositories/expenses_repository.h"
@@ -29,7 +30,11 @@ QCoro::Task<> TripDetailScreen::_saveTrip(Trip changed, QString failurePrefix, Q
         _showMessage(*failure);
         co_return;
     }
-    _currentTrip = changed;
+    _showSavedTrip(std::move(changed), success);
+}
+
+void TripDetailScreen::_showSavedTrip(Trip saved, const QString& success) {
+    _currentTrip = std::move(saved);
     // A new budget shows at once, without reloading the expenses.
     if (_summary) _summary = TripBudgetSummary::calculate(_expenses, _currentTrip);
     refresh();
@@ -41,9 +46,12 @@ QCoro::Task<> TripDetailScreen::_editTrip() {
     TripFormOptions options;
     options.tripToEdit = _currentTrip;
     options.usuarioId = _currentTrip.usuarioId();
+    options.save = [repository = _tripsRepository](Trip changed) {
+        return answerAfter(repository->updateTrip(changed), changed);
+    };
     const auto edited = co_await TripFormDialog::show(this, options);
     if (!self || !edited) co_return;
-    co_await _saveTrip(*edited, QStringLiteral("Error al actualizar el viaje: "), QStringLiteral("Viaje actualizado correctamente."));
+    _showSavedTrip(*edited, QStringLiteral("Viaje actualizado correctamente."));
 }
 
 QCoro::Task<> TripDetailScreen::_closeTrip() {

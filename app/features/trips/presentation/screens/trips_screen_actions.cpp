@@ -6,6 +6,7 @@
 #include "core/common/url_path.h"
 #include "core/platform/platform.h"
 #include "core/services/server_config_service.h"
+#include "core/widgets/form_dialog.h"
 #include "core/widgets/page_stack.h"
 #include "core/widgets/snack_bar.h"
 #include "features/auth/data/repositories/users_repository.h"
@@ -82,22 +83,11 @@ QCoro::Task<> TripsScreen::_createTrip() {
     options.usuarioId = me.id();
     options.allowAssignment = allowAssignment;
     options.assignableUsers = assignable;
-    const auto trip = co_await TripFormDialog::show(this, options);
-    if (!self || !trip) co_return;
-    std::optional<QString> failure;
-    std::optional<Trip> created;
-    try {
-        created = co_await _repository->createTripAndReturn(*trip);
-        if (!self) co_return;
-        co_await _loadTrips();
-    } catch (const std::exception& e) {
-        failure = errorText(e);
-    }
+    options.save = [repository = _repository](Trip trip) { return repository->createTripAndReturn(std::move(trip)); };
+    const auto created = co_await TripFormDialog::show(this, options);
+    if (!self || !created) co_return;
+    co_await _loadTrips();
     if (!self) co_return;
-    if (failure) {
-        _showMessage(QStringLiteral("Error al guardar el viaje: ") + *failure);
-        co_return;
-    }
     const Trip shown = *created;
     SnackBar::show(this,
                    QStringLiteral("Viaje creado: %1 • Código: %2")
@@ -111,19 +101,13 @@ QCoro::Task<> TripsScreen::_editTrip(Trip trip) {
     QPointer self(this);
     TripFormOptions options;
     options.tripToEdit = trip;
+    options.save = [repository = _repository](Trip changed) {
+        return answerAfter(repository->updateTrip(changed), changed);
+    };
     const auto edited = co_await TripFormDialog::show(this, options);
     if (!self || !edited) co_return;
-    std::optional<QString> failure;
-    try {
-        co_await _repository->updateTrip(*edited);
-        if (!self) co_return;
-        co_await _loadTrips();
-    } catch (const std::exception& e) {
-        failure = errorText(e);
-    }
-    if (!self) co_return;
-    _showMessage(failure ? QStringLiteral("Error al actualizar el viaje: ") + *failure
-                         : QStringLiteral("Viaje \"%1\" actualizado.").arg(edited->nombre()));
+    co_await _loadTrips();
+    if (self) _showMessage(QStringLiteral("Viaje \"%1\" actualizado.").arg(edited->nombre()));
 }
 
 QCoro::Task<> TripsScreen::_closeTrip(Trip trip) {
