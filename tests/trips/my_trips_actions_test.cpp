@@ -39,16 +39,22 @@ protected:
         server.start();
         company = server.createCompany("Transportes del Centro");
     }
+    // The main screen signed in as the account.
+    TripsScreen* openAs(const TestAccount& account) {
+        harness = std::make_unique<MainScreenHarness>(server.baseUrl());
+        harness->signIn(account);
+        return harness->open();
+    }
+
     FakePlatform platform;
     ServerProcess server;
     TestCompany company;
+    std::unique_ptr<MainScreenHarness> harness;
 };
 
 TEST_F(MyTripsActionsOnServer, ACollaboratorCreatesEditsClosesAndDeletesTrips) {
     const TestAccount ana = server.createUser(company, "colaborador", "Ana Torres");
-    MainScreenHarness h(server.baseUrl());
-    h.signIn(ana);
-    auto* screen = h.open();
+    auto* screen = openAs(ana);
 
     // Create: no assignee list for a collaborator; the server gives the code.
     click(screen, "new_trip_button");
@@ -115,9 +121,7 @@ TEST_F(MyTripsActionsOnServer, ACollaboratorCreatesEditsClosesAndDeletesTrips) {
 
 TEST_F(MyTripsActionsOnServer, ATripSavedWhileTheServerIsDownStaysInTheFormUntilItIsBack) {
     const TestAccount ana = server.createUser(company, "colaborador", "Ana Torres");
-    MainScreenHarness h(server.baseUrl());
-    h.signIn(ana);
-    auto* screen = h.open();
+    auto* screen = openAs(ana);
 
     click(screen, "new_trip_button");
     QPointer<TripFormDialog> form = waitForDialog<TripFormDialog>();
@@ -159,9 +163,7 @@ TEST_F(MyTripsActionsOnServer, AnAccountantAssignsTheTripToAnActiveCollaboratorO
     const TestAccount gone = server.createUser(company, "colaborador", "Sin Acceso");
     server.createUser(company, "administrador", "Otra Admin");
     ASSERT_EQ(server.put("/api/v1/users/" + gone.id, company.admin.token, QJsonObject{{"activo", false}}).status, 200);
-    MainScreenHarness h(server.baseUrl());
-    h.signIn(eva);
-    auto* screen = h.open();
+    auto* screen = openAs(eva);
 
     click(screen, "new_trip_button");
     auto* form = waitForDialog<TripFormDialog>();
