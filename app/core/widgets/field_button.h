@@ -24,4 +24,9 @@ private:
     QLineEdit* _field;
 };
 
+// The show/hide button of a password field (hidden at first): an open eye
+// named "Mostrar contraseña" while hidden, a crossed one named "Ocultar
+// contraseña" while shown. Answers its action, named `objectName`.
+QAction* addPasswordToggle(QLineEdit* field, const QString& objectName);
+
 }  // namespace kovalta

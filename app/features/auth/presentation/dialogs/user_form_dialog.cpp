@@ -5,11 +5,10 @@
 #include "core/platform/platform.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/dialogs.h"
+#include "core/widgets/field_button.h"
 #include "core/widgets/form_fields.h"
-#include "core/widgets/material_icons.h"
 #include "features/auth/presentation/widgets/form_section_title.h"
 
-#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -100,18 +99,7 @@ UserFormDialog::UserFormDialog(UserFormOptions options, QWidget* parent)
 
     _pin = _lineEdit(QStringLiteral("user_pin_field"), QStringLiteral("Contraseña alfanumérica segura"), std::nullopt);
     _pin->setEchoMode(QLineEdit::Password);
-    const auto& c = AppTheme::current().scheme();
-    QAction* reveal = _pin->addAction(MaterialIcons::icon(QStringLiteral("visibility"), c.onSurfaceVariant),
-                                      QLineEdit::TrailingPosition);
-    reveal->setText(QStringLiteral("Mostrar contraseña"));
-    reveal->setObjectName(QStringLiteral("user_pin_visibility_action"));
-    connect(reveal, &QAction::triggered, this, [this, reveal] {
-        const bool masked = _pin->echoMode() == QLineEdit::Password;
-        _pin->setEchoMode(masked ? QLineEdit::Normal : QLineEdit::Password);
-        reveal->setText(masked ? QStringLiteral("Ocultar contraseña") : QStringLiteral("Mostrar contraseña"));
-        reveal->setIcon(MaterialIcons::icon(masked ? QStringLiteral("visibility_off") : QStringLiteral("visibility"),
-                                            AppTheme::current().scheme().onSurfaceVariant));
-    });
+    addPasswordToggle(_pin, QStringLiteral("user_pin_visibility_action"));
     _pinError = addLabelledField(form,
                                  editing ? QStringLiteral("Contraseña de acceso (dejar en blanco para conservar)")
                                          : QStringLiteral("Contraseña de acceso *"),

@@ -10,7 +10,6 @@
 #include "core/widgets/server_config_dialog.h"
 #include "features/auth/domain/services/session_service.h"
 
-#include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -169,12 +168,7 @@ QWidget* LoginScreen::_buildCard() {
     _password->setObjectName(QStringLiteral("login_password_input"));
     _password->setEchoMode(QLineEdit::Password);
     addFieldIcon(_password, QStringLiteral("lock_outline"), QStringLiteral("Contraseña"));
-    _visibilityToggle = new QAction(_password);
-    new FieldButton(_visibilityToggle, _password);
-    _visibilityToggle->setObjectName(QStringLiteral("login_password_visibility_toggle"));
-    connect(_visibilityToggle, &QAction::triggered, this, &LoginScreen::_togglePasswordVisibility);
-    _passwordHidden = false;
-    _togglePasswordVisibility();
+    addPasswordToggle(_password, QStringLiteral("login_password_visibility_toggle"));
     connect(_password, &QLineEdit::returnPressed, this, [this] { _submit(); });
     layout->addWidget(_password);
     layout->addSpacing(10);
@@ -190,18 +184,6 @@ QWidget* LoginScreen::_buildCard() {
     // Whoever gives this screen the focus gives it to the name field.
     setFocusProxy(_username);
     return card;
-}
-
-void LoginScreen::_togglePasswordVisibility() {
-    _passwordHidden = !_passwordHidden;
-    const auto t = theme();
-    _password->setEchoMode(_passwordHidden ? QLineEdit::Password : QLineEdit::Normal);
-    // An open eye while hidden (press to show), a crossed eye while visible.
-    _visibilityToggle->setIcon(MaterialIcons::icon(_passwordHidden ? QStringLiteral("visibility") : QStringLiteral("visibility_off"),
-                                                   t.scheme().onSurfaceVariant));
-    const QString toggleName = _passwordHidden ? QStringLiteral("Mostrar contraseña") : QStringLiteral("Ocultar contraseña");
-    _visibilityToggle->setText(toggleName);
-    _visibilityToggle->setToolTip(toggleName);
 }
 
 void LoginScreen::_setError(const QString& message) {

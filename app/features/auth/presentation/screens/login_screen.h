@@ -36,18 +36,15 @@ private:
     QCoro::Task<> _openServerConfig();
     void _setError(const QString& message);
     void _setLoading(bool loading);
-    void _togglePasswordVisibility();
 
     SessionService* _sessionService;
     std::function<void()> _onServerConfigChanged;
     QLineEdit* _username = nullptr;
     QLineEdit* _password = nullptr;
-    QAction* _visibilityToggle = nullptr;
     QPushButton* _submitButton = nullptr;
     QFrame* _errorBanner = nullptr;
     QLabel* _errorLabel = nullptr;
     bool _loading = false;
-    bool _passwordHidden = true;
     QString _errorMessage;
 };
 
