@@ -326,14 +326,15 @@ INSTANTIATE_TEST_SUITE_P(
 struct NetworkCase {
     const char* name;
     std::function<void(ScriptedServer&, HttpApiClient&)> arrange;
+    const char* message;
 };
 
 class HttpApiClientNetwork : public HttpApiClientTest, public ::testing::WithParamInterface<NetworkCase> {};
 
-TEST_P(HttpApiClientNetwork, RaisesThePlatformDescription) {
+TEST_P(HttpApiClientNetwork, RaisesASpanishDescription) {
     GetParam().arrange(server, client);
     const auto error = expectFailure<NetworkError>([&] { runTask(client.get("/api/v1/trips")); });
-    EXPECT_FALSE(error.toString().trimmed().isEmpty());
+    EXPECT_EQ(error.message(), QString::fromUtf8(GetParam().message));
     EXPECT_EQ(error.toString(), error.message());
 }
 
@@ -343,17 +344,21 @@ INSTANTIATE_TEST_SUITE_P(
         NetworkCase{"connectionRefused",
                     [](ScriptedServer&, HttpApiClient& c) {
                         c.updateConfig(QStringLiteral("http://127.0.0.1:%1").arg(unusedLoopbackPort()));
-                    }},
+                    },
+                    "El servidor rechazó la conexión."},
         // Qt sends a request once more when its connection closes before any answer.
         NetworkCase{"closedWithoutAnswer",
                     [](ScriptedServer& s, HttpApiClient&) {
                         s.setResponder([](const ReceivedRequest&) { return ScriptedAnswer::close(); });
-                    }},
+                    },
+                    "El servidor cerró la conexión sin responder."},
         NetworkCase{"droppedMidBody",
                     [](ScriptedServer& s, HttpApiClient&) {
                         s.enqueue(ScriptedAnswer::raw("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"a\""));
-                    }},
-        NetworkCase{"emptyAddress", [](ScriptedServer&, HttpApiClient& c) { c.updateConfig(""); }}),
+                    },
+                    "El servidor cerró la conexión sin responder."},
+        NetworkCase{"emptyAddress", [](ScriptedServer&, HttpApiClient& c) { c.updateConfig(""); },
+                    "La dirección del servidor no es válida."}),
     [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(HttpApiClientTest, OtherRequestsGoOnWhileOneWaits) {

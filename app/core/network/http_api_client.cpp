@@ -100,6 +100,26 @@ bool isTransportFailure(QNetworkReply::NetworkError error) {
            error == QNetworkReply::ProtocolFailure;
 }
 
+// What a person reads when no answer came: Qt's own descriptions are English.
+QString transportFailureText(const QNetworkReply& reply) {
+    switch (reply.error()) {
+    case QNetworkReply::ConnectionRefusedError: return QStringLiteral("El servidor rechazó la conexión.");
+    case QNetworkReply::RemoteHostClosedError: return QStringLiteral("El servidor cerró la conexión sin responder.");
+    case QNetworkReply::HostNotFoundError: return QStringLiteral("No se encontró el servidor.");
+    case QNetworkReply::TimeoutError: return QStringLiteral("Se agotó el tiempo de conexión con el servidor.");
+    case QNetworkReply::OperationCanceledError: return QStringLiteral("La solicitud se canceló.");
+    case QNetworkReply::SslHandshakeFailedError:
+        return QStringLiteral("No se pudo establecer una conexión segura con el servidor.");
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError: return QStringLiteral("Sin conexión de red.");
+    case QNetworkReply::ProtocolUnknownError: return QStringLiteral("La dirección del servidor no es válida.");
+    case QNetworkReply::ProtocolFailure: return QStringLiteral("La respuesta del servidor llegó incompleta.");
+    default: break;
+    }
+    const QString description = reply.errorString().trimmed();
+    return QStringLiteral("Error de red (%1)").arg(description.isEmpty() ? QString::number(reply.error()) : description);
+}
+
 // A quoted multipart file name: quotes and line breaks escaped as browsers do.
 QByteArray quotedFileName(const QString& name) {
     QByteArray encoded = name.toUtf8();
@@ -252,12 +272,7 @@ QCoro::Task<QJsonValue> HttpApiClient::_finish(QNetworkReply* sent, std::optiona
 
 QJsonValue HttpApiClient::_handleResponse(QNetworkReply* reply) {
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!statusAttribute.isValid() || isTransportFailure(reply->error())) {
-        const QString description = reply->errorString();
-        throw NetworkError(description.trimmed().isEmpty()
-                               ? QStringLiteral("Error de red (%1)").arg(static_cast<int>(reply->error()))
-                               : description);
-    }
+    if (!statusAttribute.isValid() || isTransportFailure(reply->error())) throw NetworkError(transportFailureText(*reply));
     const int status = statusAttribute.toInt();
     const QString text = decodeBody(reply->readAll(), reply->rawHeader("Content-Type"));
     const std::optional<QJsonValue> parsed = parseJson(text);
