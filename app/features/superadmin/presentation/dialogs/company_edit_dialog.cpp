@@ -24,18 +24,12 @@ std::optional<QString> absentWhenEmpty(const QString& text) {
 }  // namespace
 
 CompanyEditDialog::CompanyEditDialog(Company company, SuperAdminRepository* repository, QWidget* parent)
-    : AppDialog(QStringLiteral("Editar empresa: ") + company.nombre(), QStringLiteral("edit"),
-                AppTheme::current().scheme().primary, 520, parent),
+    : FormDialog(QStringLiteral("Editar empresa: ") + company.nombre(), QStringLiteral("edit"),
+                 AppTheme::current().scheme().primary, 520, parent),
       _company(std::move(company)), _repository(repository) {
     setObjectName(QStringLiteral("company_edit_dialog"));
     QVBoxLayout* form = content();
-    _errorBox = new QLabel(this);
-    _errorBox->setObjectName(QStringLiteral("company_edit_error"));
-    _errorBox->setProperty("role", QStringLiteral("messageBox"));
-    _errorBox->setProperty("tone", QStringLiteral("error"));
-    _errorBox->setWordWrap(true);
-    _errorBox->hide();
-    form->addWidget(_errorBox);
+    saveErrorBox()->setObjectName(QStringLiteral("company_edit_error"));
     auto field = [this](const QString& name, const QString& value) {
         auto* f = new QLineEdit(value, this);
         f->setObjectName(name);
@@ -52,11 +46,13 @@ CompanyEditDialog::CompanyEditDialog(Company company, SuperAdminRepository* repo
     addLabelledField(form, QStringLiteral("Teléfono"), _phone);
     _emailError = addLabelledField(form, QStringLiteral("Correo de contacto"), _email);
 
-    _cancel = addButton(QStringLiteral("Cancelar"), QStringLiteral("text"), QStringLiteral("cancel_superadmin_company_button"));
-    _save = addButton(QStringLiteral("Guardar"), QStringLiteral("filled"), QStringLiteral("save_superadmin_company_button"),
-                      QStringLiteral("save"));
-    connect(_cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(_save, &QPushButton::clicked, this, [this] { save(); });
+    QPushButton* cancel =
+        addButton(QStringLiteral("Cancelar"), QStringLiteral("text"), QStringLiteral("cancel_superadmin_company_button"));
+    QPushButton* saveButton = addButton(QStringLiteral("Guardar"), QStringLiteral("filled"),
+                                        QStringLiteral("save_superadmin_company_button"), QStringLiteral("save"));
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(saveButton, &QPushButton::clicked, this, [this] { save(); });
+    setSaveButtons(saveButton, cancel, QStringLiteral("Guardando..."));
     setFixedWidth(520);
     _name->setFocus();
 }
@@ -70,38 +66,20 @@ bool CompanyEditDialog::_validate() {
     return errors[0].isEmpty() && errors[1].isEmpty() && errors[2].isEmpty();
 }
 
-void CompanyEditDialog::_setSaving(bool saving) {
-    _saving = saving;
-    _save->setEnabled(!saving);
-    _cancel->setEnabled(!saving);
-    _save->setText(saving ? QStringLiteral("Guardando...") : QStringLiteral("Guardar"));
+QString CompanyEditDialog::describeFailure(const std::exception& error) const {
+    if (const auto* known = dynamic_cast<const AppError*>(&error)) return known->message();
+    return errorText(error);
 }
 
 QCoro::Task<> CompanyEditDialog::save() {
-    if (_saving || !_validate()) co_return;
+    if (isSaving() || !_validate()) co_return;
     QPointer self(this);
-    _setSaving(true);
-    _errorBox->hide();
     const QString name = _name->text().trimmed();
     const QString rfc = _rfc->text().trimmed().toUpper();
     const auto phone = absentWhenEmpty(_phone->text().trimmed());
     const auto email = absentWhenEmpty(_email->text().trimmed().toLower());
-    std::optional<QString> failure;
-    try {
-        co_await _repository->updateCompany(_company.id(), name, rfc, phone, email);
-    } catch (const AppError& e) {
-        failure = e.message();
-    } catch (const std::exception& e) {
-        failure = errorText(e);
-    }
-    if (!self) co_return;
-    if (!failure) {
-        accept();
-        co_return;
-    }
-    _setSaving(false);
-    _errorBox->setText(*failure);
-    _errorBox->show();
+    const bool saved = co_await runSave(_repository->updateCompany(_company.id(), name, rfc, phone, email), QString());
+    if (self && saved) accept();
 }
 
 QCoro::Task<bool> CompanyEditDialog::show(QWidget* context, Company company, SuperAdminRepository* repository) {
