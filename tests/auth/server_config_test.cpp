@@ -86,18 +86,18 @@ TEST(ConnectionTestInput, RefusedAndSilentServersFail) {
     EXPECT_LT(timer.elapsed(), 14000);
 }
 
-TEST(ServerAddressSetting, StoredTrimmedWithoutSlashesAndDefaultWithoutStore) {
+TEST(ServerAddressSetting, StoredTrimmedWithoutSlashesAndRefusedWithoutStore) {
     FakePlatform platform;
     ServerConfigService service;
     EXPECT_EQ(runTask(service.getServerUrl()), ServerConfigService::defaultServerUrl());
-    runTask(service.setServerUrl("  https://api.empresa.mx///  "));
+    EXPECT_TRUE(runTask(service.setServerUrl("  https://api.empresa.mx///  ")));
     EXPECT_EQ(platform.prefs().getString("kovalta_server_url"), "https://api.empresa.mx");
     EXPECT_EQ(runTask(ServerConfigService().getServerUrl()), "https://api.empresa.mx");
 
     platform.preferences->fail = true;
     ServerConfigService withoutStore;
     EXPECT_EQ(runTask(withoutStore.getServerUrl()), ServerConfigService::defaultServerUrl());
-    runTask(withoutStore.setServerUrl("http://otro"));  // silently nothing
+    EXPECT_FALSE(runTask(withoutStore.setServerUrl("http://otro")));
     EXPECT_EQ(platform.prefs().getString("kovalta_server_url"), "https://api.empresa.mx");
 }
 
@@ -142,6 +142,29 @@ TEST(ServerConfigDialogFlow, EmptyAddressIsRefusedThenSaveAnswersTrue) {
     EXPECT_FALSE(open.result.has_value());
 
     url->setText("http://servidor.local:8080/");
+    click(open.dialog, "save_server_config_button");
+    ASSERT_TRUE(waitFor([&] { return open.result.has_value(); }));
+    EXPECT_EQ(*open.result, std::optional<bool>(true));
+    EXPECT_EQ(platform.prefs().getString("kovalta_server_url"), "http://servidor.local:8080");
+}
+
+TEST(ServerConfigDialogFlow, AnAddressThisComputerCannotKeepIsToldAndTheDialogStays) {
+    FakePlatform platform;
+    platform.preferences->fail = true;  // the data folder cannot be opened
+    OpenDialog open(1000);
+    auto* url = find<QLineEdit>(open.dialog, "server_url_input");
+    ASSERT_TRUE(waitFor([&] { return url->text() == ServerConfigService::defaultServerUrl(); }));
+    url->setText("http://servidor.local:8080");
+    click(open.dialog, "save_server_config_button");
+    auto* result = find<QLabel>(open.dialog, "server_test_result_text");
+    ASSERT_TRUE(waitFor([&] { return result->text().startsWith("No se pudo guardar la URL en este equipo."); }));
+    EXPECT_FALSE(open.result.has_value());
+    EXPECT_EQ(url->text(), "http://servidor.local:8080");
+    auto* save = find<QPushButton>(open.dialog, "save_server_config_button");
+    EXPECT_TRUE(save->isEnabled());
+    EXPECT_EQ(save->text(), "Guardar configuración");
+
+    platform.preferences->fail = false;
     click(open.dialog, "save_server_config_button");
     ASSERT_TRUE(waitFor([&] { return open.result.has_value(); }));
     EXPECT_EQ(*open.result, std::optional<bool>(true));

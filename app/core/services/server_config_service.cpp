@@ -22,14 +22,16 @@ QCoro::Task<QString> ServerConfigService::getServerUrl() {
     co_return prefs->getString(kPreferenceKey).value_or(defaultServerUrl());
 }
 
-QCoro::Task<> ServerConfigService::setServerUrl(QString address) {
+QCoro::Task<bool> ServerConfigService::setServerUrl(QString address) {
     auto prefs = co_await _prefs.get();
-    if (!prefs) co_return;
+    if (!prefs) co_return false;
     try {
         prefs->setString(kPreferenceKey, normalizeUrl(address));
     } catch (const std::exception& e) {
         debugLog(QStringLiteral("No se pudo guardar la URL del servidor: %1").arg(QString::fromUtf8(e.what())));
+        co_return false;
     }
+    co_return true;
 }
 
 QCoro::Task<ConnectionTestResult> ServerConfigService::testConnection(QString address) {

@@ -28,7 +28,8 @@ public:
     static QString normalizeUrl(const QString& address);
 
     QCoro::Task<QString> getServerUrl();
-    QCoro::Task<> setServerUrl(QString address);
+    // False when this computer could not keep it (no preferences store).
+    QCoro::Task<bool> setServerUrl(QString address);
     QCoro::Task<ConnectionTestResult> testConnection(QString address);
 
 private:

@@ -129,9 +129,13 @@ ServerConfigDialog::ServerConfigDialog(QWidget* parent)
     _testing = false;
     _testButton->setText(QStringLiteral("Probar conexión"));
     _testButton->setIcon(MaterialIcons::icon(QStringLiteral("network_check"), c.primary, 18));
-    _saveButton->setText(_narrow ? QStringLiteral("Guardar") : QStringLiteral("Guardar configuración"));
+    _saveButton->setText(_saveLabel());
     _applyWidth();
     QCoro::connect(_load(), this, [] {});
+}
+
+QString ServerConfigDialog::_saveLabel() const {
+    return _narrow ? QStringLiteral("Guardar") : QStringLiteral("Guardar configuración");
 }
 
 void ServerConfigDialog::_applyWidth() {
@@ -180,9 +184,18 @@ QCoro::Task<> ServerConfigDialog::_save() {
     _saving = true;
     _saveButton->setEnabled(false);
     _saveButton->setText(QStringLiteral("Guardando..."));
-    co_await _service->setServerUrl(url);
+    const bool kept = co_await _service->setServerUrl(url);
     if (!self) co_return;
-    accept();
+    if (kept) {
+        accept();
+        co_return;
+    }
+    // Closing as saved would leave the program talking to the old address.
+    _saving = false;
+    _saveButton->setEnabled(true);
+    _saveButton->setText(_saveLabel());
+    _showResult(false, QStringLiteral("No se pudo guardar la URL en este equipo. Revisa los permisos de la carpeta de "
+                                      "datos de Kovalta e inténtalo de nuevo."));
 }
 
 void ServerConfigDialog::_showResult(bool success, const QString& message) {

@@ -37,6 +37,7 @@ private:
     QCoro::Task<> _save();
     void _showResult(bool success, const QString& message);
     void _applyWidth();
+    QString _saveLabel() const;
 
     std::unique_ptr<ServerConfigService> _service;
     QLineEdit* _url;
