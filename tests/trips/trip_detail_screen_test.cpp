@@ -307,6 +307,7 @@ TEST_F(TripDetailScreenTest, AFailedLoadShowsTheBannerAndKeepsWhatWasShown) {
     EXPECT_NE(tryFindWidget(&detail, "error_banner"), nullptr);
     EXPECT_EQ(detail.expenses().size(), 1) << "earlier data stays";
     EXPECT_NE(tryFindWidget(&detail, "trip_budget_summary_card"), nullptr);
+    EXPECT_NE(snack(&detail), "Lista de gastos actualizada.") << "the load failed";
     click(&detail, "error_banner_close_button");
     ASSERT_TRUE(waitFor([&] { return tryFindWidget(&detail, "error_banner") == nullptr; }));
 }

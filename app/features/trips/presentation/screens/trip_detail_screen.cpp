@@ -325,7 +325,8 @@ QCoro::Task<> TripDetailScreen::_loadExpenses() {
 QCoro::Task<> TripDetailScreen::_refreshWithMessage() {
     QPointer self(this);
     co_await _loadExpenses();
-    if (self) _showMessage(QStringLiteral("Lista de gastos actualizada."), 2000);
+    // A failed load has its banner; saying the list was updated would contradict it.
+    if (self && !_errorMessage) _showMessage(QStringLiteral("Lista de gastos actualizada."), 2000);
 }
 
 QCoro::Task<QString> TripDetailScreen::_uploadFile(platform::PickedFile file) {
