@@ -137,7 +137,11 @@ std::pair<ExpenseRecord, TripRecord> lockedExpense(RequestContext& context) {
     } catch (const ApiError&) {
         throw expenseNotFound();
     }
-    return {*expense, lockTrip(context, expense->viajeId)};
+    TripRecord trip = lockTrip(context, expense->viajeId);
+    // Read again under the lock: a change committed while we waited is the one to build on.
+    const auto current = context.server.expenses.findById(expense->id);
+    if (!current) throw expenseNotFound();
+    return {*current, std::move(trip)};
 }
 
 Reply updateExpense(RequestContext& context) {

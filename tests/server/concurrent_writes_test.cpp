@@ -121,6 +121,28 @@ TEST_P(ConcurrentWritesTest, AnExpenseDeletedWhileBeingChangedIsNotFound) {
     EXPECT_TRUE(s.get(QStringLiteral("/api/v1/trips/%1/expenses").arg(trip), worker.token).array().isEmpty());
 }
 
+TEST_P(ConcurrentWritesTest, AnEditBuildsOnTheChangeItWaitedFor) {
+    ServerProcess& s = server();
+    const TestCompany company = s.createCompany(QStringLiteral("Gastos editados S.A."));
+    const TestAccount worker = s.createUser(company, QStringLiteral("colaborador"));
+    const QString trip = idOf(createTrip(s, worker.token, QStringLiteral("Viaje compartido")));
+    const QString expense = idOf(createExpense(s, worker.token, trip, expenseBody(250)));
+
+    // Another writer holds the trip and changes the notes; this edit sends only the amount and the rest it must keep.
+    Statements theirs{{QStringLiteral("UPDATE gastos SET descripcion = ? WHERE id = ?"), {QStringLiteral("Notas nuevas"), expense}}};
+    if (GetParam() == DatabaseEngine::Postgres)
+        theirs.insert(theirs.begin(), {QStringLiteral("SELECT id FROM viajes WHERE id = ? FOR UPDATE"), {trip}});
+    QJsonObject amountOnly = expenseBody(300);
+    amountOnly.remove(QStringLiteral("descripcion"));
+    const ApiResponse answer = meetingACommit(theirs, [&] {
+        return s.put(QStringLiteral("/api/v1/expenses/") + expense, worker.token, amountOnly);
+    });
+    ASSERT_EQ(answer.status, 200) << answer.body.toStdString();
+    const QJsonObject stored = s.get(QStringLiteral("/api/v1/trips/%1/expenses").arg(trip), worker.token).array()[0].toObject();
+    EXPECT_EQ(stored[QStringLiteral("monto")].toDouble(), 300);
+    EXPECT_EQ(stored[QStringLiteral("descripcion")].toString(), QStringLiteral("Notas nuevas"));
+}
+
 TEST_P(ConcurrentWritesTest, AReceiptRemovedWhileAnExpenseNamesItIsRefused) {
     ServerProcess& s = server();
     const Receipt r = uploadedReceipt(QStringLiteral("Recibos barridos S.A."));
