@@ -47,6 +47,21 @@ protected:
         return meetingACommit(Statements{{statement, params}}, request);
     }
 
+    // A new company's worker with a trip and an expense of 250 on it.
+    struct WorkerExpense {
+        TestAccount worker;
+        QString trip;
+        QString expense;
+    };
+    WorkerExpense expenseOfANewWorker(const QString& companyName) {
+        ServerProcess& s = server();
+        WorkerExpense w;
+        w.worker = s.createUser(s.createCompany(companyName), QStringLiteral("colaborador"));
+        w.trip = idOf(createTrip(s, w.worker.token, QStringLiteral("Viaje breve")));
+        w.expense = idOf(createExpense(s, w.worker.token, w.trip, expenseBody(250)));
+        return w;
+    }
+
     // A stored receipt of a new company's worker, and an expense on their trip naming it.
     struct Receipt {
         TestAccount worker;
@@ -108,10 +123,7 @@ TEST_P(ConcurrentWritesTest, AUserDeletedWhileBeingChangedIsNotFound) {
 
 TEST_P(ConcurrentWritesTest, AnExpenseDeletedWhileBeingChangedIsNotFound) {
     ServerProcess& s = server();
-    const TestCompany company = s.createCompany(QStringLiteral("Gastos borrados S.A."));
-    const TestAccount worker = s.createUser(company, QStringLiteral("colaborador"));
-    const QString trip = idOf(createTrip(s, worker.token, QStringLiteral("Viaje breve")));
-    const QString expense = idOf(createExpense(s, worker.token, trip, expenseBody(250)));
+    const auto [worker, trip, expense] = expenseOfANewWorker(QStringLiteral("Gastos borrados S.A."));
 
     const ApiResponse answer = meetingACommit(QStringLiteral("DELETE FROM gastos WHERE id = ?"), {expense}, [&] {
         return s.put(QStringLiteral("/api/v1/expenses/") + expense, worker.token, expenseBody(300));
@@ -123,10 +135,7 @@ TEST_P(ConcurrentWritesTest, AnExpenseDeletedWhileBeingChangedIsNotFound) {
 
 TEST_P(ConcurrentWritesTest, AnEditBuildsOnTheChangeItWaitedFor) {
     ServerProcess& s = server();
-    const TestCompany company = s.createCompany(QStringLiteral("Gastos editados S.A."));
-    const TestAccount worker = s.createUser(company, QStringLiteral("colaborador"));
-    const QString trip = idOf(createTrip(s, worker.token, QStringLiteral("Viaje compartido")));
-    const QString expense = idOf(createExpense(s, worker.token, trip, expenseBody(250)));
+    const auto [worker, trip, expense] = expenseOfANewWorker(QStringLiteral("Gastos editados S.A."));
 
     // Another writer holds the trip and changes the notes; this edit sends only the amount and the rest it must keep.
     Statements theirs{{QStringLiteral("UPDATE gastos SET descripcion = ? WHERE id = ?"), {QStringLiteral("Notas nuevas"), expense}}};
