@@ -110,7 +110,10 @@ INSTANTIATE_TEST_SUITE_P(
                       AmountCase{"second_point", "1.2.3", "1.23", ""},
                       AmountCase{"leading_point", ".5", "5", ""},
                       AmountCase{"zero", "0", "0", "Ingrese un importe mayor a 0."},
-                      AmountCase{"zero_cents", "0.00", "0.00", "Ingrese un importe mayor a 0."}),
+                      AmountCase{"zero_cents", "0.00", "0.00", "Ingrese un importe mayor a 0."},
+                      AmountCase{"largest", "90071992547409.91", "90071992547409.91", ""},
+                      AmountCase{"beyond_cents_a_double_holds", "90071992547409.92", "90071992547409.92",
+                                 "El importe no puede ser mayor que $90,071,992,547,409.91."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ExpenseFormTest, NewExpenseFromTheFormAndItsRules) {

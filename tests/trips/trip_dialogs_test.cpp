@@ -93,7 +93,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BudgetCase{"blank_name_and_budget", "   ", "", {"El nombre del viaje es obligatorio.", "El presupuesto es obligatorio."}},
                       BudgetCase{"thousands_separator", "Ruta", "1,500", {"Ingrese un número válido."}},
                       BudgetCase{"words", "Ruta", "mil", {"Ingrese un número válido."}},
-                      BudgetCase{"negative", "Ruta", "-3", {"El presupuesto no puede ser negativo."}}),
+                      BudgetCase{"negative", "Ruta", "-3", {"El presupuesto no puede ser negativo."}},
+                      BudgetCase{"beyond_cents_a_double_holds", "Ruta", "1e300",
+                                 {"El presupuesto no puede ser mayor que $90,071,992,547,409.91."}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TripForm, CreatesATripFromTrimmedFieldsWithDefaultDates) {

@@ -1,5 +1,6 @@
 #include "core/common/money.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -7,9 +8,11 @@ namespace kovalta {
 
 std::int64_t toCents(double amount) {
     // Nudge past the binary representation error so 1.005 rounds as written
-    // (1.005 * 100 is 100.49999999999999 in doubles).
+    // (1.005 * 100 is 100.49999999999999 in doubles); never by a quarter cent
+    // or more, which for billions would move the amount to another cent.
     const double scaled = amount * 100.0;
-    const double nudged = scaled + std::copysign(1e-9 + std::fabs(scaled) * 1e-12, scaled);
+    const double slack = std::min(1e-9 + std::fabs(scaled) * 1e-12, 0.25);
+    const double nudged = scaled + std::copysign(slack, scaled);
     return static_cast<std::int64_t>(std::llround(nudged));
 }
 
@@ -37,5 +40,9 @@ QString formatPlainCents(std::int64_t cents) {
 QString formatMoney(double amount) { return formatCents(toCents(amount)); }
 
 QString formatMoneyMxn(double amount) { return formatMoney(amount) + QStringLiteral(" MXN"); }
+
+QString tooLargeAmountMessage(const QString& subject) {
+    return QStringLiteral("%1 no puede ser mayor que %2.").arg(subject, formatMoney(kLargestAmount));
+}
 
 }  // namespace kovalta

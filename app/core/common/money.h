@@ -5,6 +5,12 @@
 
 namespace kovalta {
 
+// The largest amount whose cents a double still holds exactly; the server
+// refuses larger amounts and budgets.
+inline constexpr double kLargestAmount = 90071992547409.91;
+// "El importe no puede ser mayor que $90,071,992,547,409.91." with the field's name.
+QString tooLargeAmountMessage(const QString& subject);
+
 // Whole cents, halves away from zero: every sum of money goes through here.
 std::int64_t toCents(double amount);
 double fromCents(std::int64_t cents);

@@ -1,5 +1,6 @@
 #include "features/expenses/presentation/widgets/expense_entry.h"
 
+#include "core/common/money.h"
 #include "core/widgets/date_field.h"
 #include "core/widgets/form_fields.h"
 #include "features/expenses/presentation/widgets/expense_category_selector.h"
@@ -19,6 +20,7 @@ bool ExpenseEntry::validate(const QString& notPositive) const {
     QString amountMessage;
     if (amountText.isEmpty()) amountMessage = QStringLiteral("El importe es obligatorio.");
     else if (!isNumber || !std::isfinite(value) || !(value > 0)) amountMessage = notPositive;
+    else if (value > kLargestAmount) amountMessage = tooLargeAmountMessage(QStringLiteral("El importe"));
     setFieldError(amountError, amountMessage);
     return hasSupplier && amountMessage.isEmpty();
 }

@@ -2,6 +2,7 @@
 
 #include "core/common/dates.h"
 #include "core/common/errors.h"
+#include "core/common/money.h"
 #include "core/common/uuid.h"
 #include "core/platform/platform.h"
 #include "core/theme/app_theme.h"
@@ -209,6 +210,8 @@ bool TripFormDialog::_runFieldChecks() {
         budgetError = QStringLiteral("Ingrese un número válido.");
     else if (*value < 0)
         budgetError = QStringLiteral("El presupuesto no puede ser negativo.");
+    else if (*value > kLargestAmount)
+        budgetError = tooLargeAmountMessage(QStringLiteral("El presupuesto"));
     check(_budgetError, _budget, budgetError);
     if (firstBad) firstBad->setFocus();
     return firstBad == nullptr;
