@@ -47,35 +47,36 @@ protected:
         return meetingACommit(Statements{{statement, params}}, request);
     }
 
-    // A new company's worker with a trip and an expense of 250 on it.
-    struct WorkerExpense {
+    // A new company's worker and a trip of theirs.
+    struct WorkerTrip {
         TestAccount worker;
         QString trip;
+    };
+    WorkerTrip tripOfANewWorker(const QString& companyName) {
+        ServerProcess& s = server();
+        const TestAccount worker = s.createUser(s.createCompany(companyName), QStringLiteral("colaborador"));
+        return {worker, idOf(createTrip(s, worker.token, QStringLiteral("Viaje breve")))};
+    }
+
+    // The same with an expense of 250 on the trip.
+    struct WorkerExpense : WorkerTrip {
         QString expense;
     };
     WorkerExpense expenseOfANewWorker(const QString& companyName) {
-        ServerProcess& s = server();
-        WorkerExpense w;
-        w.worker = s.createUser(s.createCompany(companyName), QStringLiteral("colaborador"));
-        w.trip = idOf(createTrip(s, w.worker.token, QStringLiteral("Viaje breve")));
-        w.expense = idOf(createExpense(s, w.worker.token, w.trip, expenseBody(250)));
+        WorkerExpense w{tripOfANewWorker(companyName), {}};
+        w.expense = idOf(createExpense(server(), w.worker.token, w.trip, expenseBody(250)));
         return w;
     }
 
     // A stored receipt of a new company's worker, and an expense on their trip naming it.
-    struct Receipt {
-        TestAccount worker;
-        QString trip;
+    struct Receipt : WorkerTrip {
         QString url;
         QString fileId;
         QJsonObject expense;
     };
     Receipt uploadedReceipt(const QString& companyName) {
-        ServerProcess& s = server();
-        Receipt r;
-        r.worker = s.createUser(s.createCompany(companyName), QStringLiteral("colaborador"));
-        r.trip = idOf(createTrip(s, r.worker.token, QStringLiteral("Viaje con recibo")));
-        r.url = s.upload(r.worker.token, "%PDF-1.4", QStringLiteral("r.pdf")).object()[QStringLiteral("url")].toString();
+        Receipt r{tripOfANewWorker(companyName), {}, {}, {}};
+        r.url = server().upload(r.worker.token, "%PDF-1.4", QStringLiteral("r.pdf")).object()[QStringLiteral("url")].toString();
         r.fileId = r.url.section(u'/', 4, 4);  // /api/v1/files/{id}/{name}
         r.expense = expenseBody(120);
         r.expense[QStringLiteral("ruta_archivo_pdf")] = r.url;
@@ -123,31 +124,31 @@ TEST_P(ConcurrentWritesTest, AUserDeletedWhileBeingChangedIsNotFound) {
 
 TEST_P(ConcurrentWritesTest, AnExpenseDeletedWhileBeingChangedIsNotFound) {
     ServerProcess& s = server();
-    const auto [worker, trip, expense] = expenseOfANewWorker(QStringLiteral("Gastos borrados S.A."));
+    const WorkerExpense w = expenseOfANewWorker(QStringLiteral("Gastos borrados S.A."));
 
-    const ApiResponse answer = meetingACommit(QStringLiteral("DELETE FROM gastos WHERE id = ?"), {expense}, [&] {
-        return s.put(QStringLiteral("/api/v1/expenses/") + expense, worker.token, expenseBody(300));
+    const ApiResponse answer = meetingACommit(QStringLiteral("DELETE FROM gastos WHERE id = ?"), {w.expense}, [&] {
+        return s.put(QStringLiteral("/api/v1/expenses/") + w.expense, w.worker.token, expenseBody(300));
     });
     EXPECT_EQ(answer.status, 404) << answer.body.toStdString();
     EXPECT_EQ(answer.error(), QStringLiteral("No se encontró el gasto."));
-    EXPECT_TRUE(s.get(QStringLiteral("/api/v1/trips/%1/expenses").arg(trip), worker.token).array().isEmpty());
+    EXPECT_TRUE(s.get(QStringLiteral("/api/v1/trips/%1/expenses").arg(w.trip), w.worker.token).array().isEmpty());
 }
 
 TEST_P(ConcurrentWritesTest, AnEditBuildsOnTheChangeItWaitedFor) {
     ServerProcess& s = server();
-    const auto [worker, trip, expense] = expenseOfANewWorker(QStringLiteral("Gastos editados S.A."));
+    const WorkerExpense w = expenseOfANewWorker(QStringLiteral("Gastos editados S.A."));
 
     // Another writer holds the trip and changes the notes; this edit sends only the amount and the rest it must keep.
-    Statements theirs{{QStringLiteral("UPDATE gastos SET descripcion = ? WHERE id = ?"), {QStringLiteral("Notas nuevas"), expense}}};
+    Statements theirs{{QStringLiteral("UPDATE gastos SET descripcion = ? WHERE id = ?"), {QStringLiteral("Notas nuevas"), w.expense}}};
     if (GetParam() == DatabaseEngine::Postgres)
-        theirs.insert(theirs.begin(), {QStringLiteral("SELECT id FROM viajes WHERE id = ? FOR UPDATE"), {trip}});
+        theirs.insert(theirs.begin(), {QStringLiteral("SELECT id FROM viajes WHERE id = ? FOR UPDATE"), {w.trip}});
     QJsonObject amountOnly = expenseBody(300);
     amountOnly.remove(QStringLiteral("descripcion"));
     const ApiResponse answer = meetingACommit(theirs, [&] {
-        return s.put(QStringLiteral("/api/v1/expenses/") + expense, worker.token, amountOnly);
+        return s.put(QStringLiteral("/api/v1/expenses/") + w.expense, w.worker.token, amountOnly);
     });
     ASSERT_EQ(answer.status, 200) << answer.body.toStdString();
-    const QJsonObject stored = s.get(QStringLiteral("/api/v1/trips/%1/expenses").arg(trip), worker.token).array()[0].toObject();
+    const QJsonObject stored = s.get(QStringLiteral("/api/v1/trips/%1/expenses").arg(w.trip), w.worker.token).array()[0].toObject();
     EXPECT_EQ(stored[QStringLiteral("monto")].toDouble(), 300);
     EXPECT_EQ(stored[QStringLiteral("descripcion")].toString(), QStringLiteral("Notas nuevas"));
 }

@@ -7,6 +7,8 @@
 #include <QEvent>
 #include <QLineEdit>
 
+#include <algorithm>
+
 namespace kovalta {
 
 namespace {
