@@ -296,14 +296,22 @@ void ScriptedServer::serve(int fd) {
         bool waited = waitOnConnection(fd, Clock::now() + answer.delay, epoch);
         if (waited && !answer.holdTag.isEmpty())
             waited = waitOnConnection(fd, Clock::time_point::max(), epoch, answer.holdTag);
+        // The client may start its next request as soon as it holds the last
+        // byte, before this thread runs again: the answer leaves the count just
+        // before that byte is written, or the count would see one request too many.
+        bool counted = true;
+        const auto leaveCount = [&] {
+            if (std::exchange(counted, false)) --_inFlight;
+        };
         bool sent = waited && answer.kind == ScriptedAnswer::Kind::Reply;
         const qsizetype step = (answer.bytes.size() + answer.pieces - 1) / answer.pieces;
         for (qsizetype at = 0; sent && at < answer.bytes.size(); at += step) {
             if (at > 0) sent = waitOnConnection(fd, Clock::now() + answer.pause, epoch);
+            if (sent && at + step >= answer.bytes.size()) leaveCount();
             sent = sent && sendAll(fd, answer.bytes.mid(at, step));
         }
         if (waited && answer.kind == ScriptedAnswer::Kind::Hang) waitOnConnection(fd, Clock::time_point::max(), epoch);
-        --_inFlight;
+        leaveCount();
         if (sent) {
             // Let the client read everything before the socket goes away, so
             // closing with unread input does not reset the connection.

@@ -85,7 +85,8 @@ public:
 
     QList<ReceivedRequest> requests() const;
     int requestCount() const;
-    // Requests read whose answer is not finished yet (delays and hangs included).
+    // Requests read whose answer has not started its last byte yet (delays and
+    // hangs included): what the client still waits for.
     int inFlight() const { return _inFlight.load(); }
     int maxInFlight() const { return _maxInFlight.load(); }
     // Answers sent whole and read by the client up to its hang-up.
