@@ -1,6 +1,7 @@
 // The users section against the demo server, driven by objectName.
 
 #include "admin_test_support.h"
+#include "core/common/errors.h"
 #include "core/widgets/elided_label.h"
 #include "features/auth/presentation/dialogs/user_form_dialog.h"
 #include "features/auth/presentation/screens/users_management_view.h"
@@ -243,8 +244,8 @@ TEST_F(UsersViewAgainstDemo, ALoadFailureIsShownInPlaceOfTheList) {
     runTask(view->loadUsers());
     ASSERT_TRUE(view->errorMessage().has_value());
     EXPECT_TRUE(view->errorMessage()->startsWith("Error al cargar usuarios: "));
-    EXPECT_EQ(find<QLabel>(view.get(), "users_message")->text(), *view->errorMessage());
-    EXPECT_TRUE(find<QLabel>(view.get(), "users_message")->isVisible());
+    EXPECT_EQ(find<QLabel>(view.get(), "error_banner_message")->text(), *view->errorMessage());
+    EXPECT_TRUE(find<QLabel>(view.get(), "error_banner_message")->isVisible());
 }
 
 // A repository over a fixed list, for the cases the demo data does not hold.
@@ -252,9 +253,15 @@ class ListedUsers : public UsersRepository {
 public:
     QList<User> list;
     QList<User> created;
+    std::optional<QString> failure;  // set: listing fails with it
+    int loads = 0;
     QCoro::Task<std::optional<User>> authenticate(QString, QString) override { co_return std::nullopt; }
     QCoro::Task<bool> validatePassword(QString, QString) override { co_return false; }
-    QCoro::Task<QList<User>> getUsers(bool) override { co_return QList<User>(list); }
+    QCoro::Task<QList<User>> getUsers(bool) override {
+        ++loads;
+        if (failure) throw StateError(*failure);
+        co_return QList<User>(list);
+    }
     QCoro::Task<std::optional<User>> getUserById(QString) override { co_return std::nullopt; }
     QCoro::Task<> createUser(User u) override {
         created << u;
@@ -323,6 +330,23 @@ TEST_F(UsersViewWithList, TheDefaultAdministratorCannotBeDeletedAndNothingFoundS
     EXPECT_EQ(snackText(&view), "No se permite eliminar al usuario administrador predeterminado.");
     typeText(find<QLineEdit>(&view, "users_search_field"), QStringLiteral("nadie"));
     EXPECT_EQ(find<QLabel>(&view, "users_message")->text(), "No se encontraron usuarios registrados.");
+}
+
+TEST_F(UsersViewWithList, AFailedLoadOffersARetryThatLoadsTheList) {
+    repo.failure = QStringLiteral("Servidor no disponible");
+    UsersManagementView view(&repo, &session);
+    view.resize(1000, 700);
+    view.show();
+    ASSERT_TRUE(waitFor([&] { return !view.isLoading(); }));
+    EXPECT_EQ(find<QLabel>(&view, "error_banner_message")->text(), "Error al cargar usuarios: Bad state: Servidor no disponible");
+    ASSERT_TRUE(findWidget(&view, "error_banner_retry_button")->isVisible());
+
+    repo.failure.reset();
+    click(&view, "error_banner_retry_button");
+    ASSERT_TRUE(waitFor([&] { return !view.isLoading() && view.users().size() == 4; }));
+    EXPECT_EQ(repo.loads, 2);
+    EXPECT_FALSE(view.errorMessage().has_value());
+    EXPECT_TRUE(findWidget(&view, "users_list")->isVisible());
 }
 
 TEST_F(UsersViewWithList, ForOneCompanyListsItsUsersAndNewUsersDefaultToIt) {

@@ -231,14 +231,18 @@ TEST_F(AuditViewTest, SingleOwnerStartsOpenAndEmptyTextsFollowTheFilter) {
               "No hay colaboradores con viajes activos en este momento.");
 }
 
-TEST_F(AuditViewTest, FailureShowsItsTextAndTheRefreshHandleLoadsAgain) {
+TEST_F(AuditViewTest, FailureShowsItsTextAndReintentarOrTheRefreshHandleLoadsAgain) {
     trips.failure = QStringLiteral("Servidor no disponible");
     build();
-    EXPECT_EQ(text("audit_error_text"), "Error al cargar viajes para auditoría: Bad state: Servidor no disponible");
-    trips.failure.reset();
+    EXPECT_EQ(text("error_banner_message"), "Error al cargar viajes para auditoría: Bad state: Servidor no disponible");
     handle.refresh();
+    ASSERT_TRUE(waitFor([&] { return trips.loads == 2 && !isLoading(); }));
+    EXPECT_TRUE(findWidget(view.get(), "error_banner")->isVisible());
+
+    trips.failure.reset();
+    click(view.get(), "error_banner_retry_button");
     ASSERT_TRUE(waitFor([&] { return view->model()->groups().size() == 3; }));
-    EXPECT_EQ(trips.loads, 2);
+    EXPECT_EQ(trips.loads, 3);
 }
 
 TEST_F(AuditViewTest, OpeningATripWaitsForTheDetailAndReloadsOnReturn) {

@@ -196,5 +196,29 @@ TEST_F(WebConsoleCompanies, AFailedRegistrationKeepsTheFormAndWhatWasTyped) {
     EXPECT_EQ(page.count(QStringLiteral("li.company")), 1);
 }
 
+TEST_F(WebConsoleCompanies, AFailedUsersLoadOffersARetryThatLoadsThem) {
+    signInAsSuperadmin();
+    // The first request for the users meets a dropped connection.
+    page.evaluate(QStringLiteral(
+        "(() => { const real = window.fetch; let failures = 1;"
+        " window.fetch = (url, options) => {"
+        "   if (failures > 0 && String(url).includes('/api/v1/users')) { failures -= 1; return Promise.reject(new TypeError('Failed to fetch')); }"
+        "   return real(url, options); };"
+        " return true; })()"));
+    page.click(QStringLiteral("[id^='manage_company_users_button_']"));
+    page.waitForVisible(QStringLiteral("#users_retry_button"));
+    EXPECT_EQ(page.text(QStringLiteral("#users_status")),
+              QStringLiteral("No se pudieron cargar los usuarios: No se pudo conectar con el servidor. Revisa tu conexión e "
+                             "inténtalo de nuevo."));
+    EXPECT_FALSE(page.isVisible(QStringLiteral("#users_table")));
+
+    page.click(QStringLiteral("#users_retry_button"));
+    page.waitForVisible(QStringLiteral("#users_table"));
+    EXPECT_FALSE(page.isVisible(QStringLiteral("#users_retry_button")));
+    EXPECT_TRUE(page.text(QStringLiteral("#users_status")).endsWith(QStringLiteral("solo lectura")));
+    page.click(QStringLiteral("#users_close_button"));
+    page.waitForHidden(QStringLiteral("#users_dialog"));
+}
+
 }  // namespace
 }  // namespace kovalta::testing

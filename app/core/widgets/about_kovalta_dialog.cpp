@@ -10,6 +10,7 @@
 #include "core/widgets/app_update_dialog.h"
 #include "core/widgets/dialogs.h"
 #include "core/widgets/material_icons.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/snack_bar.h"
 
 #include <QGridLayout>
@@ -28,7 +29,7 @@ namespace kovalta {
 namespace {
 
 QLabel* chip(const QString& text, const QString& role, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = plainLabel(text, parent);
     label->setProperty("role", role);
     return label;
 }
@@ -48,10 +49,10 @@ QPushButton* linkTile(const QString& icon, const QString& title, const QString& 
     row->addWidget(MaterialIcons::label(icon, c.primary, 22, tile));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
-    auto* titleLabel = new QLabel(title, tile);
+    auto* titleLabel = plainLabel(title, tile);
     titleLabel->setProperty("role", QStringLiteral("fieldLabel"));
     texts->addWidget(titleLabel);
-    auto* subtitleLabel = new QLabel(subtitle, tile);
+    auto* subtitleLabel = plainLabel(subtitle, tile);
     subtitleLabel->setProperty("role", QStringLiteral("muted"));
     texts->addWidget(subtitleLabel);
     row->addLayout(texts, 1);
@@ -102,7 +103,7 @@ AboutKovaltaDialog::AboutKovaltaDialog(QString serverUrl, QWidget* parent)
     auto* names = new QVBoxLayout;
     names->setSpacing(2);
     auto* nameRow = new QHBoxLayout;
-    auto* product = new QLabel(QStringLiteral("Kovalta"), this);
+    auto* product = plainLabel(QStringLiteral("Kovalta"), this);
     product->setProperty("role", narrow ? QStringLiteral("titleCompact") : QStringLiteral("title"));
     nameRow->addWidget(product);
     auto* version = chip(QStringLiteral("v%1").arg(AppVersionInfo::kCurrentVersion), QStringLiteral("chip"), this);
@@ -110,7 +111,7 @@ AboutKovaltaDialog::AboutKovaltaDialog(QString serverUrl, QWidget* parent)
     nameRow->addWidget(version);
     nameRow->addStretch();
     names->addLayout(nameRow);
-    auto* tagline = new QLabel(QStringLiteral("Gestor de Viáticos y Facturación"), this);
+    auto* tagline = plainLabel(QStringLiteral("Gestor de Viáticos y Facturación"), this);
     tagline->setProperty("role", QStringLiteral("muted"));
     names->addWidget(tagline);
     titleRow->addLayout(names, 1);
@@ -166,33 +167,33 @@ QWidget* AboutKovaltaDialog::_buildContent(int margin) {
     card->setProperty("role", QStringLiteral("card"));
     auto* cardRow = new QHBoxLayout(card);
     cardRow->setContentsMargins(16, 16, 16, 16);
-    auto* avatar = new QLabel(QStringLiteral("KV"), card);
+    auto* avatar = plainLabel(QStringLiteral("KV"), card);
     avatar->setProperty("role", QStringLiteral("avatar"));
     avatar->setFixedSize(48, 48);
     avatar->setAlignment(Qt::AlignCenter);
     cardRow->addWidget(avatar, 0, Qt::AlignTop);
     auto* facts = new QVBoxLayout;
     facts->setSpacing(2);
-    auto* name = new QLabel(QStringLiteral("Kovalta %1").arg(AppVersionInfo::kCurrentVersion), card);
+    auto* name = plainLabel(QStringLiteral("Kovalta %1").arg(AppVersionInfo::kCurrentVersion), card);
     name->setProperty("role", QStringLiteral("fieldLabel"));
     facts->addWidget(name);
-    auto* roleLine = new QLabel(QStringLiteral("Viáticos, gastos y facturas CFDI de tu empresa"), card);
+    auto* roleLine = plainLabel(QStringLiteral("Viáticos, gastos y facturas CFDI de tu empresa"), card);
     roleLine->setWordWrap(true);
     facts->addWidget(roleLine);
-    auto* server = new QLabel(QStringLiteral("Servidor de la empresa: %1").arg(_serverUrl), card);
+    auto* server = plainLabel(QStringLiteral("Servidor de la empresa: %1").arg(_serverUrl), card);
     server->setObjectName(QStringLiteral("about_server_address"));
     server->setProperty("role", QStringLiteral("muted"));
     server->setWordWrap(true);
     server->setTextInteractionFlags(Qt::TextSelectableByMouse);
     facts->addWidget(server);
-    auto* motto = new QLabel(QStringLiteral("Trabaja también sin conexión: lo pendiente se envía después."), card);
+    auto* motto = plainLabel(QStringLiteral("Trabaja también sin conexión: lo pendiente se envía después."), card);
     motto->setProperty("role", QStringLiteral("muted"));
     motto->setWordWrap(true);
     facts->addWidget(motto);
     cardRow->addLayout(facts, 1);
     column->addWidget(card);
 
-    auto* techHeading = new QLabel(QStringLiteral("Arquitectura & Tecnologías"), content);
+    auto* techHeading = plainLabel(QStringLiteral("Arquitectura & Tecnologías"), content);
     techHeading->setProperty("role", QStringLiteral("fieldLabel"));
     column->addWidget(techHeading);
     auto* chips = new QGridLayout;
@@ -202,7 +203,7 @@ QWidget* AboutKovaltaDialog::_buildContent(int margin) {
     for (int i = 0; i < techs.size(); ++i) chips->addWidget(chip(techs[i], QStringLiteral("techChip"), content), i / 3, i % 3);
     column->addLayout(chips);
 
-    auto* linksHeading = new QLabel(QStringLiteral("Enlaces & Portafolio Oficial"), content);
+    auto* linksHeading = plainLabel(QStringLiteral("Enlaces & Portafolio Oficial"), content);
     linksHeading->setProperty("role", QStringLiteral("fieldLabel"));
     column->addWidget(linksHeading);
     column->addWidget(linkTile(QStringLiteral("monitor_heart"), QStringLiteral("Estado del servidor"),
@@ -215,7 +216,7 @@ QWidget* AboutKovaltaDialog::_buildContent(int margin) {
                                QStringLiteral("Para el administrador del sistema, en el navegador"),
                                _serverUrl + QStringLiteral("/superadmin"), content));
 
-    auto* credit = new QLabel(QStringLiteral("Kovalta • Hecho para las empresas de México"), content);
+    auto* credit = plainLabel(QStringLiteral("Kovalta • Hecho para las empresas de México"), content);
     credit->setProperty("role", QStringLiteral("muted"));
     credit->setAlignment(Qt::AlignCenter);
     column->addSpacing(4);

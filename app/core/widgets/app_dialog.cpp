@@ -3,6 +3,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/status_colors.h"
 #include "core/widgets/material_icons.h"
+#include "core/widgets/plain_label.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -37,7 +38,7 @@ AppDialog::AppDialog(const QString& title, const QString& iconName, const QColor
     auto* titleRow = new QHBoxLayout();
     titleRow->setSpacing(12);
     if (!iconName.isEmpty()) titleRow->addWidget(MaterialIcons::label(iconName, iconColor, 28, this));
-    _title = new QLabel(title, this);
+    _title = plainLabel(title, this);
     _title->setObjectName(QStringLiteral("dialog_title"));
     _title->setProperty("role", QStringLiteral("dialogTitle"));
     titleRow->addWidget(_title, 1);
@@ -89,7 +90,7 @@ QPushButton* AppDialog::addButton(const QString& text, const QString& variant, c
 }
 
 QLabel* AppDialog::addParagraph(const QString& text, const QString& role) {
-    auto* label = new QLabel(text);
+    auto* label = plainLabel(text);
     label->setWordWrap(true);
     if (!role.isEmpty()) label->setProperty("role", role);
     _content->addWidget(label);
@@ -111,13 +112,13 @@ QWidget* AppDialog::addTintedBox(const QString& tone, const QString& heading, co
     auto* column = new QVBoxLayout();
     column->setSpacing(6);
     if (!heading.isEmpty()) {
-        auto* title = new QLabel(heading, box);
+        auto* title = plainLabel(heading, box);
         title->setProperty("role", QStringLiteral("strong"));
         title->setWordWrap(true);
         column->addWidget(title);
     }
     for (const auto& line : lines) {
-        auto* label = new QLabel(line, box);
+        auto* label = plainLabel(line, box);
         label->setWordWrap(true);
         column->addWidget(label);
     }

@@ -5,6 +5,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/dialogs.h"
 #include "core/widgets/material_icons.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/snack_bar.h"
 
 #include <QCloseEvent>
@@ -35,7 +36,7 @@ AppUpdateDialog::AppUpdateDialog(AppVersionInfo info, QString serverUrl, QWidget
 
     auto* titleRow = new QHBoxLayout;
     titleRow->addWidget(MaterialIcons::label(QStringLiteral("system_update"), c.primary, 28, this));
-    auto* titleLabel = new QLabel(title, this);
+    auto* titleLabel = plainLabel(title, this);
     titleLabel->setObjectName(QStringLiteral("update_title"));
     titleLabel->setProperty("role", QStringLiteral("title"));
     titleRow->addWidget(titleLabel, 1);
@@ -43,7 +44,7 @@ AppUpdateDialog::AppUpdateDialog(AppVersionInfo info, QString serverUrl, QWidget
 
     QString current = QStringLiteral("Versión actual: v%1").arg(AppVersionInfo::kCurrentVersion);
     if (_info.releaseDate) current += QStringLiteral(" • Fecha: %1").arg(*_info.releaseDate);
-    auto* currentLabel = new QLabel(current, this);
+    auto* currentLabel = plainLabel(current, this);
     currentLabel->setObjectName(QStringLiteral("update_current_version"));
     currentLabel->setProperty("role", QStringLiteral("muted"));
     root->addWidget(currentLabel);
@@ -54,13 +55,13 @@ AppUpdateDialog::AppUpdateDialog(AppVersionInfo info, QString serverUrl, QWidget
         notice->setProperty("role", QStringLiteral("errorBanner"));
         auto* row = new QHBoxLayout(notice);
         row->addWidget(MaterialIcons::label(QStringLiteral("warning"), c.error, 20, notice));
-        auto* text = new QLabel(QStringLiteral("Esta actualización es requerida para continuar utilizando Kovalta."), notice);
+        auto* text = plainLabel(QStringLiteral("Esta actualización es requerida para continuar utilizando Kovalta."), notice);
         text->setWordWrap(true);
         row->addWidget(text, 1);
         root->addWidget(notice);
     }
 
-    auto* changesHeading = new QLabel(QStringLiteral("Novedades y cambios:"), this);
+    auto* changesHeading = plainLabel(QStringLiteral("Novedades y cambios:"), this);
     changesHeading->setProperty("role", QStringLiteral("fieldLabel"));
     root->addWidget(changesHeading);
     auto* changelog = new QPlainTextEdit(_info.changelog, this);
@@ -71,12 +72,12 @@ AppUpdateDialog::AppUpdateDialog(AppVersionInfo info, QString serverUrl, QWidget
     changesHeading->setBuddy(changelog);
     root->addWidget(changelog);
 
-    auto* server = new QLabel(this);
+    auto* server = plainLabel(this);
     server->setObjectName(QStringLiteral("update_server"));
     server->setProperty("role", QStringLiteral("muted"));
     const QString serverText = QStringLiteral("Servidor: %1").arg(_serverUrl);
     server->setText(server->fontMetrics().elidedText(serverText, Qt::ElideRight, kMaxWidth - 48));
-    server->setToolTip(serverText);
+    server->setToolTip(plainToolTip(serverText));
     root->addWidget(server);
 
     auto* actions = new QHBoxLayout;

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/material_icons.h"
+#include "core/widgets/plain_label.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -27,14 +28,14 @@ EmptyStateView::EmptyStateView(const QString& title, const QString& message, con
     icon->setAlignment(Qt::AlignCenter);
     column->addWidget(icon, 0, Qt::AlignHCenter);
 
-    auto* titleLabel = new QLabel(title, this);
+    auto* titleLabel = plainLabel(title, this);
     titleLabel->setObjectName(QStringLiteral("empty_state_title"));
     titleLabel->setProperty("role", QStringLiteral("headline"));
     titleLabel->setAlignment(Qt::AlignCenter);
     titleLabel->setWordWrap(true);
     column->addWidget(titleLabel);
 
-    auto* messageLabel = new QLabel(message, this);
+    auto* messageLabel = plainLabel(message, this);
     messageLabel->setObjectName(QStringLiteral("empty_state_message"));
     messageLabel->setProperty("role", QStringLiteral("muted"));
     messageLabel->setAlignment(Qt::AlignCenter);

@@ -15,4 +15,18 @@ public:
                 QWidget* parent = nullptr);
 };
 
+// The page a screen shows when its list failed to load: the banner at the
+// top, with "Reintentar".
+class LoadErrorPage : public QWidget {
+    Q_OBJECT
+public:
+    LoadErrorPage(std::function<void()> onClose, std::function<void()> onRetry, QWidget* parent = nullptr);
+    void setMessage(const QString& message);
+
+private:
+    std::function<void()> _onClose;
+    std::function<void()> _onRetry;
+    ErrorBanner* _banner = nullptr;
+};
+
 }  // namespace kovalta

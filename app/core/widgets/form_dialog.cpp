@@ -1,6 +1,7 @@
 #include "core/widgets/form_dialog.h"
 
 #include "core/common/errors.h"
+#include "core/widgets/plain_label.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -14,7 +15,7 @@ namespace kovalta {
 FormDialog::FormDialog(const QString& title, const QString& iconName, const QColor& iconColor, int maxContentWidth,
                        QWidget* parent)
     : AppDialog(title, iconName, iconColor, maxContentWidth, parent) {
-    _errorBox = new QLabel(this);
+    _errorBox = plainLabel(this);
     _errorBox->setObjectName(QStringLiteral("form_save_error"));
     _errorBox->setProperty("role", QStringLiteral("messageBox"));
     _errorBox->setProperty("tone", QStringLiteral("error"));

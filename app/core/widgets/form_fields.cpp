@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/material_icons.h"
+#include "core/widgets/plain_label.h"
 
 #include <QAction>
 #include <QLabel>
@@ -14,7 +15,7 @@ namespace kovalta {
 QLabel* addLabelledField(QVBoxLayout* column, const QString& label, QWidget* field, int lines) {
     auto* box = new QVBoxLayout();
     box->setSpacing(4);
-    auto* title = new QLabel(label);
+    auto* title = plainLabel(label);
     title->setProperty("role", QStringLiteral("fieldLabel"));
     title->setBuddy(field);
     field->setAccessibleName(QString(label).remove(QStringLiteral(" *")));
@@ -22,7 +23,7 @@ QLabel* addLabelledField(QVBoxLayout* column, const QString& label, QWidget* fie
         const int lineHeight = text->fontMetrics().lineSpacing();
         text->setFixedHeight(lineHeight * lines + 24);
     }
-    auto* message = new QLabel;
+    auto* message = plainLabel();
     message->setProperty("role", QStringLiteral("fieldError"));
     message->setWordWrap(true);
     message->hide();

@@ -1,6 +1,7 @@
 #include "core/widgets/material_icons.h"
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/plain_label.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -53,7 +54,7 @@ QIcon MaterialIcons::icon(const QString& name, const QColor& color, int pixelSiz
 }
 
 QLabel* MaterialIcons::label(const QString& name, const QColor& color, int pixelSize, QWidget* parent) {
-    auto* l = new QLabel(parent);
+    auto* l = plainLabel(parent);
     l->setPixmap(pixmap(name, color, pixelSize, qGuiApp ? qGuiApp->devicePixelRatio() : 1.0));
     l->setFixedSize(pixelSize, pixelSize);
     return l;

@@ -3,6 +3,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/material_icons.h"
+#include "core/widgets/plain_label.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -42,7 +43,7 @@ PaginationControls::PaginationControls(int currentPage, int itemsPerPage, int to
     auto* sizeGroup = new QWidget(this);
     auto* sizeRow = new QHBoxLayout(sizeGroup);
     sizeRow->setContentsMargins(0, 0, 0, 0);
-    auto* sizeLabel = new QLabel(QStringLiteral("Mostrar por página:"), sizeGroup);
+    auto* sizeLabel = plainLabel(QStringLiteral("Mostrar por página:"), sizeGroup);
     sizeLabel->setProperty("role", QStringLiteral("muted"));
     _sizes = new QComboBox(sizeGroup);
     _sizes->setObjectName(QStringLiteral("pagination_page_size"));
@@ -57,7 +58,7 @@ PaginationControls::PaginationControls(int currentPage, int itemsPerPage, int to
     sizeRow->addWidget(_sizes);
     flow->addWidget(sizeGroup);
 
-    _range = new QLabel(this);
+    _range = plainLabel(this);
     _range->setObjectName(QStringLiteral("pagination_range_text"));
     _range->setMinimumHeight(sizeGroup->sizeHint().height());
     flow->addWidget(_range);
@@ -83,7 +84,7 @@ PaginationControls::PaginationControls(int currentPage, int itemsPerPage, int to
                     [](const PaginationControls&) { return 1; });
     _prev = button("pagination_prev_page", "chevron_left", QStringLiteral("Página anterior"),
                    [](const PaginationControls& p) { return p._currentPage - 1; });
-    _pageText = new QLabel(nav);
+    _pageText = plainLabel(nav);
     _pageText->setObjectName(QStringLiteral("pagination_page_text"));
     _pageText->setMinimumWidth(48);
     _pageText->setAlignment(Qt::AlignCenter);

@@ -3,6 +3,7 @@
 #include "core/widgets/material_icons.h"
 #include "core/theme/status_colors.h"
 #include "core/widgets/badge.h"
+#include "core/widgets/plain_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -44,7 +45,7 @@ SectionHeader::SectionHeader(const QString& title, const QString& iconName, cons
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
     row->addWidget(new TintedIcon(iconName, color, this));
-    _title = new QLabel(title, this);
+    _title = plainLabel(title, this);
     _title->setProperty("role", QStringLiteral("sectionHeader"));
     row->addWidget(_title);
     _countBadge = Badge::tinted(QStringLiteral("0"), {}, color, this);

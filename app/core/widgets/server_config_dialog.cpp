@@ -4,6 +4,7 @@
 #include "core/widgets/dialogs.h"
 #include "core/widgets/form_fields.h"
 #include "core/widgets/material_icons.h"
+#include "core/widgets/plain_label.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -45,7 +46,7 @@ ServerConfigDialog::ServerConfigDialog(QWidget* parent)
 
     auto* titleRow = new QHBoxLayout;
     titleRow->addWidget(MaterialIcons::label(QStringLiteral("dns"), c.primary, _narrow ? 22 : 28));
-    auto* title = new QLabel(QStringLiteral("Configuración de Servidor API"), this);
+    auto* title = plainLabel(QStringLiteral("Configuración de Servidor API"), this);
     title->setStyleSheet(QStringLiteral("font-size: %1pt; font-weight: 600;").arg(_narrow ? 13 : 16));
     titleRow->addWidget(title, 1);
     auto* close = new QToolButton(this);
@@ -57,7 +58,7 @@ ServerConfigDialog::ServerConfigDialog(QWidget* parent)
     titleRow->addWidget(close);
     root->addLayout(titleRow);
 
-    auto* intro = new QLabel(QStringLiteral("Indica la dirección del servidor backend (Docker / VPS en la nube) al que se "
+    auto* intro = plainLabel(QStringLiteral("Indica la dirección del servidor backend (Docker / VPS en la nube) al que se "
                                             "conectará Kovalta para sincronizar viajes, gastos y comprobantes."),
                              this);
     intro->setWordWrap(true);
@@ -66,7 +67,7 @@ ServerConfigDialog::ServerConfigDialog(QWidget* parent)
 
     const QString defaultUrl = ServerConfigService::defaultServerUrl();
     _url = new QLineEdit(this);
-    auto* urlLabel = new QLabel(QStringLiteral("URL del Servidor Corporativo *"), this);
+    auto* urlLabel = plainLabel(QStringLiteral("URL del Servidor Corporativo *"), this);
     urlLabel->setBuddy(_url);
     _url->setAccessibleName(QStringLiteral("URL del Servidor Corporativo"));
     root->addWidget(urlLabel);
@@ -82,7 +83,7 @@ ServerConfigDialog::ServerConfigDialog(QWidget* parent)
     reset->setObjectName(QStringLiteral("server_url_reset_button"));
     connect(reset, &QAction::triggered, this, [this, defaultUrl] { _url->setText(defaultUrl); });
     root->addWidget(_url);
-    auto* byDefault = new QLabel(QStringLiteral("Por defecto: ") + defaultUrl, this);
+    auto* byDefault = plainLabel(QStringLiteral("Por defecto: ") + defaultUrl, this);
     byDefault->setProperty("role", QStringLiteral("muted"));
     root->addWidget(byDefault);
 
@@ -92,7 +93,7 @@ ServerConfigDialog::ServerConfigDialog(QWidget* parent)
     _testButton->setProperty("variant", QStringLiteral("outlined"));
     connect(_testButton, &QPushButton::clicked, this, [this] { QCoro::connect(_test(), this, [] {}); });
     testRow->addWidget(_testButton);
-    auto* note = new QLabel(QStringLiteral("Docker / PostgreSQL"), this);
+    auto* note = plainLabel(QStringLiteral("Docker / PostgreSQL"), this);
     note->setStyleSheet(QStringLiteral("font-style: italic;"));
     note->setProperty("role", QStringLiteral("muted"));
     testRow->addWidget(note);
@@ -102,8 +103,8 @@ ServerConfigDialog::ServerConfigDialog(QWidget* parent)
     _resultPanel = new QFrame(this);
     _resultPanel->setObjectName(QStringLiteral("server_test_result_panel"));
     auto* resultRow = new QHBoxLayout(_resultPanel);
-    _resultIcon = new QLabel(_resultPanel);
-    _resultText = new QLabel(_resultPanel);
+    _resultIcon = plainLabel(_resultPanel);
+    _resultText = plainLabel(_resultPanel);
     _resultText->setObjectName(QStringLiteral("server_test_result_text"));
     _resultText->setWordWrap(true);
     resultRow->addWidget(_resultIcon, 0, Qt::AlignTop);

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/material_icons.h"
+#include "core/widgets/plain_label.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -15,10 +16,10 @@ SnackBar::SnackBar(QWidget* window) : QFrame(window) {
     setObjectName(QStringLiteral("snack_bar"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 10, 8, 10);
-    _icon = new QLabel(this);
+    _icon = plainLabel(this);
     _icon->setObjectName(QStringLiteral("snack_bar_icon"));
     _icon->hide();
-    _text = new QLabel(this);
+    _text = plainLabel(this);
     _text->setObjectName(QStringLiteral("snack_bar_text"));
     _text->setWordWrap(true);
     _action = new QPushButton(this);

@@ -7,6 +7,7 @@
 #include "core/widgets/dialogs.h"
 #include "core/widgets/field_button.h"
 #include "core/widgets/form_fields.h"
+#include "core/widgets/plain_label.h"
 #include "features/auth/presentation/widgets/form_section_title.h"
 
 #include <QCheckBox>
@@ -141,7 +142,7 @@ UserFormDialog::UserFormDialog(UserFormOptions options, QWidget* parent)
         _active->setProperty("role", QStringLiteral("switch"));
         _active->setChecked(u ? u->activo() : true);
         form->addWidget(_active);
-        auto* note = new QLabel(
+        auto* note = plainLabel(
             QStringLiteral("Los usuarios inactivos no pueden acceder al sistema ni registrar comprobaciones."), this);
         note->setWordWrap(true);
         note->setProperty("role", QStringLiteral("muted"));
@@ -177,7 +178,7 @@ void UserFormDialog::_buildRoleChoice() {
     if (initial == UserRole::superadmin) _role->addItem(UserRole(UserRole::superadmin).displayName(), initial.name());
     _role->setCurrentIndex(_role->findData(initial.name()));
     addLabelledField(content(), QStringLiteral("Rol corporativo en el sistema *"), _role);
-    _adminHint = new QLabel(QStringLiteral("Puedes asignar el rol de administrador a más de un usuario de confianza."), this);
+    _adminHint = plainLabel(QStringLiteral("Puedes asignar el rol de administrador a más de un usuario de confianza."), this);
     _adminHint->setObjectName(QStringLiteral("user_admin_role_hint"));
     _adminHint->setWordWrap(true);
     _adminHint->setProperty("role", QStringLiteral("muted"));

@@ -6,6 +6,7 @@
 #include "core/theme/status_roles.h"
 #include "core/widgets/dialogs.h"
 #include "core/widgets/material_icons.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/snack_bar.h"
 #include "features/auth/data/repositories/users_repository.h"
 #include "features/auth/domain/services/session_service.h"
@@ -77,7 +78,7 @@ private:
 };
 
 QLabel* boldLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = plainLabel(text, parent);
     QFont f = label->font();
     f.setBold(true);
     label->setFont(f);
@@ -177,7 +178,7 @@ QWidget* UserProfileDialog::_buildHeader(const User& u) {
     name->setFont(larger);
     name->setWordWrap(true);
     text->addWidget(name);
-    auto* email = new QLabel(u.email(), box);
+    auto* email = plainLabel(u.email(), box);
     email->setObjectName(QStringLiteral("profile_email"));
     email->setProperty("role", QStringLiteral("muted"));
     text->addWidget(email);
@@ -186,7 +187,7 @@ QWidget* UserProfileDialog::_buildHeader(const User& u) {
     auto* role = boldLabel(QString(), box);
     role->setObjectName(QStringLiteral("profile_role"));
     role->setText(role->fontMetrics().elidedText(roleLine, Qt::ElideRight, 360));
-    role->setToolTip(roleLine);
+    role->setToolTip(plainToolTip(roleLine));
     QPalette palette = role->palette();
     palette.setColor(QPalette::WindowText, roleListColor(u.rol(), theme));
     role->setPalette(palette);
@@ -208,14 +209,14 @@ QWidget* UserProfileDialog::_buildCompanyBox(const User& u) {
     name->setWordWrap(true);
     text->addWidget(name);
     if (u.empresaRfc()) {
-        auto* rfc = new QLabel(QStringLiteral("RFC Empresa: ") + *u.empresaRfc(), box);
+        auto* rfc = plainLabel(QStringLiteral("RFC Empresa: ") + *u.empresaRfc(), box);
         rfc->setProperty("role", QStringLiteral("muted"));
         text->addWidget(rfc);
     }
     row->addLayout(text, 1);
     const QString status = u.empresaEstatus().value_or(QString());
     const bool active = status.toLower() == u"activo";
-    auto* statusLabel = new QLabel(status.toUpper(), box);
+    auto* statusLabel = plainLabel(status.toUpper(), box);
     statusLabel->setObjectName(QStringLiteral("profile_company_status"));
     statusLabel->setProperty("role", QStringLiteral("statusText"));
     setStatusTone(statusLabel, active ? QStringLiteral("success") : QStringLiteral("error"));
@@ -234,11 +235,11 @@ void UserProfileDialog::_addLine(QWidget* parent, const QString& key, const QStr
         row->addWidget(MaterialIcons::label(iconName, StatusColors::of(theme).success, 18, line), 0, Qt::AlignTop);
     auto* text = new QVBoxLayout();
     text->setSpacing(0);
-    auto* caption = new QLabel(label, line);
+    auto* caption = plainLabel(label, line);
     caption->setProperty("role", QStringLiteral("muted"));
     text->addWidget(caption);
     const bool present = value && !value->isEmpty();
-    auto* shown = new QLabel(present ? *value : QStringLiteral("Sin registrar"), line);
+    auto* shown = plainLabel(present ? *value : QStringLiteral("Sin registrar"), line);
     shown->setObjectName(QStringLiteral("profile_") + key + QStringLiteral("_value"));
     shown->setWordWrap(multiLine);
     shown->setTextInteractionFlags(Qt::TextSelectableByMouse);

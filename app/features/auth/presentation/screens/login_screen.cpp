@@ -7,6 +7,7 @@
 #include "core/widgets/field_button.h"
 #include "core/widgets/form_fields.h"
 #include "core/widgets/material_icons.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/server_config_dialog.h"
 #include "features/auth/domain/services/session_service.h"
 
@@ -26,7 +27,7 @@ const AppTheme& theme() { return AppTheme::current(); }
 
 // The field's visible label, which also names it for screen readers.
 QLabel* fieldLabel(const QString& text, QWidget* field, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = plainLabel(text, parent);
     label->setProperty("role", QStringLiteral("fieldLabel"));
     label->setBuddy(field);
     field->setAccessibleName(QString(text).remove(QStringLiteral(" *")));
@@ -56,24 +57,24 @@ LoginScreen::LoginScreen(SessionService* sessionService, std::function<void()> o
     col->setSpacing(10);
     col->addStretch();
 
-    auto* badge = new QLabel(column);
+    auto* badge = plainLabel(column);
     badge->setFixedSize(80, 80);
     badge->setAlignment(Qt::AlignCenter);
     badge->setPixmap(MaterialIcons::pixmap(QStringLiteral("account_balance_wallet"), c.onPrimaryContainer, 40,
                                            devicePixelRatioF()));
     badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 40px;").arg(c.primaryContainer.name()));
     col->addWidget(badge, 0, Qt::AlignHCenter);
-    auto* title = new QLabel(QStringLiteral("Kovalta"), column);
+    auto* title = plainLabel(QStringLiteral("Kovalta"), column);
     title->setStyleSheet(QStringLiteral("font-size: 26pt; font-weight: 700; color: %1;").arg(c.primary.name()));
     col->addWidget(title, 0, Qt::AlignHCenter);
-    auto* subtitle = new QLabel(QStringLiteral("Gestor de Viáticos y Facturación"), column);
+    auto* subtitle = plainLabel(QStringLiteral("Gestor de Viáticos y Facturación"), column);
     subtitle->setProperty("role", QStringLiteral("muted"));
     col->addWidget(subtitle, 0, Qt::AlignHCenter);
     col->addSpacing(12);
     col->addWidget(_buildCard());
     col->addSpacing(12);
 
-    auto* footer = new QLabel(QStringLiteral("Kovalta • Conexión Corporativa en la Nube (API REST + PostgreSQL)"), column);
+    auto* footer = plainLabel(QStringLiteral("Kovalta • Conexión Corporativa en la Nube (API REST + PostgreSQL)"), column);
     footer->setProperty("role", QStringLiteral("muted"));
     footer->setWordWrap(true);
     footer->setAlignment(Qt::AlignCenter);
@@ -123,10 +124,10 @@ QWidget* LoginScreen::_buildCard() {
     layout->setContentsMargins(28, 28, 28, 28);
     layout->setSpacing(10);
 
-    auto* heading = new QLabel(QStringLiteral("Acceso Corporativo"), card);
+    auto* heading = plainLabel(QStringLiteral("Acceso Corporativo"), card);
     heading->setStyleSheet(QStringLiteral("font-size: 16pt; font-weight: 600;"));
     layout->addWidget(heading);
-    auto* line = new QLabel(QStringLiteral("Ingresa tu usuario corporativo o correo para continuar"), card);
+    auto* line = plainLabel(QStringLiteral("Ingresa tu usuario corporativo o correo para continuar"), card);
     line->setProperty("role", QStringLiteral("muted"));
     line->setWordWrap(true);
     layout->addWidget(line);
@@ -139,7 +140,7 @@ QWidget* LoginScreen::_buildCard() {
     bannerRow->setContentsMargins(12, 8, 4, 8);
     bannerRow->addWidget(MaterialIcons::label(QStringLiteral("error_outline"), c.onErrorContainer, 20, _errorBanner),
                          0, Qt::AlignTop);
-    _errorLabel = new QLabel(_errorBanner);
+    _errorLabel = plainLabel(_errorBanner);
     _errorLabel->setObjectName(QStringLiteral("login_error_text"));
     _errorLabel->setWordWrap(true);
     bannerRow->addWidget(_errorLabel, 1);

@@ -5,8 +5,10 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/error_banner.h"
 #include "core/widgets/lazy_list_view.h"
 #include "core/widgets/material_icons.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/run_change.h"
 #include "core/widgets/search_field.h"
 #include "core/widgets/section_handle.h"
@@ -29,7 +31,7 @@
 namespace kovalta {
 
 namespace {
-enum Page { Loading, Message, List };
+enum Page { Loading, Message, Failed, List };
 const QString kDefaultAdminId = QStringLiteral("admin-default");
 }  // namespace
 
@@ -50,12 +52,19 @@ UsersManagementView::UsersManagementView(UsersRepository* usersRepository, Sessi
 
     _body = new QStackedWidget(this);
     addLoadingPage(_body);
-    _message = new QLabel(_body);
+    _message = plainLabel(_body);
     _message->setObjectName(QStringLiteral("users_message"));
     _message->setAlignment(Qt::AlignCenter);
     _message->setWordWrap(true);
     _message->setProperty("role", QStringLiteral("muted"));
     _body->addWidget(_message);
+    _errorPage = new LoadErrorPage(
+        [this] {
+            _errorMessage.reset();
+            _refresh();
+        },
+        [this] { loadUsers(); }, _body);
+    _body->addWidget(_errorPage);
     LazyListView::Rows rows;
     rows.create = [this](QWidget* parent) { return new UserRowCard(&_rowActions, parent); };
     rows.bind = [this](QWidget* row, int i) {
@@ -130,7 +139,7 @@ void UsersManagementView::_layoutHeader() {
     else
         title = wide ? QStringLiteral("Directorio y Roles de Usuarios") : QStringLiteral("Directorio de Usuarios");
     _title->setText(title);
-    _title->setToolTip(title);
+    _title->setToolTip(plainToolTip(title));
 }
 
 void UsersManagementView::resizeEvent(QResizeEvent* event) {
@@ -158,8 +167,8 @@ void UsersManagementView::_refresh() {
     if (_isLoading) {
         _body->setCurrentIndex(Loading);
     } else if (_errorMessage) {
-        _message->setText(*_errorMessage);
-        _body->setCurrentIndex(Message);
+        _errorPage->setMessage(*_errorMessage);
+        _body->setCurrentIndex(Failed);
     } else if (_filtered.isEmpty()) {
         _message->setText(QStringLiteral("No se encontraron usuarios registrados."));
         _body->setCurrentIndex(Message);

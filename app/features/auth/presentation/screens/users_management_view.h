@@ -19,6 +19,7 @@ class QStackedWidget;
 
 namespace kovalta {
 
+class LoadErrorPage;
 class SearchField;
 class ElidedLabel;
 class LazyListView;
@@ -84,6 +85,7 @@ private:
     std::optional<bool> _wide;
     QStackedWidget* _body = nullptr;
     QLabel* _message = nullptr;
+    LoadErrorPage* _errorPage = nullptr;
     LazyListView* _list = nullptr;
 };
 

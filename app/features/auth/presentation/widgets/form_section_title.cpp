@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/material_icons.h"
+#include "core/widgets/plain_label.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -16,7 +17,7 @@ QWidget* formSectionTitle(const QString& title, const QString& iconName, QWidget
     row->setContentsMargins(0, 8, 0, 0);
     row->setSpacing(8);
     row->addWidget(MaterialIcons::label(iconName, c.primary, 20, box));
-    auto* label = new QLabel(title, box);
+    auto* label = plainLabel(title, box);
     label->setProperty("role", QStringLiteral("strong"));
     QFont bold = label->font();
     bold.setBold(true);

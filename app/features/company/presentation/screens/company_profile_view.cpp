@@ -5,6 +5,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/form_fields.h"
 #include "core/widgets/material_icons.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/state_pages.h"
 #include "features/company/data/repositories/company_repository.h"
@@ -30,7 +31,7 @@ std::optional<QString> absentWhenEmpty(const QString& text) {
 }
 
 QLabel* banner(const QString& tone, const QString& name, QWidget* parent) {
-    auto* label = new QLabel(parent);
+    auto* label = plainLabel(parent);
     label->setObjectName(name);
     label->setProperty("role", QStringLiteral("messageBox"));
     label->setProperty("tone", tone);
@@ -56,7 +57,7 @@ CompanyProfileView::CompanyProfileView(CompanyRepository* companyRepository, QWi
     auto* failed = new QWidget(_pages);
     auto* failedColumn = new QVBoxLayout(failed);
     failedColumn->addStretch();
-    _loadError = new QLabel(failed);
+    _loadError = plainLabel(failed);
     _loadError->setObjectName(QStringLiteral("company_profile_load_error"));
     _loadError->setWordWrap(true);
     _loadError->setAlignment(Qt::AlignCenter);
@@ -100,10 +101,10 @@ QWidget* CompanyProfileView::_buildCard() {
     heading->setSpacing(12);
     heading->addWidget(MaterialIcons::label(QStringLiteral("business"), c.primary, 32, card));
     auto* titles = new QVBoxLayout();
-    auto* title = new QLabel(QStringLiteral("Perfil de la empresa"), card);
+    auto* title = plainLabel(QStringLiteral("Perfil de la empresa"), card);
     title->setProperty("role", QStringLiteral("title"));
     titles->addWidget(title);
-    auto* subtitle = new QLabel(QStringLiteral("Actualiza la información general que identifica a tu empresa."), card);
+    auto* subtitle = plainLabel(QStringLiteral("Actualiza la información general que identifica a tu empresa."), card);
     subtitle->setProperty("role", QStringLiteral("muted"));
     subtitle->setWordWrap(true);
     titles->addWidget(subtitle);

@@ -8,6 +8,7 @@
 #include "core/widgets/dialogs.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/material_icons.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/snack_bar.h"
 #include "features/expenses/domain/services/receipt_file_service.h"
 #include "features/expenses/presentation/widgets/package_dialog_parts.h"
@@ -114,7 +115,7 @@ QWidget* AccountingPackageDialog::_buildPreviewFace() {
     column->addWidget(packageSummaryBox(_preview, static_cast<int>(_expenses.size()), face));
     if (_preview.hasOmittedFiles()) column->addWidget(omittedReceiptsWarningBox(_preview.omittedFiles, face));
 
-    auto* destinationCaption = new QLabel(QStringLiteral("Guardar archivo ZIP en:"), face);
+    auto* destinationCaption = plainLabel(QStringLiteral("Guardar archivo ZIP en:"), face);
     destinationCaption->setProperty("role", QStringLiteral("fieldLabel"));
     column->addWidget(destinationCaption);
     auto* destinationRow = new QHBoxLayout;
@@ -141,14 +142,14 @@ QWidget* AccountingPackageDialog::_buildPreviewFace() {
     _progressBar->setRange(0, 1);
     _progressBar->setValue(0);
     progressColumn->addWidget(_progressBar);
-    _progressText = new QLabel(_progressRow);
+    _progressText = plainLabel(_progressRow);
     _progressText->setObjectName(QStringLiteral("package_progress_text"));
     _progressText->setProperty("role", QStringLiteral("muted"));
     progressColumn->addWidget(_progressText);
     _progressRow->hide();
     column->addWidget(_progressRow);
 
-    _message = new QLabel(face);
+    _message = plainLabel(face);
     _message->setObjectName(QStringLiteral("package_message_text"));
     _message->setWordWrap(true);
     _message->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -184,7 +185,7 @@ QWidget* AccountingPackageDialog::_buildResultFace() {
     column->setSpacing(14);
     column->addLayout(packageDialogTitle(QStringLiteral("check_circle"), StatusColors::current().success,
                                          QStringLiteral("Paquete Contable Creado"), {}, face));
-    auto* summary = new QLabel(QStringLiteral("El archivo ZIP para contabilidad se generó exitosamente con %1, %2 y "
+    auto* summary = plainLabel(QStringLiteral("El archivo ZIP para contabilidad se generó exitosamente con %1, %2 y "
                                               "comprobantes anexados.")
                                    .arg(result.csvFileName, result.excelFileName),
                                face);
@@ -199,7 +200,7 @@ QWidget* AccountingPackageDialog::_buildResultFace() {
         note->setProperty("tone", QStringLiteral("warning"));
         auto* noteRow = new QHBoxLayout(note);
         noteRow->setContentsMargins(14, 10, 14, 10);
-        auto* noteText = new QLabel(QStringLiteral("Nota: Se incluyó \"comprobantes_omitidos.txt\" detallando %1 "
+        auto* noteText = plainLabel(QStringLiteral("Nota: Se incluyó \"comprobantes_omitidos.txt\" detallando %1 "
                                                    "archivo(s) que no se pudieron leer o descargar.")
                                         .arg(result.omittedCount),
                                     note);
@@ -392,7 +393,7 @@ void AccountingPackageDialog::_setMessage(const QString& text, bool isError) {
 
 void AccountingPackageDialog::_showTargetPath() {
     const QString text = _targetPath.value_or(QStringLiteral("Calculando ruta de destino..."));
-    _targetLabel->setToolTip(text);
+    _targetLabel->setToolTip(plainToolTip(text));
     _targetLabel->setAccessibleName(QStringLiteral("Guardar archivo ZIP en: ") + text);
     _targetLabel->setText(text);
 }

@@ -12,6 +12,7 @@
 #include "core/widgets/form_fields.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/badge.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/snack_bar.h"
 #include "features/expenses/domain/services/receipt_opener.h"
 #include "features/expenses/presentation/dialogs/receipt_photo_viewer_dialog.h"
@@ -41,7 +42,7 @@ QFrame* box(const QString& tone = {}) {
 }
 
 QLabel* wrapped(const QString& text, const QString& role = {}) {
-    auto* label = new QLabel(text);
+    auto* label = plainLabel(text);
     label->setWordWrap(true);
     if (!role.isEmpty()) label->setProperty("role", role);
     return label;
@@ -228,7 +229,7 @@ QWidget* CfdiPreviewDialog::_buildReceipts() {
 
     auto* xmlRow = new QHBoxLayout;
     xmlRow->addWidget(MaterialIcons::label(QStringLiteral("code"), StatusColors::current().teal, 22));
-    auto* xmlName = new QLabel(lastPathSegment(_invoice.rutaArchivo()));
+    auto* xmlName = plainLabel(lastPathSegment(_invoice.rutaArchivo()));
     xmlName->setObjectName(QStringLiteral("cfdi_xml_file_name"));
     xmlRow->addWidget(xmlName, 1);
     xmlRow->addWidget(Badge::tinted(QStringLiteral("XML importado"), {}, StatusColors::current().teal));
@@ -237,7 +238,7 @@ QWidget* CfdiPreviewDialog::_buildReceipts() {
 
     auto* pdfRow = new QHBoxLayout;
     pdfRow->addWidget(MaterialIcons::label(QStringLiteral("picture_as_pdf"), StatusColors::current().pdfRed, 22));
-    _pdfName = new QLabel;
+    _pdfName = plainLabel();
     _pdfName->setObjectName(QStringLiteral("cfdi_pdf_file_name"));
     pdfRow->addWidget(_pdfName, 1);
     _pdfRemove = removeButton(QStringLiteral("Quitar PDF"), QStringLiteral("cfdi_remove_pdf_button"));
@@ -262,7 +263,7 @@ QWidget* CfdiPreviewDialog::_buildReceipts() {
     _photoName->setFont(underlined);
     connect(_photoName, &QPushButton::clicked, this, [this] { _viewPhoto(); });
     photoRow->addWidget(_photoName, 0);
-    _photoMissing = new QLabel(QStringLiteral("Sin foto de evidencia / ticket"));
+    _photoMissing = plainLabel(QStringLiteral("Sin foto de evidencia / ticket"));
     _photoMissing->setProperty("role", QStringLiteral("muted"));
     photoRow->addWidget(_photoMissing, 1);
     photoRow->addStretch(1);

@@ -10,6 +10,7 @@
 #include "core/widgets/date_field.h"
 #include "core/widgets/dialogs.h"
 #include "core/widgets/form_fields.h"
+#include "core/widgets/plain_label.h"
 #include "features/expenses/domain/services/receipt_opener.h"
 #include "features/expenses/presentation/dialogs/receipt_photo_viewer_dialog.h"
 #include "features/expenses/presentation/dialogs/receipt_dialogs.h"
@@ -48,8 +49,8 @@ const ReceiptRow& rowOf(ReceiptKind kind) {
 void addAffixes(QLineEdit* field, const QString& prefix, const QString& suffix) {
     auto* row = new QHBoxLayout(field);
     row->setContentsMargins(10, 0, 10, 0);
-    auto* before = new QLabel(prefix, field);
-    auto* after = new QLabel(suffix, field);
+    auto* before = plainLabel(prefix, field);
+    auto* after = plainLabel(suffix, field);
     for (QLabel* label : {before, after}) {
         label->setProperty("role", QStringLiteral("muted"));
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -128,7 +129,7 @@ ExpenseFormDialog::ExpenseFormDialog(QWidget* parent, const ReceiptOpener& opene
     _entry.description->setTabChangesFocus(true);
     addLabelledField(column, QStringLiteral("Descripción / Concepto (opcional)"), _entry.description, 2);
 
-    auto* heading = new QLabel(QStringLiteral("Comprobantes locales asociados (opcionales)"));
+    auto* heading = plainLabel(QStringLiteral("Comprobantes locales asociados (opcionales)"));
     heading->setProperty("role", QStringLiteral("strong"));
     column->addWidget(heading);
     _pdfTile = new AttachmentTile(QStringLiteral("Comprobante PDF"), QStringLiteral("picture_as_pdf"),

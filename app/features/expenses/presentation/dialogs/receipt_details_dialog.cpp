@@ -11,6 +11,7 @@
 #include "core/widgets/dialogs.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/material_icons.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/text_style.h"
 #include "features/expenses/domain/services/receipt_opener.h"
@@ -62,13 +63,13 @@ ReceiptDetailsDialog::ReceiptDetailsDialog(Expense expense, bool isReadOnly, Upd
 
     auto* heading = new QHBoxLayout;
     heading->addWidget(MaterialIcons::label(QStringLiteral("folder_shared"), c.primary, 28, this));
-    auto* title = new QLabel(windowTitle(), this);
+    auto* title = plainLabel(windowTitle(), this);
     title->setObjectName(QStringLiteral("receipt_details_title"));
     title->setWordWrap(true);
     setTextStyle(title, 1.3, QFont::DemiBold);
     heading->addWidget(title, 1);
     column->addLayout(heading);
-    _subtitle = new QLabel(this);
+    _subtitle = plainLabel(this);
     _subtitle->setProperty("role", QStringLiteral("muted"));
     column->addWidget(_subtitle);
 
@@ -82,7 +83,7 @@ ReceiptDetailsDialog::ReceiptDetailsDialog(Expense expense, bool isReadOnly, Upd
     busyLayout->addWidget(bar);
     auto* busyText = new QHBoxLayout;
     busyText->addWidget(MaterialIcons::label(QStringLiteral("cloud_upload"), c.primary, 18, _busyRow));
-    busyText->addWidget(new QLabel(QStringLiteral("Sincronizando comprobante con el servidor..."), _busyRow), 1);
+    busyText->addWidget(plainLabel(QStringLiteral("Sincronizando comprobante con el servidor..."), _busyRow), 1);
     busyLayout->addLayout(busyText);
     column->addWidget(_busyRow);
 
@@ -136,7 +137,7 @@ void ReceiptDetailsDialog::_rebuild() {
     row->setContentsMargins(12, 10, 12, 10);
     row->addWidget(MaterialIcons::label(cloud ? QStringLiteral("cloud_done") : QStringLiteral("shield"),
                                         theme.scheme().primary, 20, notice), 0, Qt::AlignTop);
-    auto* text = new QLabel(cloud ? QStringLiteral("Almacenamiento corporativo: Los comprobantes están resguardados y "
+    auto* text = plainLabel(cloud ? QStringLiteral("Almacenamiento corporativo: Los comprobantes están resguardados y "
                                                    "sincronizados en el servidor central (Docker).")
                                   : QStringLiteral("Modo local-first: Los archivos originales en tu disco no son "
                                                    "modificados ni eliminados al vincular o desvincular comprobantes."),
@@ -173,7 +174,7 @@ QWidget* ReceiptDetailsDialog::_buildSection(Kind kind) {
 
     auto* heading = new QHBoxLayout;
     heading->addWidget(MaterialIcons::label(k.icon, color, 22, section));
-    auto* title = new QLabel(k.title, section);
+    auto* title = plainLabel(k.title, section);
     setTextStyle(title, 1.0, QFont::DemiBold);
     heading->addWidget(title, 1);
     Badge* status;
@@ -199,7 +200,7 @@ QWidget* ReceiptDetailsDialog::_buildSection(Kind kind) {
     if (info.isLinked()) {
         auto* pathRow = new QHBoxLayout;
         if (info.isCloud()) pathRow->addWidget(MaterialIcons::label(QStringLiteral("cloud"), c.primary, 16, section));
-        auto* path = new QLabel(*info.path(), section);
+        auto* path = plainLabel(*info.path(), section);
         path->setObjectName(QStringLiteral("receipt_path_") + k.objectSuffix);
         path->setWordWrap(true);
         path->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -212,19 +213,19 @@ QWidget* ReceiptDetailsDialog::_buildSection(Kind kind) {
         pathRow->addWidget(path, 1);
         column->addLayout(pathRow);
         if (info.message()) {
-            auto* message = new QLabel(*info.message(), section);
+            auto* message = plainLabel(*info.message(), section);
             message->setObjectName(QStringLiteral("receipt_message_") + k.objectSuffix);
             message->setWordWrap(true);
             setTextColor(message, colors.amberText);
             column->addWidget(message);
         }
         if (kind == Kind::xml && _current.uuidFactura() && !_current.uuidFactura()->isEmpty()) {
-            auto* uuid = new QLabel(QStringLiteral("UUID Fiscal: %1").arg(*_current.uuidFactura()), section);
+            auto* uuid = plainLabel(QStringLiteral("UUID Fiscal: %1").arg(*_current.uuidFactura()), section);
             uuid->setTextInteractionFlags(Qt::TextSelectableByMouse);
             column->addWidget(uuid);
         }
     } else {
-        auto* none = new QLabel(QStringLiteral("No hay comprobante asociado a este gasto."), section);
+        auto* none = plainLabel(QStringLiteral("No hay comprobante asociado a este gasto."), section);
         none->setProperty("role", QStringLiteral("muted"));
         column->addWidget(none);
     }

@@ -6,6 +6,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/dialogs.h"
 #include "core/widgets/material_icons.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/text_style.h"
 #include "features/expenses/domain/services/receipt_opener.h"
@@ -111,11 +112,11 @@ ReceiptPhotoViewerDialog::ReceiptPhotoViewerDialog(QString photoPath, std::optio
     auto* header = new QHBoxLayout;
     header->addWidget(MaterialIcons::label(QStringLiteral("photo_camera"), c.primary, 26, this));
     auto* titles = new QVBoxLayout;
-    auto* titleLabel = new QLabel(title, this);
+    auto* titleLabel = plainLabel(title, this);
     setTextStyle(titleLabel, 1.15, QFont::DemiBold);
     titles->addWidget(titleLabel);
     if (_expense) {
-        auto* line = new QLabel(QStringLiteral("%1 • %2").arg(formatMoneyMxn(_expense->monto()), formatDate(_expense->fecha())), this);
+        auto* line = plainLabel(QStringLiteral("%1 • %2").arg(formatMoneyMxn(_expense->monto()), formatDate(_expense->fecha())), this);
         line->setProperty("role", QStringLiteral("muted"));
         titles->addWidget(line);
     }
@@ -158,10 +159,10 @@ ReceiptPhotoViewerDialog::ReceiptPhotoViewerDialog(QString photoPath, std::optio
     problem->setPalette(dark);
     auto* problemLayout = new QVBoxLayout(problem);
     problemLayout->addStretch();
-    _problemIcon = new QLabel(problem);
+    _problemIcon = plainLabel(problem);
     _problemIcon->setAlignment(Qt::AlignCenter);
     problemLayout->addWidget(_problemIcon);
-    _problemText = new QLabel(problem);
+    _problemText = plainLabel(problem);
     _problemText->setObjectName(QStringLiteral("photo_viewer_problem_text"));
     _problemText->setAlignment(Qt::AlignCenter);
     _problemText->setWordWrap(true);
@@ -172,7 +173,7 @@ ReceiptPhotoViewerDialog::ReceiptPhotoViewerDialog(QString photoPath, std::optio
 
     auto* footer = new QHBoxLayout;
     footer->addWidget(MaterialIcons::label(QStringLiteral("zoom_in"), c.onSurfaceVariant, 18, this));
-    auto* hint = new QLabel(QStringLiteral("Pellizco o rueda para zoom"), this);
+    auto* hint = plainLabel(QStringLiteral("Pellizco o rueda para zoom"), this);
     hint->setProperty("role", QStringLiteral("muted"));
     footer->addWidget(hint, 1);
     auto* download = new QPushButton(QStringLiteral("Descargar"), this);

@@ -3,6 +3,7 @@
 #include "core/common/file_names.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/material_icons.h"
+#include "core/widgets/plain_label.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -48,10 +49,10 @@ AttachmentTile::AttachmentTile(const QString& label, const QString& iconName, co
     row->addWidget(MaterialIcons::label(iconName, color, 26, this));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
-    auto* title = new QLabel(label, this);
+    auto* title = plainLabel(label, this);
     title->setProperty("role", QStringLiteral("sectionLabel"));
     texts->addWidget(title);
-    _fileName = new QLabel(this);
+    _fileName = plainLabel(this);
     _fileName->setObjectName(idPrefix + QStringLiteral("_file_name"));
     // A long name is cut rather than widening the dialog.
     _fileName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -113,10 +114,10 @@ PhotoAttachmentTile::PhotoAttachmentTile(QWidget* parent) : QFrame(parent) {
     row->addWidget(_thumbnail);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
-    auto* caption = new QLabel(QStringLiteral("Foto de Evidencia / Ticket"), _attached);
+    auto* caption = plainLabel(QStringLiteral("Foto de Evidencia / Ticket"), _attached);
     caption->setProperty("role", QStringLiteral("sectionLabel"));
     texts->addWidget(caption);
-    _fileName = new QLabel(_attached);
+    _fileName = plainLabel(_attached);
     _fileName->setObjectName(QStringLiteral("expense_photo_file_name"));
     _fileName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     _fileName->setProperty("role", QStringLiteral("muted"));

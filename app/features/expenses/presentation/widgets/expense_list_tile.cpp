@@ -8,6 +8,7 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/material_icons.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/text_style.h"
 #include "features/expenses/domain/services/receipt_opener.h"
@@ -82,7 +83,7 @@ ExpenseListTile::ExpenseListTile(Expense expense, std::function<void()> onEdit, 
 
     auto* supplier = new ElidedLabel(_expense.proveedor(), 1, this);
     setTextStyle(supplier, 1.05, QFont::Bold);
-    auto* amount = new QLabel(formatMoneyMxn(_expense.monto()), this);
+    auto* amount = plainLabel(formatMoneyMxn(_expense.monto()), this);
     amount->setObjectName(QStringLiteral("expense_amount"));
     setTextStyle(amount, 1.1, QFont::Bold);
     const bool hasDescription = linked(_expense.descripcion());
@@ -150,7 +151,7 @@ QWidget* ExpenseListTile::_buildChips() {
     flow->addWidget(new Badge(_expense.categoria(), {}, c.onSecondaryContainer, c.secondaryContainer, chips));
     if (linked(_expense.subcategoria()))
         flow->addWidget(new Badge(_expense.subcategoria()->trimmed(), {}, c.onSurfaceVariant, c.surfaceContainerHigh, chips));
-    auto* date = new QLabel(formatDate(_expense.fecha()), chips);
+    auto* date = plainLabel(formatDate(_expense.fecha()), chips);
     date->setObjectName(QStringLiteral("expense_date"));
     date->setProperty("role", QStringLiteral("muted"));
     flow->addWidget(date);
@@ -187,7 +188,7 @@ QWidget* ExpenseListTile::_buildBadges() {
         auto* refused = new Badge(kRefusedTitle, QStringLiteral("sync_problem"), c.error, StatusColors::tint(c.error, theme),
                                   badges);
         refused->setObjectName(QStringLiteral("refused_badge_") + _expense.id());
-        refused->setToolTip(refusalText(*refusal));
+        refused->setToolTip(plainToolTip(refusalText(*refusal)));
         flow->addWidget(refused);
     } else if (_expense.isPendingSync()) {
         auto* pending = new Badge(QStringLiteral("Pendiente de sincronizar"), QStringLiteral("cloud_upload"),
@@ -264,8 +265,7 @@ QWidget* ExpenseListTile::_buildRefusal(const QString& message) {
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(12, 8, 8, 4);
     column->setSpacing(2);
-    auto* text = new QLabel(message, box);
-    text->setTextFormat(Qt::PlainText);
+    auto* text = plainLabel(message, box);
     text->setObjectName(QStringLiteral("refused_change_message_") + _expense.id());
     text->setWordWrap(true);
     setTextColor(text, AppTheme::current().scheme().error);

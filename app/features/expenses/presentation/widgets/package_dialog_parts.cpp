@@ -6,6 +6,7 @@
 #include "core/theme/status_colors.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/material_icons.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/text_style.h"
 
 #include <QFontDatabase>
@@ -20,7 +21,7 @@ namespace kovalta {
 namespace {
 
 QLabel* textLabel(const QString& text, QWidget* parent, const char* role = nullptr) {
-    auto* label = new QLabel(text, parent);
+    auto* label = plainLabel(text, parent);
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     if (role) label->setProperty("role", QString::fromLatin1(role));
@@ -48,7 +49,7 @@ QLayout* packageDialogTitle(const QString& iconName, const QColor& iconColor, co
     row->addWidget(MaterialIcons::label(iconName, iconColor, 32, parent), 0, Qt::AlignTop);
     auto* column = new QVBoxLayout;
     column->setSpacing(2);
-    auto* heading = new QLabel(title, parent);
+    auto* heading = plainLabel(title, parent);
     heading->setObjectName(QStringLiteral("package_dialog_title"));
     heading->setProperty("role", QStringLiteral("dialogTitle"));
     column->addWidget(heading);
@@ -57,7 +58,7 @@ QLayout* packageDialogTitle(const QString& iconName, const QColor& iconColor, co
         under->setObjectName(QStringLiteral("package_dialog_subtitle"));
         under->setForegroundRole(QPalette::PlaceholderText);
         setTextStyle(under, 0.9);
-        under->setToolTip(subtitle);
+        under->setToolTip(plainToolTip(subtitle));
         column->addWidget(under);
     }
     row->addLayout(column, 1);

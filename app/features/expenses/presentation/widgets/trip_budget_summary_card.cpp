@@ -6,6 +6,7 @@
 #include "core/widgets/badge.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/material_icons.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/text_style.h"
 
 #include <QHBoxLayout>
@@ -55,11 +56,11 @@ QWidget* summaryMetric(const QString& name, const QString& label, const QString&
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    auto* caption = new QLabel(label, box);
+    auto* caption = plainLabel(label, box);
     caption->setProperty("role", QStringLiteral("muted"));
     setTextStyle(caption, 0.85);
     column->addWidget(caption);
-    auto* text = new QLabel(value, box);
+    auto* text = plainLabel(value, box);
     text->setObjectName(name);
     setTextStyle(text, 1.15, bold ? QFont::Bold : QFont::Normal);
     if (color.isValid()) setTextColor(text, color);
@@ -95,7 +96,7 @@ TripBudgetSummaryCard::TripBudgetSummaryCard(const TripBudgetSummary& s, std::fu
 
     auto* header = new QHBoxLayout;
     header->addWidget(MaterialIcons::label(QStringLiteral("account_balance_wallet"), c.primary, 24, this));
-    auto* title = new QLabel(QStringLiteral("Resumen del Presupuesto"), this);
+    auto* title = plainLabel(QStringLiteral("Resumen del Presupuesto"), this);
     setTextStyle(title, 1.15, QFont::DemiBold);
     header->addWidget(title, 1);
     if (onAddExpense) {
@@ -123,13 +124,13 @@ TripBudgetSummaryCard::TripBudgetSummaryCard(const TripBudgetSummary& s, std::fu
     column->addWidget(figures);
 
     auto* usageRow = new QHBoxLayout;
-    auto* usage = new QLabel(QStringLiteral("Ejecución del presupuesto: %1%").arg(QString::number(s.usagePercent(), 'f', 1)),
+    auto* usage = plainLabel(QStringLiteral("Ejecución del presupuesto: %1%").arg(QString::number(s.usagePercent(), 'f', 1)),
                              this);
     usage->setObjectName(QStringLiteral("budget_usage_text"));
     setTextStyle(usage, 0.95, QFont::DemiBold);
     setTextColor(usage, status);
     usageRow->addWidget(usage, 1);
-    auto* count = new QLabel(s.expenseCount() == 1 ? QStringLiteral("1 gasto registrado")
+    auto* count = plainLabel(s.expenseCount() == 1 ? QStringLiteral("1 gasto registrado")
                                                    : QStringLiteral("%1 gastos registrados").arg(s.expenseCount()),
                              this);
     count->setObjectName(QStringLiteral("budget_expense_count"));
@@ -141,7 +142,7 @@ TripBudgetSummaryCard::TripBudgetSummaryCard(const TripBudgetSummary& s, std::fu
     if (s.expenseCount() > 0) {
         auto* receipts = new QHBoxLayout;
         receipts->addWidget(MaterialIcons::label(QStringLiteral("attach_file"), c.onSurfaceVariant, 16, this));
-        auto* text = new QLabel(QStringLiteral("Comprobantes adjuntos: %1 PDF • %2 XML")
+        auto* text = plainLabel(QStringLiteral("Comprobantes adjuntos: %1 PDF • %2 XML")
                                     .arg(s.pdfReceiptCount())
                                     .arg(s.xmlReceiptCount()),
                                 this);
@@ -154,7 +155,7 @@ TripBudgetSummaryCard::TripBudgetSummaryCard(const TripBudgetSummary& s, std::fu
         auto* divider = new QFrame(this);
         divider->setProperty("role", QStringLiteral("divider"));
         column->addWidget(divider);
-        auto* heading = new QLabel(QStringLiteral("Desglose por categoría"), this);
+        auto* heading = plainLabel(QStringLiteral("Desglose por categoría"), this);
         setTextStyle(heading, 0.95, QFont::DemiBold);
         column->addWidget(heading);
         auto* chips = new QWidget(this);

@@ -8,6 +8,7 @@
 #include "core/widgets/lazy_list_view.h"
 #include "core/widgets/choice_button.h"
 #include "core/widgets/material_icons.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/run_change.h"
 #include "core/widgets/search_field.h"
 #include "core/widgets/section_handle.h"
@@ -73,7 +74,7 @@ SuperAdminView::SuperAdminView(SuperAdminRepository* superAdminRepository, Users
     column->addWidget(_buildToolbar());
 
     _listPages = new QStackedWidget(directory);
-    _empty = new QLabel(_listPages);
+    _empty = plainLabel(_listPages);
     _empty->setObjectName(QStringLiteral("companies_empty_message"));
     _empty->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     _empty->setProperty("role", QStringLiteral("muted"));
@@ -103,12 +104,12 @@ QWidget* SuperAdminView::_buildErrorPage() {
     auto* column = new QVBoxLayout(page);
     column->addStretch();
     column->addWidget(MaterialIcons::label(QStringLiteral("cloud_off"), c.error, 56, page), 0, Qt::AlignCenter);
-    auto* title = new QLabel(QStringLiteral("No se pudo cargar el directorio de empresas"), page);
+    auto* title = plainLabel(QStringLiteral("No se pudo cargar el directorio de empresas"), page);
     title->setProperty("role", QStringLiteral("title"));
     title->setAlignment(Qt::AlignCenter);
     title->setWordWrap(true);
     column->addWidget(title);
-    _errorText = new QLabel(page);
+    _errorText = plainLabel(page);
     _errorText->setObjectName(QStringLiteral("companies_error_message"));
     _errorText->setProperty("role", QStringLiteral("muted"));
     _errorText->setAlignment(Qt::AlignCenter);

@@ -5,6 +5,7 @@
 #include "core/theme/status_roles.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/material_icons.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/text_style.h"
 
 #include <QHBoxLayout>
@@ -40,7 +41,7 @@ CompanyCard::CompanyCard(const CompanyCardActions* actions, QWidget* parent) : Q
     bold.setBold(true);
     _name->setFont(bold);
     top->addWidget(_name, 1);
-    _status = new QLabel(this);
+    _status = plainLabel(this);
     _status->setProperty("role", QStringLiteral("statusText"));
     top->addWidget(_status);
     column->addLayout(top);
@@ -81,12 +82,12 @@ void CompanyCard::setCompany(const Company& company) {
     setObjectName(QStringLiteral("company_card_") + id);
     setAccessibleName(company.nombre());
     _name->setText(company.nombre());
-    _name->setToolTip(company.nombre());
+    _name->setToolTip(plainToolTip(company.nombre()));
     const bool suspended = company.isSuspended();
     _status->setText(suspended ? QStringLiteral("Suspendido") : QStringLiteral("Activo"));
     setStatusTone(_status, suspended ? QStringLiteral("error") : QStringLiteral("success"));
     _details->setText(detailLine(company));
-    _details->setToolTip(detailLine(company));
+    _details->setToolTip(plainToolTip(detailLine(company)));
     _edit->setObjectName(QStringLiteral("edit_company_button_") + id);
     _edit->setAccessibleName(QStringLiteral("Editar datos de ") + company.nombre());
     _users->setObjectName(QStringLiteral("manage_company_users_button_") + id);

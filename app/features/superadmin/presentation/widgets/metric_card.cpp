@@ -1,6 +1,7 @@
 #include "features/superadmin/presentation/widgets/metric_card.h"
 
 #include "core/widgets/material_icons.h"
+#include "core/widgets/plain_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,14 +18,14 @@ MetricCard::MetricCard(const QString& label, const QString& iconName, const QCol
     row->addWidget(MaterialIcons::label(iconName, color, 32, this));
     auto* column = new QVBoxLayout();
     column->setSpacing(0);
-    _value = new QLabel(QStringLiteral("0"), this);
+    _value = plainLabel(QStringLiteral("0"), this);
     _value->setProperty("role", QStringLiteral("metricValue"));
     QFont big = _value->font();
     big.setBold(true);
     big.setPointSizeF(big.pointSizeF() * 1.9);
     _value->setFont(big);
     column->addWidget(_value);
-    auto* caption = new QLabel(label, this);
+    auto* caption = plainLabel(label, this);
     caption->setProperty("role", QStringLiteral("muted"));
     column->addWidget(caption);
     row->addLayout(column, 1);

@@ -8,6 +8,7 @@
 #include "core/widgets/error_banner.h"
 #include "core/widgets/focus_chain.h"
 #include "core/widgets/material_icons.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/snack_bar.h"
 #include "features/auth/domain/services/session_service.h"
 #include "features/expenses/data/repositories/expenses_repository.h"
@@ -122,7 +123,7 @@ QWidget* TripDetailScreen::_buildTitleBar() {
     back->setAccessibleName(back->toolTip());
     connect(back, &QToolButton::clicked, this, &StackPage::finish);
     row->addWidget(back);
-    _title = new QLabel(_currentTrip.nombre(), bar);
+    _title = plainLabel(_currentTrip.nombre(), bar);
     _title->setObjectName(QStringLiteral("trip_detail_title"));
     _title->setProperty("role", QStringLiteral("title"));
     _title->setMinimumWidth(80);

@@ -8,6 +8,7 @@
 #include "core/theme/status_colors.h"
 #include "core/widgets/badge.h"
 #include "core/widgets/material_icons.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/text_style.h"
 
 #include <QHBoxLayout>
@@ -42,11 +43,11 @@ QWidget* detailItem(const QString& name, const QString& icon, const QString& lab
     row->addWidget(MaterialIcons::label(icon, c.onSurfaceVariant, 20, item), 0, Qt::AlignTop);
     auto* column = new QVBoxLayout;
     column->setSpacing(2);
-    auto* caption = new QLabel(label, item);
+    auto* caption = plainLabel(label, item);
     caption->setProperty("role", QStringLiteral("muted"));
     setTextStyle(caption, 0.85);
     column->addWidget(caption);
-    auto* text = new QLabel(value, item);
+    auto* text = plainLabel(value, item);
     text->setObjectName(name);
     text->setWordWrap(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -71,17 +72,17 @@ QWidget* TripDetailScreen::_buildTripStatusAlerts() {
         row->setSpacing(12);
         row->addWidget(MaterialIcons::label(QStringLiteral("lock"), blueGrey, 24, alert), 0, Qt::AlignTop);
         auto* column = new QVBoxLayout;
-        auto* title = new QLabel(QStringLiteral("🔒 Viaje Cerrado (Solo lectura)"), alert);
+        auto* title = plainLabel(QStringLiteral("🔒 Viaje Cerrado (Solo lectura)"), alert);
         setTextStyle(title, 1.0, QFont::Bold);
         column->addWidget(title);
         QString text = QStringLiteral("Los gastos y comprobantes están bloqueados para modificaciones.");
         if (_currentTrip.cerradoAt()) text += QStringLiteral(" Cerrado el %1.").arg(formatDate(*_currentTrip.cerradoAt()));
-        auto* body = new QLabel(text, alert);
+        auto* body = plainLabel(text, alert);
         body->setObjectName(QStringLiteral("trip_closed_banner_text"));
         body->setWordWrap(true);
         column->addWidget(body);
         if (_currentTrip.motivoReapertura() && !_currentTrip.motivoReapertura()->trimmed().isEmpty()) {
-            auto* history = new QLabel(
+            auto* history = plainLabel(
                 QStringLiteral("Historial de reapertura previa: %1").arg(*_currentTrip.motivoReapertura()), alert);
             history->setObjectName(QStringLiteral("trip_reopen_history"));
             history->setWordWrap(true);
@@ -99,11 +100,11 @@ QWidget* TripDetailScreen::_buildTripStatusAlerts() {
         row->setSpacing(12);
         row->addWidget(MaterialIcons::label(QStringLiteral("warning_amber"), colors.amberText, 24, alert), 0, Qt::AlignTop);
         auto* column = new QVBoxLayout;
-        auto* title = new QLabel(QStringLiteral("Período programado concluido"), alert);
+        auto* title = plainLabel(QStringLiteral("Período programado concluido"), alert);
         setTextStyle(title, 1.0, QFont::Bold);
         setTextColor(title, colors.amberText);
         column->addWidget(title);
-        auto* body = new QLabel(QStringLiteral("La fecha programada para este viaje concluyó el %1. Por favor registra "
+        auto* body = plainLabel(QStringLiteral("La fecha programada para este viaje concluyó el %1. Por favor registra "
                                                "tus comprobantes pendientes y cierra el viaje para enviar a revisión "
                                                "contable.")
                                     .arg(formatDate(_currentTrip.fechaFin())),
@@ -133,7 +134,7 @@ QWidget* TripDetailScreen::_buildTripInfoCard() {
     heading->addWidget(icon, 0, Qt::AlignTop);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(6);
-    auto* name = new QLabel(_currentTrip.nombre(), card);
+    auto* name = plainLabel(_currentTrip.nombre(), card);
     name->setObjectName(QStringLiteral("trip_info_name"));
     name->setWordWrap(true);
     setTextStyle(name, 1.35, QFont::Bold);
@@ -149,7 +150,7 @@ QWidget* TripDetailScreen::_buildTripInfoCard() {
     chips->addWidget(status);
     const QString code = _currentTrip.codigo() && !_currentTrip.codigo()->isEmpty() ? *_currentTrip.codigo()
                                                                                      : QStringLiteral("Pendiente");
-    auto* codeLabel = new QLabel(QStringLiteral("Código de viaje: %1").arg(code), card);
+    auto* codeLabel = plainLabel(QStringLiteral("Código de viaje: %1").arg(code), card);
     codeLabel->setObjectName(QStringLiteral("trip_code_text"));
     codeLabel->setProperty("role", QStringLiteral("muted"));
     chips->addWidget(codeLabel);

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/material_icons.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/search_field.h"
 #include "core/widgets/segmented_buttons.h"
 #include "features/trips/presentation/widgets/trip_status_filter.h"
@@ -26,10 +27,10 @@ AuditHeaderBar::AuditHeaderBar(int statusFilter, QWidget* parent) : QWidget(pare
     titleRow->addWidget(MaterialIcons::label(QStringLiteral("fact_check"), scheme.primary, 32, this), 0, Qt::AlignTop);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
-    auto* title = new QLabel(QStringLiteral("Bandeja de Auditoría Contable"), this);
+    auto* title = plainLabel(QStringLiteral("Bandeja de Auditoría Contable"), this);
     title->setProperty("role", QStringLiteral("title"));
     titles->addWidget(title);
-    _count = new QLabel(this);
+    _count = plainLabel(this);
     _count->setObjectName(QStringLiteral("audit_active_count_text"));
     _count->setProperty("role", QStringLiteral("muted"));
     titles->addWidget(_count);

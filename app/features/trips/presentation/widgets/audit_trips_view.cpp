@@ -1,6 +1,8 @@
 #include "features/trips/presentation/widgets/audit_trips_view.h"
 
 #include "core/widgets/empty_state_view.h"
+#include "core/widgets/error_banner.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/section_handle.h"
 #include "features/auth/data/repositories/users_repository.h"
 #include "features/auth/domain/services/session_service.h"
@@ -74,20 +76,21 @@ AuditTripsView::AuditTripsView(TripsRepository* tripsRepository, UsersRepository
     loading->addWidget(spinner, 0, Qt::AlignCenter);
     _body->addWidget(_loadingPage);
 
-    _errorText = new QLabel(_body);
-    _errorText->setObjectName(QStringLiteral("audit_error_text"));
-    _errorText->setAlignment(Qt::AlignCenter);
-    _errorText->setWordWrap(true);
-    _errorText->setMargin(24);
-    _errorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    _body->addWidget(_errorText);
+    _errorPage = new LoadErrorPage(
+        [this] {
+            errorMessage.reset();
+            refresh();
+        },
+        [this] { _loadData(); }, _body);
+    _errorPage->layout()->setContentsMargins(24, 8, 24, 8);  // in line with the list's cards
+    _body->addWidget(_errorPage);
 
     _listPage = new QWidget(_body);
     auto* list = new QVBoxLayout(_listPage);
     list->setContentsMargins(24, 4, 24, 0);
     list->setSpacing(8);
     auto* listBar = new QHBoxLayout;
-    _groupCount = new QLabel(_listPage);
+    _groupCount = plainLabel(_listPage);
     _groupCount->setObjectName(QStringLiteral("audit_group_count_text"));
     _groupCount->setProperty("role", QStringLiteral("fieldLabel"));
     listBar->addWidget(_groupCount, 1);
@@ -193,8 +196,8 @@ void AuditTripsView::refresh() {
         return;
     }
     if (errorMessage) {
-        _errorText->setText(*errorMessage);
-        _body->setCurrentWidget(_errorText);
+        _errorPage->setMessage(*errorMessage);
+        _body->setCurrentWidget(_errorPage);
         return;
     }
     const QString signedInId = _session && _session->hasCurrentUser() ? _session->currentUser().id() : QString();

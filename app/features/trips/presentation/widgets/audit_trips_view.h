@@ -20,6 +20,7 @@ namespace kovalta {
 class AuditCardDelegate;
 class AuditHeaderBar;
 class AuditTripsModel;
+class LoadErrorPage;
 class SectionHandle;
 class SessionService;
 class TripsRepository;
@@ -75,7 +76,7 @@ private:
     AuditHeaderBar* _header;
     QStackedWidget* _body;
     QWidget* _loadingPage;
-    QLabel* _errorText;
+    LoadErrorPage* _errorPage;
     QWidget* _emptyPage = nullptr;
     QWidget* _listPage;
     QLabel* _groupCount;

@@ -2,6 +2,7 @@
 
 #include "core/widgets/empty_state_view.h"
 #include "core/widgets/error_banner.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/search_field.h"
 #include "core/widgets/segmented_buttons.h"
@@ -48,7 +49,7 @@ MyTripsView::MyTripsView(MyTripsActions actions, QWidget* parent) : QWidget(pare
     _empty->setObjectName(QStringLiteral("my_trips_empty_state"));
     _content->addWidget(_empty);
 
-    _noMatch = new QLabel(contentHost);
+    _noMatch = plainLabel(contentHost);
     _noMatch->setObjectName(QStringLiteral("my_trips_no_match_text"));
     _noMatch->setProperty("role", QStringLiteral("muted"));
     _noMatch->setAlignment(Qt::AlignCenter);

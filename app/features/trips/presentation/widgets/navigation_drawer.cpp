@@ -5,6 +5,7 @@
 #include "core/widgets/choice_button.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/badge.h"
+#include "core/widgets/plain_label.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -121,14 +122,14 @@ void NavigationDrawer::_buildHeader(const std::optional<DrawerUser>& user) {
     const QString initial = nombre.isEmpty() ? QStringLiteral("K") : nombre.trimmed().left(1).toUpper();
     layout->addWidget(new InitialAvatar(initial, header));
     layout->addSpacing(4);
-    auto* name = new QLabel(nombre.isEmpty() ? QStringLiteral("Usuario") : nombre, header);
+    auto* name = plainLabel(nombre.isEmpty() ? QStringLiteral("Usuario") : nombre, header);
     name->setObjectName(QStringLiteral("drawer_user_name"));
     name->setProperty("role", QStringLiteral("drawerName"));
     name->setWordWrap(true);
     layout->addWidget(name);
     auto* row = new QHBoxLayout();
     row->setSpacing(8);
-    auto* email = new QLabel(user ? user->email : QString(), header);
+    auto* email = plainLabel(user ? user->email : QString(), header);
     email->setObjectName(QStringLiteral("drawer_user_email"));
     email->setWordWrap(true);
     row->addWidget(email);

@@ -8,6 +8,7 @@
 #include "core/widgets/focus_chain.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/pagination_controls.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/segmented_buttons.h"
 #include "core/widgets/text_style.h"
 
@@ -115,7 +116,7 @@ QWidget* TripExpensesCard::_buildHeader() {
     auto* titleRow = new QHBoxLayout(titleGroup);
     titleRow->setContentsMargins(0, 0, 0, 0);
     titleRow->addWidget(MaterialIcons::label(QStringLiteral("receipt_long"), c.primary, 24, titleGroup));
-    auto* title = new QLabel(QStringLiteral("Gastos Asociados"), titleGroup);
+    auto* title = plainLabel(QStringLiteral("Gastos Asociados"), titleGroup);
     setTextStyle(title, 1.15, QFont::DemiBold);
     titleRow->addWidget(title);
     _countPill = new Badge(QStringLiteral("0"), {}, c.onPrimaryContainer, c.primaryContainer, titleGroup);
@@ -233,13 +234,13 @@ QWidget* TripExpensesCard::_buildEmpty() {
     column->setSpacing(10);
     auto* icon = MaterialIcons::label(QStringLiteral("receipt_long"), c.outline, 64, page);
     column->addWidget(icon, 0, Qt::AlignHCenter);
-    auto* title = new QLabel(QStringLiteral("No hay gastos registrados en este viaje."), page);
+    auto* title = plainLabel(QStringLiteral("No hay gastos registrados en este viaje."), page);
     title->setObjectName(QStringLiteral("expenses_empty_title"));
     setTextStyle(title, 1.1, QFont::DemiBold);
     title->setAlignment(Qt::AlignCenter);
     title->setWordWrap(true);
     column->addWidget(title);
-    auto* text = new QLabel(QStringLiteral("Registra los gastos incurridos para visualizar el saldo disponible."), page);
+    auto* text = plainLabel(QStringLiteral("Registra los gastos incurridos para visualizar el saldo disponible."), page);
     text->setProperty("role", QStringLiteral("muted"));
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
@@ -273,7 +274,7 @@ QWidget* TripExpensesCard::_buildNoResults() {
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 24, 0, 24);
     column->addWidget(MaterialIcons::label(QStringLiteral("search_off"), c.outline, 56, page), 0, Qt::AlignHCenter);
-    auto* text = new QLabel(QStringLiteral("No se encontraron gastos con los filtros aplicados."), page);
+    auto* text = plainLabel(QStringLiteral("No se encontraron gastos con los filtros aplicados."), page);
     text->setObjectName(QStringLiteral("expenses_no_results_text"));
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);

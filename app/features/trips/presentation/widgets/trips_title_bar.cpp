@@ -5,6 +5,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/badge.h"
+#include "core/widgets/plain_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,11 +32,11 @@ TripsTitleBar::TripsTitleBar(QWidget* parent) : QWidget(parent) {
     connect(_menuButton, &QToolButton::clicked, this, &TripsTitleBar::menuRequested);
     _row->addWidget(_menuButton);
 
-    _sectionIcon = new QLabel(this);
+    _sectionIcon = plainLabel(this);
     _sectionIcon->setObjectName(QStringLiteral("section_icon"));
     _sectionIcon->setFixedSize(26, 26);
     _row->addWidget(_sectionIcon);
-    _title = new QLabel(this);
+    _title = plainLabel(this);
     _title->setObjectName(QStringLiteral("section_title"));
     _title->setProperty("role", QStringLiteral("title"));
     // The title gives way first, so that the bar with its chip fits narrow windows.
