@@ -7,17 +7,28 @@
 
 namespace kovalta {
 
+QPushButton* addQuestionButtons(AppDialog* dialog, const QuestionAction& action, const QString& cancelObjectName) {
+    QPushButton* cancel = dialog->addButton(QStringLiteral("Cancelar"), QStringLiteral("text"), cancelObjectName);
+    QPushButton* button = dialog->addButton(action.label, QStringLiteral("filled"), action.objectName, action.icon, action.tone);
+    QPushButton* first = action.destructive ? cancel : button;
+    button->setDefault(!action.destructive);
+    cancel->setDefault(action.destructive);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(button, &QPushButton::clicked, dialog, &QDialog::accept);
+    first->setFocus();
+    return button;
+}
+
 AppDialog* newConfirmDialog(QWidget* parent, const Confirmation& q) {
     auto* dialog = new AppDialog(q.title, q.iconName, q.iconColor, q.maxWidth, parent);
     dialog->setDismissible(true);
     dialog->addParagraph(q.text);
     if (!q.noteText.isEmpty()) dialog->addTintedBox(q.noteTone, {}, {q.noteText}, q.noteIcon);
-    QPushButton* cancel = dialog->addButton(QStringLiteral("Cancelar"), QStringLiteral("text"), QStringLiteral("cancel_button"));
-    QPushButton* action = dialog->addButton(q.actionLabel, QStringLiteral("filled"), q.actionObjectName, q.actionIcon, q.tone);
-    action->setDefault(true);
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(action, &QPushButton::clicked, dialog, &QDialog::accept);
-    action->setFocus();
+    addQuestionButtons(dialog, {.label = q.actionLabel,
+                                .objectName = q.actionObjectName,
+                                .icon = q.actionIcon,
+                                .tone = q.tone,
+                                .destructive = q.destructive});
     return dialog;
 }
 
@@ -26,12 +37,13 @@ QCoro::Task<bool> confirm(QWidget* context, Confirmation question) {
 }
 
 QCoro::Task<bool> confirmAction(QWidget* context, QString title, QString text, QString actionLabel, QString tone,
-                                QString actionObjectName) {
+                                QString actionObjectName, bool destructive) {
     return confirm(context, {.title = std::move(title),
                              .text = std::move(text),
                              .actionLabel = std::move(actionLabel),
                              .actionObjectName = std::move(actionObjectName),
-                             .tone = std::move(tone)});
+                             .tone = std::move(tone),
+                             .destructive = destructive});
 }
 
 }  // namespace kovalta

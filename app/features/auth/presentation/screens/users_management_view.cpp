@@ -259,7 +259,7 @@ QCoro::Task<> UsersManagementView::toggleUserActive(User user) {
                                                        "Kovalta hasta que sea reactivado por un administrador.")
                                             .arg(who),
                                         QStringLiteral("Desactivar"), QStringLiteral("warning"),
-                                        QStringLiteral("confirm_toggle_user_button"))
+                                        QStringLiteral("confirm_toggle_user_button"), true)
                : co_await confirmAction(this, QStringLiteral("¿Reactivar colaborador?"),
                                         QStringLiteral("El usuario %1 volverá a tener acceso a Kovalta.").arg(who),
                                         QStringLiteral("Reactivar"), QStringLiteral("success"),
@@ -290,7 +290,8 @@ QCoro::Task<> UsersManagementView::deleteUser(User user) {
         QStringLiteral("¿Estás seguro de que deseas eliminar permanentemente a \"%1\" (%2)?\n\nEsta acción no se puede "
                        "deshacer.")
             .arg(user.nombre(), user.email()),
-        QStringLiteral("Eliminar definitivamente"), QStringLiteral("error"), QStringLiteral("confirm_delete_user_button"));
+        QStringLiteral("Eliminar definitivamente"), QStringLiteral("error"), QStringLiteral("confirm_delete_user_button"),
+        true);
     if (!self || !confirmed) co_return;
     const bool done =
         co_await runChange(this, _usersRepository->deleteUser(user.id()), QStringLiteral("Error al eliminar usuario: "));

@@ -22,6 +22,7 @@ QCoro::Task<bool> DeleteExpenseConfirmationDialog::show(QWidget* context, Expens
         .actionObjectName = QStringLiteral("confirm_delete_expense_button"),
         .actionIcon = QStringLiteral("delete"),
         .tone = QStringLiteral("error"),
+        .destructive = true,
         .maxWidth = 420,
         .noteIcon = QStringLiteral("shield"),
         .noteText = QStringLiteral("Esta acción eliminará el registro contable de este gasto. Los archivos de "

@@ -2,6 +2,7 @@
 
 #include "core/theme/status_colors.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/confirm_dialog.h"
 #include "core/widgets/dialogs.h"
 #include "core/widgets/form_fields.h"
 
@@ -55,13 +56,13 @@ DeleteTripConfirmationDialog::DeleteTripConfirmationDialog(int linkedExpenseCoun
                  {expensesLine(linkedExpenseCount),
                   QStringLiteral("• Los archivos comprobantes originales (PDF/XML) guardados en tu equipo NO serán "
                                  "eliminados ni modificados.")});
-    auto* cancel = addButton(QStringLiteral("Cancelar"), QStringLiteral("text"), QStringLiteral("cancel_delete_trip_button"));
-    auto* confirm = addButton(QStringLiteral("Eliminar definitivamente"), QStringLiteral("filled"),
-                              QStringLiteral("confirm_delete_trip_button"), QStringLiteral("delete_forever"),
-                              QStringLiteral("error"));
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
-    confirm->setFocus();
+    addQuestionButtons(this,
+                       {.label = QStringLiteral("Eliminar definitivamente"),
+                        .objectName = QStringLiteral("confirm_delete_trip_button"),
+                        .icon = QStringLiteral("delete_forever"),
+                        .tone = QStringLiteral("error"),
+                        .destructive = true},
+                       QStringLiteral("cancel_delete_trip_button"));
 }
 
 QCoro::Task<bool> DeleteTripConfirmationDialog::show(QWidget* context, int linkedExpenseCount, Trip trip) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/latest_load.h"
+#include "core/common/one_at_a_time.h"
 #include "core/widgets/page_stack.h"
 #include "features/expenses/domain/models/expense.h"
 #include "features/expenses/domain/models/refused_change.h"
@@ -115,6 +116,7 @@ private:
     // What the title actions were built for (wide, editable, reopenable): rebuilt
     // only when that changes, so a keyboard user keeps the focused button.
     std::optional<std::tuple<bool, bool, bool>> _titleActionsFor;
+    OneAtATime _deleteTripFlow;
     QScrollArea* _mainScroll = nullptr;
     QScrollArea* _sideScroll = nullptr;
     QWidget* _sideColumn = nullptr;

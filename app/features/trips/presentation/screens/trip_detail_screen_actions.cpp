@@ -73,6 +73,8 @@ QCoro::Task<> TripDetailScreen::_reopenTrip() {
 }
 
 QCoro::Task<> TripDetailScreen::_deleteTrip() {
+    const auto running = _deleteTripFlow.tryStart();
+    if (!running) co_return;
     QPointer self(this);
     std::optional<QString> failure;
     try {
@@ -136,7 +138,7 @@ QCoro::Task<> TripDetailScreen::_discardRefusedChange(Expense expense) {
               : QStringLiteral("Se descartará tu cambio a \"%1\" y se mostrará la versión del servidor.");
     const bool confirmed = co_await confirmAction(this, QStringLiteral("¿Descartar cambio?"), question.arg(expense.proveedor()),
                                                   QStringLiteral("Descartar cambio"), QStringLiteral("error"),
-                                                  QStringLiteral("confirm_discard_refused_button"));
+                                                  QStringLiteral("confirm_discard_refused_button"), true);
     if (!self || !confirmed) co_return;
     const auto failure =
         co_await _changeAndReload([&] { return _expensesRepository->discardRefusedChange(expense.id()); });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/latest_load.h"
+#include "core/common/one_at_a_time.h"
 #include "core/widgets/section_handle.h"
 #include "features/trips/domain/models/trip.h"
 #include "features/trips/presentation/screens/app_section.h"
@@ -112,6 +113,7 @@ private:
     bool _isLoading = true;
     std::optional<QString> _errorMessage;
     LatestLoad _loads{this};
+    OneAtATime _deleteTripFlow;
 
     PageStack* _pages;
     QWidget* _frame;

@@ -129,6 +129,8 @@ QCoro::Task<> TripsScreen::_closeTrip(Trip trip) {
 }
 
 QCoro::Task<> TripsScreen::_deleteTrip(Trip trip) {
+    const auto running = _deleteTripFlow.tryStart();
+    if (!running) co_return;
     QPointer self(this);
     std::optional<QString> failure;
     bool deleted = false;
