@@ -44,11 +44,12 @@ UserRecord Accounts::prepare(const NewUser& input, int minPasswordLength) const 
     return user;
 }
 
-void Accounts::insert(const UserRecord& user) {
+void Accounts::insert(const UserRecord& user, const Alongside& alongside) {
     try {
         _db.inTransaction([&] {
             if (_users.emailTaken(user.email)) throw duplicateEmail(user.email);
             _users.insert(user);
+            if (alongside) alongside(orNotFound(_users.findById(user.id), QStringLiteral("No se encontró el usuario.")));
         });
     } catch (const DatabaseError& error) {
         if (error.isUniqueViolation()) throw duplicateEmail(user.email);  // registered at the same moment
@@ -56,10 +57,10 @@ void Accounts::insert(const UserRecord& user) {
     }
 }
 
-UserRecord Accounts::createUser(const NewUser& input, int minPasswordLength) {
+UserRecord Accounts::createUser(const NewUser& input, int minPasswordLength, const Alongside& alongside) {
     // Hashing, the slow part, happens before any write lock is taken.
     const UserRecord user = prepare(input, minPasswordLength);
-    insert(user);
+    insert(user, alongside);
     return orNotFound(_users.findById(user.id), QStringLiteral("No se encontró el usuario."));
 }
 

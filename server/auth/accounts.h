@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "store/records.h"
@@ -42,13 +43,16 @@ public:
     // 409: the address belongs to another user.
     static ApiError duplicateEmail(const QString& email);
 
-    UserRecord createUser(const NewUser& input, int minPasswordLength = kMinUserPasswordLength);
+    // `alongside` runs in the transaction that inserts the user, once it is stored.
+    using Alongside = std::function<void(const UserRecord& stored)>;
+    UserRecord createUser(const NewUser& input, int minPasswordLength = kMinUserPasswordLength,
+                          const Alongside& alongside = {});
     // The company and its first administrator, in one transaction.
     std::pair<CompanyRecord, UserRecord> createCompany(CompanyRecord company, NewUser admin);
 
 private:
     UserRecord prepare(const NewUser& input, int minPasswordLength) const;
-    void insert(const UserRecord& user);
+    void insert(const UserRecord& user, const Alongside& alongside = {});
 
     Database& _db;
     UsersStore& _users;

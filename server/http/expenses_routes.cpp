@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/random_ids.h"
 #include "files/file_names.h"
+#include "http/create_once.h"
 #include "http/json_forms.h"
 #include "http/receipt_cleanup.h"
 #include "http/router.h"
@@ -14,7 +15,6 @@ namespace kovalta::server {
 
 namespace {
 
-constexpr int kMaxIdempotencyKeyLength = 200;
 constexpr int kMaxReceiptReferenceLength = 4096;
 const QString kStoredFilesPrefix = QStringLiteral("/api/v1/files/");
 
@@ -63,16 +63,6 @@ void readExpense(ServerContext& server, const JsonBody& body, ExpenseRecord& e, 
         e.uuidFactura = body.optionalText(key);
         break;
     }
-}
-
-std::optional<QString> idempotencyKey(const RequestContext& context) {
-    const auto key = context.header("Idempotency-Key");
-    if (!key) return std::nullopt;
-    const QString trimmed = key->trimmed();
-    if (trimmed.isEmpty() || trimmed.size() > kMaxIdempotencyKeyLength)
-        throw badRequest(QStringLiteral("El encabezado Idempotency-Key debe tener entre 1 y %1 caracteres.")
-                             .arg(kMaxIdempotencyKeyLength));
-    return trimmed;
 }
 
 Reply replay(const IdempotentAnswer& answer, const TripRecord& trip) {

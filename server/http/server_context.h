@@ -3,6 +3,7 @@
 #include "config/server_config.h"
 #include "http/list_cache.h"
 #include "store/companies_store.h"
+#include "store/creation_keys_store.h"
 #include "store/data_versions.h"
 #include "store/database.h"
 #include "store/expenses_store.h"
@@ -20,7 +21,8 @@ class PasswordHasher;
 struct ServerContext {
     ServerContext(const ServerConfig& config, Database& db, const PasswordHasher& passwords)
         : config(config), db(db), passwords(passwords), users(db), companies(db), sessions(db), files(db),
-          settings(db), loginAttempts(db), trips(db), expenses(db), idempotency(db), versions(db) {}
+          settings(db), loginAttempts(db), trips(db), expenses(db), idempotency(db), creationKeys(db),
+          versions(db) {}
 
     const ServerConfig& config;
     Database& db;
@@ -34,6 +36,7 @@ struct ServerContext {
     TripsStore trips;
     ExpensesStore expenses;
     IdempotencyStore idempotency;
+    CreationKeysStore creationKeys;
     DataVersions versions;
     ListCache lists;
 };

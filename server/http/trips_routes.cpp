@@ -2,6 +2,7 @@
 #include "core/api_error.h"
 #include "core/clock.h"
 #include "core/random_ids.h"
+#include "http/create_once.h"
 #include "http/json_forms.h"
 #include "http/receipt_cleanup.h"
 #include "http/router.h"
@@ -64,6 +65,9 @@ UserRecord tripOwner(RequestContext& context, const std::optional<QString>& requ
 }
 
 Reply createTrip(RequestContext& context) {
+    const CreateOnce once(context, QStringLiteral("viaje"));
+    // A repeat is answered even when the owner or the trip changed since: the first one was applied.
+    if (auto earlier = once.earlierAnswer()) return std::move(*earlier);
     const JsonBody body = context.json();
     TripRecord trip;
     readTripData(body, trip);
@@ -72,8 +76,16 @@ Reply createTrip(RequestContext& context) {
     trip.usuarioId = owner.id;
     trip.empresaId = owner.empresaId;
     trip.createdAt = trip.updatedAt = nowIso();
-    context.server.trips.insertWithNewCode(trip, currentLocalYear());
-    return Reply::jsonText(jsonOf(trip), 201);
+    auto& server = context.server;
+    return once.answer([&] {
+        std::string answer;
+        server.db.inTransaction([&] {
+            server.trips.insertWithNewCode(trip, currentLocalYear());
+            answer = jsonOf(trip);
+            once.claim(answer);
+        });
+        return answer;
+    });
 }
 
 Reply updateTrip(RequestContext& context) {

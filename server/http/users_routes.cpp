@@ -3,6 +3,7 @@
 #include "auth/passwords.h"
 #include "core/api_error.h"
 #include "core/clock.h"
+#include "http/create_once.h"
 #include "http/json_forms.h"
 #include "http/router.h"
 #include "http/routes.h"
@@ -58,6 +59,9 @@ UserRecord visibleUser(RequestContext& context) {
 Reply createUser(RequestContext& context) {
     const Caller& caller = context.caller();
     if (!canManageUsers(caller)) throw forbidden(QStringLiteral("No tienes permiso para crear usuarios."));
+    const CreateOnce once(context, QStringLiteral("usuario"));
+    // Before the checks: a repeat finds its own address taken by the user it created.
+    if (auto earlier = once.earlierAnswer()) return std::move(*earlier);
     const JsonBody body = context.json();
 
     NewUser input;
@@ -84,7 +88,14 @@ Reply createUser(RequestContext& context) {
 
     auto& server = context.server;
     Accounts accounts(server.db, server.users, server.companies, server.passwords);
-    return Reply::jsonText(jsonOf(accounts.createUser(input)), 201);
+    return once.answer([&] {
+        std::string answer;
+        accounts.createUser(input, kMinUserPasswordLength, [&](const UserRecord& stored) {
+            answer = jsonOf(stored);
+            once.claim(answer);
+        });
+        return answer;
+    });
 }
 
 Reply updateUser(RequestContext& context) {

@@ -182,6 +182,17 @@ const std::vector<Migration>& migrations() {
              "ALTER TABLE viajes ALTER COLUMN secuencia SET NOT NULL",
              "ALTER TABLE gastos ALTER COLUMN secuencia SET NOT NULL",
          }},
+        {5,
+         {
+             // What the first creation of a trip or user with an Idempotency-Key answered, per caller.
+             R"(CREATE TABLE claves_creacion (
+                 recurso TEXT NOT NULL,
+                 usuario_id TEXT NOT NULL,
+                 clave TEXT NOT NULL,
+                 respuesta TEXT NOT NULL,
+                 created_at TEXT NOT NULL,
+                 PRIMARY KEY (recurso, usuario_id, clave)))",
+         }},
     };
     return all;
 }

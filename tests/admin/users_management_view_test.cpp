@@ -7,6 +7,7 @@
 #include "features/auth/presentation/screens/users_management_view.h"
 #include "features/auth/presentation/widgets/user_row_card.h"
 #include "support/accessibility.h"
+#include "support/loopback_proxy.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -14,6 +15,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QToolButton>
+
+#include <atomic>
 
 #include <gmock/gmock.h>
 
@@ -98,6 +101,34 @@ TEST_F(UsersViewAgainstDemo, CreatesACollaboratorWithEveryFieldAndTheServerKeeps
         {"contacto_emergencia_telefono", "+52 33 9876 5432"}};
     for (const auto& [key, value] : keys) EXPECT_EQ(saved[key].toString(), value) << key;
     EXPECT_EQ(signInStatus(QStringLiteral("mariana.ruiz@demo.example"), QStringLiteral("clave1234")), 200);
+}
+
+TEST_F(UsersViewAgainstDemo, AUserWhoseAnswerIsLostIsRetriedIntoOneAccount) {
+    // The server stores the first creation, and its answer never arrives.
+    std::atomic<int> creates{0};
+    LoopbackProxy proxy(server.port(), [&](const ReceivedRequest& r) {
+        const bool create = r.method == "POST" && r.path() == "/api/v1/users";
+        return create && ++creates == 1 ? LoopbackProxy::Fate::Drop : LoopbackProxy::Fate::Relay;
+    });
+    api.updateConfig(proxy.baseUrl());
+    const qsizetype before = view->users().size();
+    click(view.get(), QStringLiteral("create_user_button"));
+    QPointer<UserFormDialog> form = waitForDialog<UserFormDialog>();
+    ASSERT_NE(form, nullptr);
+    const QString email = QStringLiteral("lucia.mendez@demo.example");
+    fill(form, "user_name_field", "Lucía Méndez");
+    fill(form, "user_email_field", email);
+    fill(form, "user_pin_field", "clave2468");
+    click(form, QStringLiteral("save_user_button"));
+    auto* box = find<QLabel>(form, "form_save_error");
+    ASSERT_TRUE(waitFor([&] { return box->isVisibleTo(form); }));
+    ASSERT_FALSE(serverUser(email).isEmpty()) << "the server kept it";
+
+    click(form, QStringLiteral("save_user_button"));
+    ASSERT_TRUE(waitForSnack(view.get(), QStringLiteral("Usuario creado: Lucía Méndez"))) << box->text().toStdString();
+    EXPECT_TRUE(waitFor([&] { return form.isNull(); }));
+    EXPECT_EQ(view->users().size(), before + 1) << "one account, whatever the retries";
+    EXPECT_EQ(creates.load(), 2);
 }
 
 TEST_F(UsersViewAgainstDemo, AnEmailInUseIsToldInTheFormWhichKeepsWhatWasTypedUntilTheRetrySaves) {

@@ -8,6 +8,7 @@
 #include "features/trips/presentation/widgets/trip_list_view.h"
 #include "support/accessibility.h"
 #include "support/fake_platform.h"
+#include "support/loopback_proxy.h"
 #include "trips/main_screen_harness.h"
 
 #include <QComboBox>
@@ -16,6 +17,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
+
+#include <atomic>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -155,6 +159,45 @@ TEST_F(MyTripsActionsOnServer, ATripSavedWhileTheServerIsDownStaysInTheFormUntil
     ASSERT_EQ(stored.size(), 1) << "saved once";
     EXPECT_EQ(stored.first().toObject().value("destino").toString(), "QUERÉTARO");
     EXPECT_EQ(snack(screen), "Viaje creado: Auditoría en Querétaro • Código: " + *screen->trips().first().codigo());
+}
+
+TEST_F(MyTripsActionsOnServer, ATripWhoseAnswerIsLostIsRetriedIntoOneTrip) {
+    const TestAccount ana = server.createUser(company, "colaborador", "Ana Torres");
+    // The server stores the first creation, and its answer never arrives.
+    std::atomic<int> creates{0};
+    LoopbackProxy proxy(server.port(), [&](const ReceivedRequest& r) {
+        const bool create = r.method == "POST" && r.path() == "/api/v1/trips";
+        return create && ++creates == 1 ? LoopbackProxy::Fate::Drop : LoopbackProxy::Fate::Relay;
+    });
+    harness = std::make_unique<MainScreenHarness>(proxy.baseUrl());
+    harness->signIn(ana);
+    auto* screen = harness->open();
+
+    click(screen, "new_trip_button");
+    QPointer<TripFormDialog> form = waitForDialog<TripFormDialog>();
+    ASSERT_NE(form, nullptr);
+    typeText(find<QLineEdit>(form, "trip_name_field"), "Feria en Guadalajara");
+    typeText(find<QLineEdit>(form, "trip_budget_field"), "1800");
+    click(form, "trip_form_save_button");
+    auto* box = find<QLabel>(form, "form_save_error");
+    ASSERT_TRUE(waitFor([&] { return box->isVisibleTo(form); }));
+    const auto onServer = [&] { return server.get("/api/v1/trips?usuario_id=" + ana.id, ana.token).array(); };
+    ASSERT_EQ(onServer().size(), 1) << "the server kept it";
+
+    click(form, "trip_form_save_button");
+    ASSERT_TRUE(waitFor([&] { return snack(screen).startsWith("Viaje creado: Feria en Guadalajara • Código: VIA-"); }))
+        << snack(screen).toStdString() << " / " << box->text().toStdString();
+    EXPECT_TRUE(waitFor([&] { return form.isNull(); }));
+    const QJsonArray stored = onServer();
+    ASSERT_EQ(stored.size(), 1) << "one trip, whatever the retries";
+    EXPECT_EQ(snack(screen), "Viaje creado: Feria en Guadalajara • Código: " + stored.first()["codigo"].toString());
+    ASSERT_EQ(screen->trips().size(), 1);
+    EXPECT_EQ(screen->trips().first().id(), stored.first()["id"].toString());
+    QSet<QByteArray> keys;
+    for (const ReceivedRequest& r : proxy.requests())
+        if (r.method == "POST" && r.path() == "/api/v1/trips") keys.insert(r.header("Idempotency-Key"));
+    EXPECT_EQ(keys.size(), 1) << "both tries carry one key";
+    EXPECT_FALSE(keys.contains(QByteArray()));
 }
 
 TEST_F(MyTripsActionsOnServer, AnAccountantAssignsTheTripToAnActiveCollaboratorOrThemself) {

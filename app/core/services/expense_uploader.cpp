@@ -4,6 +4,7 @@
 #include "core/common/json_fields.h"
 #include "core/common/url_path.h"
 #include "core/network/http_api_client.h"
+#include "core/network/request_outcome.h"
 
 #include <QFileInfo>
 
@@ -30,10 +31,8 @@ QCoro::Task<> ExpenseUploader::prepareReceipts(QList<ReceiptField> order) {
 }
 
 QCoro::Task<QJsonValue> ExpenseUploader::create(QString tripId) {
-    HttpApiClient::Headers headers;
-    headers.emplaceBack(QByteArrayLiteral("Idempotency-Key"), _expense.id().toUtf8());
     co_return co_await _client->post(QStringLiteral("/api/v1/trips/%1/expenses").arg(urlPathSegment(tripId)),
-                                     body(_expense), std::move(headers));
+                                     body(_expense), idempotencyKey(_expense.id()));
 }
 
 QCoro::Task<QJsonValue> ExpenseUploader::update(QString expenseId) {

@@ -3,6 +3,7 @@
 #include "core/common/errors.h"
 #include "core/common/url_path.h"
 #include "core/network/http_api_client.h"
+#include "core/network/request_outcome.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -99,7 +100,8 @@ QCoro::Task<> HttpUsersRepository::createUser(User user) {
         const QString initial = qEnvironmentVariable(kInitialPasswordSetting);
         if (!initial.isEmpty()) password = initial;
     }
-    co_await _api->post(QStringLiteral("/api/v1/users"), userBody(user, password));
+    // A retry of the same form sends the same id: a lost answer does not make a second account.
+    co_await _api->post(QStringLiteral("/api/v1/users"), userBody(user, password), idempotencyKey(user.id()));
 }
 
 QCoro::Task<> HttpUsersRepository::updateUser(User user) {

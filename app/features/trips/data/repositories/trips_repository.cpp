@@ -6,6 +6,7 @@
 #include "core/common/json_fields.h"
 #include "core/common/url_path.h"
 #include "core/network/http_api_client.h"
+#include "core/network/request_outcome.h"
 #include "core/services/sync_service.h"
 
 #include <QJsonArray>
@@ -88,7 +89,9 @@ QCoro::Task<std::optional<Trip>> HttpTripsRepository::getTripById(QString id) {
 }
 
 QCoro::Task<Trip> HttpTripsRepository::createTripAndReturn(Trip trip) {
-    const QJsonValue answer = co_await _api->post(QStringLiteral("/api/v1/trips"), tripBody(trip, true));
+    // A retry of the same form sends the same id: a lost answer does not make a second trip.
+    const QJsonValue answer = co_await _api->post(QStringLiteral("/api/v1/trips"), tripBody(trip, true),
+                                                  idempotencyKey(trip.id()));
     if (!answer.isObject()) throw FormatError(QStringLiteral("La respuesta al crear el viaje no contiene sus datos."));
     const Trip stored = Trip::fromDatabaseMap(answer.toObject());
     co_await _keepInCache(stored);
