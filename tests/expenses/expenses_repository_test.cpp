@@ -127,11 +127,20 @@ TEST_F(ExpensesRepositoryTest, PendingExpensesComeFirstAndTheServersListReplaces
     EXPECT_TRUE(queue().isEmpty());
 }
 
-TEST_F(ExpensesRepositoryTest, UnreadableServerListFallsBackToTheCache) {
+// What the server answered is told as it is; the cache stands in only when no answer came.
+TEST_F(ExpensesRepositoryTest, AnAnswerTheServerGaveIsShownInsteadOfTheCache) {
     runTask(sync.saveCachedExpenses("T1", {sampleExpense("A")}));
-    server.enqueue(ScriptedAnswer::json(200, "[" + serverExpenseJson("G1") + R"(,{"id":"G2"}])"));
-    EXPECT_EQ(runTask(repository.getExpensesForTrip("T1")), QList<Expense>{sampleExpense("A")});
-    server.enqueue(ScriptedAnswer::json(200, R"({"gastos":[]})"));
+    const QList<std::pair<int, QByteArray>> answers = {
+        {200, "[" + serverExpenseJson("G1") + R"(,{"id":"G2"}])"},
+        {200, R"({"gastos":[]})"},
+        {500, R"({"error":"falla"})"},
+        {403, R"({"error":"Sin permiso"})"},
+    };
+    for (const auto& [status, body] : answers) {
+        server.enqueue(ScriptedAnswer::json(status, body));
+        EXPECT_THROW(runTask(repository.getExpensesForTrip("T1")), AppError) << status << " " << body.toStdString();
+    }
+    serverDown();
     EXPECT_EQ(runTask(repository.getExpensesForTrip("T1")), QList<Expense>{sampleExpense("A")});
 }
 

@@ -381,7 +381,7 @@ TEST_F(SyncFixture, SentExpensesReachTheCacheOnceAndStaleMarksReadAsSent) {
     store->writesOf.clear();
     EXPECT_EQ(process(), 3);
     // The trip's list is written once for the run; finished items are removed, never rewritten.
-    EXPECT_EQ(store->writesOf.value(SyncService::kCachedExpensesPrefix + "T1"), 1);
+    EXPECT_EQ(store->writesOf.value(SyncService::cachedExpensesKey({}, "T1")), 1);
     for (auto it = store->writesOf.cbegin(); it != store->writesOf.cend(); ++it)
         EXPECT_FALSE(it.key().startsWith(SyncService::kQueueItemPrefix)) << it.key().toStdString();
     QStringList order;
@@ -407,8 +407,8 @@ class UnreadableText : public SyncFixture, public ::testing::WithParamInterface<
 TEST_P(UnreadableText, ReadsAsEmptyAndIsReplacedByTheNextWrite) {
     const QString text = QString::fromUtf8(GetParam().text);
     store->values.insert(SyncService::kQueueKey, text);
-    store->values.insert(SyncService::kCachedTripsPrefix + "u1", text);
-    store->values.insert(SyncService::kCachedExpensesPrefix + "T1", text);
+    store->values.insert(SyncService::cachedTripsKey({}, QStringLiteral("u1")), text);
+    store->values.insert(SyncService::cachedExpensesKey({}, "T1"), text);
 
     EXPECT_TRUE(queue().isEmpty());
     EXPECT_TRUE(runTask(sync.getCachedTrips(QStringLiteral("u1"))).isEmpty());
@@ -433,7 +433,7 @@ TEST_F(SyncFixture, TripsCachedPerUserAndForAll) {
     runTask(sync.saveCachedTrips({sampleTrip("V1")}));
     runTask(sync.saveCachedTrips({sampleTrip("V2"), sampleTrip("V3")}, QStringLiteral("u7")));
 
-    EXPECT_TRUE(store->values.contains(SyncService::kCachedTripsPrefix + "all"));
+    EXPECT_TRUE(store->values.contains(SyncService::cachedTripsKey({}, std::nullopt)));
     EXPECT_EQ(runTask(sync.getCachedTrips()), (QList<Trip>{sampleTrip("V1")}));
     EXPECT_EQ(runTask(sync.getCachedTrips(QStringLiteral("u7"))).size(), 2);
     EXPECT_TRUE(runTask(sync.getCachedTrips(QStringLiteral("u1"))).isEmpty());
@@ -447,6 +447,40 @@ TEST_F(SyncFixture, TripsCachedPerUserAndForAll) {
     EXPECT_EQ(mine[0].id(), "V4");
     EXPECT_EQ(mine[2].id(), "V3");
     EXPECT_TRUE(mine[2].isClosed());
+}
+
+TEST_F(SyncFixture, CachesBelongToTheSignedInUserAndSharedOnesAreNeverServed) {
+    // Left by an earlier version for whoever used this computer.
+    const QString shared = QString::fromUtf8(
+        QJsonDocument(QJsonArray{sampleTrip("AJENO", "u9").toMap()}).toJson(QJsonDocument::Compact));
+    const QString sharedExpenses = QString::fromUtf8(
+        QJsonDocument(QJsonArray{sampleExpense("GASTO-AJENO", 10, "T1").toMap()}).toJson(QJsonDocument::Compact));
+    for (const QString& key : {SyncService::kCachedTripsPrefix + "all", SyncService::kCachedTripsPrefix + "u1"})
+        store->values.insert(key, shared);
+    store->values.insert(SyncService::kCachedExpensesPrefix + "T1", sharedExpenses);
+
+    sync.setOwner(QStringLiteral("u1"));
+    EXPECT_TRUE(runTask(sync.getCachedTrips()).isEmpty());
+    EXPECT_TRUE(runTask(sync.getCachedTrips(QStringLiteral("u1"))).isEmpty());
+    EXPECT_TRUE(cached("T1").isEmpty());
+    EXPECT_TRUE(runTask(sync.getAllCachedExpenses()).isEmpty());
+    for (const QString& key : store->values.keys())
+        EXPECT_FALSE(key.startsWith("kovalta_cached_")) << "dropped: " << key.toStdString();
+
+    // Each signed-in user reads only what was cached while they were signed in.
+    runTask(sync.saveCachedTrips({sampleTrip("V1")}));
+    runTask(sync.updateTripInCache(sampleTrip("V2", "u1")));
+    runTask(sync.saveCachedExpenses("T1", {sampleExpense("A")}));
+    sync.setOwner(QStringLiteral("u2"));
+    EXPECT_TRUE(runTask(sync.getCachedTrips()).isEmpty());
+    EXPECT_TRUE(runTask(sync.getCachedTrips(QStringLiteral("u1"))).isEmpty());
+    EXPECT_TRUE(cached("T1").isEmpty());
+    EXPECT_TRUE(runTask(sync.getAllCachedExpenses()).isEmpty());
+    sync.setOwner(QStringLiteral("u1"));
+    EXPECT_EQ(runTask(sync.getCachedTrips()), (QList<Trip>{sampleTrip("V1")}));
+    EXPECT_EQ(runTask(sync.getCachedTrips(QStringLiteral("u1"))), (QList<Trip>{sampleTrip("V2", "u1")}));
+    EXPECT_EQ(cached("T1").size(), 1);
+    EXPECT_TRUE(store->values.contains(SyncService::cachedTripsKey(QStringLiteral("u1"), std::nullopt)));
 }
 
 TEST_F(SyncFixture, ExpenseCacheUpdatesAndRemovals) {

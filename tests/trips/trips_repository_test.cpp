@@ -82,15 +82,56 @@ TEST_F(TripsRepositoryTest, AListAnsweredAfterANewerOneDoesNotReplaceItInTheCach
     EXPECT_EQ(runTask(repository.getTrips(QStringLiteral("u1"))), QList<Trip>{sampleTrip("NEW")});
 }
 
-TEST_F(TripsRepositoryTest, UnreadableListsFallBackToTheCache) {
+// What the server answered, an error or a list it cannot be read as, is told as
+// it is: the cached lists stand in only when no answer came.
+struct GivenAnswer {
+    const char* name;
+    int status;
+    const char* body;
+};
+
+class TripsRepositoryAnswers : public TripsRepositoryTest, public ::testing::WithParamInterface<GivenAnswer> {
+protected:
+    void answer() { server.enqueue(ScriptedAnswer::http(GetParam().status, GetParam().body)); }
+};
+
+TEST_P(TripsRepositoryAnswers, AnAnswerTheServerGaveIsShownInsteadOfTheCache) {
     runTask(sync.saveCachedTrips({sampleTrip("V1")}, QStringLiteral("u1")));
-    for (const QByteArray& body : {QByteArray(R"({"trips":[]})"), "[" + serverTrip("V2") + R"(,{"id":"V3"}])",
-                                   QByteArray("[1]")}) {
-        server.enqueue(ScriptedAnswer::json(200, body));
-        EXPECT_EQ(runTask(repository.getTrips(QStringLiteral("u1"))), QList<Trip>{sampleTrip("V1")}) << body.toStdString();
-    }
-    server.enqueue(ScriptedAnswer::json(500, R"({"error":"falla"})"));
-    EXPECT_EQ(runTask(repository.getTrips(QStringLiteral("u1"))).size(), 1);
+    runTask(sync.saveCachedTrips({sampleTrip("V1")}));
+    runTask(sync.saveCachedExpenses("V1", {sampleExpense("A", 10, "V1")}));
+    answer();
+    EXPECT_THROW(runTask(repository.getTrips(QStringLiteral("u1"))), AppError);
+    answer();
+    EXPECT_THROW(runTask(repository.getTrips()), AppError);
+    if (GetParam().status == 200) return;  // the other reads take any 2xx answer as it comes
+    answer();
+    EXPECT_THROW(runTask(repository.getTripById("V1")), AppError);
+    answer();
+    EXPECT_THROW(runTask(repository.getExpensesCountForTrip("V1")), AppError);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TripsRepositoryAnswers,
+    ::testing::Values(GivenAnswer{"an_object", 200, R"({"trips":[]})"},
+                      GivenAnswer{"an_unreadable_trip", 200, R"([{"id":"V3"}])"},
+                      GivenAnswer{"numbers", 200, "[1]"},
+                      GivenAnswer{"server_error", 500, R"({"error":"falla"})"},
+                      GivenAnswer{"gateway_page", 502, "<html><body>Bad Gateway</body></html>"},
+                      GivenAnswer{"forbidden", 403, R"({"error":"Sin permiso"})"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TripsRepositoryTest, WithoutAnAnswerTheCachedListsStandIn) {
+    runTask(sync.saveCachedTrips({sampleTrip("V1")}, QStringLiteral("u1")));
+    runTask(sync.saveCachedTrips({sampleTrip("V1"), sampleTrip("V2", "u2")}));
+    runTask(sync.saveCachedExpenses("V1", {sampleExpense("A", 10, "V1")}));
+    server.enqueue(ScriptedAnswer::json(404, R"({"error":"No se encontró el viaje."})"));
+    EXPECT_FALSE(runTask(repository.getTripById("V1"))) << "a trip the server no longer has is gone";
+
+    serverDown();
+    EXPECT_EQ(runTask(repository.getTrips(QStringLiteral("u1"))), QList<Trip>{sampleTrip("V1")});
+    EXPECT_EQ(runTask(repository.getTrips()).size(), 2);
+    EXPECT_EQ(runTask(repository.getTripById("V2")), sampleTrip("V2", "u2"));
+    EXPECT_EQ(runTask(repository.getExpensesCountForTrip("V1")), 1);
 }
 
 TEST_F(TripsRepositoryTest, TripByIdIsCachedForItsOwnerAndFoundInAllTripsWhenDown) {

@@ -16,12 +16,6 @@ namespace {
 
 using platform::PreferencesStore;
 
-QString tripsKey(const std::optional<QString>& usuarioId) {
-    const bool forUser = usuarioId && !usuarioId->isEmpty();
-    return SyncService::kCachedTripsPrefix + (forUser ? *usuarioId : QStringLiteral("all"));
-}
-
-QString expensesKey(const QString& tripId) { return SyncService::kCachedExpensesPrefix + tripId; }
 
 template <typename T>
 void putFirstOrReplace(QList<T>& list, const T& record) {
@@ -93,23 +87,47 @@ void removeEntity(PreferencesStore& store, StoredQueue& list, const QString& ent
 
 }  // namespace
 
-QCoro::Task<std::shared_ptr<PreferencesStore>> SyncService::_store() { co_return co_await _preferences.get(); }
+QString SyncService::cachedTripsKey(const QString& owner, const std::optional<QString>& usuarioId) {
+    const bool forUser = usuarioId && !usuarioId->isEmpty();
+    return kCachedTripsPrefix + owner + u'/' + (forUser ? *usuarioId : QStringLiteral("all"));
+}
+
+QString SyncService::cachedExpensesKey(const QString& owner, const QString& tripId) {
+    return kCachedExpensesPrefix + owner + u'/' + tripId;
+}
+
+QCoro::Task<std::shared_ptr<PreferencesStore>> SyncService::_store() {
+    auto store = co_await _preferences.get();
+    if (store && !_sharedCachesDropped) {
+        _dropSharedCaches(*store);
+        _sharedCachesDropped = true;
+    }
+    co_return store;
+}
+
+void SyncService::_dropSharedCaches(PreferencesStore& store) {
+    // Earlier versions kept one cache for whoever used this computer (no owner
+    // before a "/"): it may hold another user's or company's trips.
+    for (const QString& prefix : {kCachedTripsPrefix, kCachedExpensesPrefix})
+        for (const QString& key : store.keysWithPrefix(prefix))
+            if (!key.mid(prefix.size()).contains(u'/')) store.remove(key);
+}
 
 // ---- caches ----
 
 QCoro::Task<QList<Trip>> SyncService::getCachedTrips(std::optional<QString> usuarioId) {
     auto store = co_await _store();
-    co_return store ? _trips.read(*store, tripsKey(usuarioId)) : QList<Trip>();
+    co_return store ? _trips.read(*store, cachedTripsKey(_owner, usuarioId)) : QList<Trip>();
 }
 
 QCoro::Task<> SyncService::saveCachedTrips(QList<Trip> trips, std::optional<QString> usuarioId) {
-    if (auto store = co_await _store()) _trips.write(*store, tripsKey(usuarioId), trips);
+    if (auto store = co_await _store()) _trips.write(*store, cachedTripsKey(_owner, usuarioId), trips);
 }
 
 QCoro::Task<> SyncService::updateTripInCache(Trip trip) {
     auto store = co_await _store();
     if (!store) co_return;
-    const QString key = tripsKey(trip.usuarioId());
+    const QString key = cachedTripsKey(_owner, trip.usuarioId());
     QList<Trip> trips = _trips.read(*store, key);
     putFirstOrReplace(trips, trip);
     _trips.write(*store, key, trips);
@@ -118,7 +136,7 @@ QCoro::Task<> SyncService::updateTripInCache(Trip trip) {
 QCoro::Task<QList<Expense>> SyncService::getCachedExpenses(QString tripId) {
     auto store = co_await _store();
     if (!store) co_return QList<Expense>();
-    QList<Expense> expenses = _expenses.read(*store, expensesKey(tripId));
+    QList<Expense> expenses = _expenses.read(*store, cachedExpensesKey(_owner, tripId));
     const StoredQueue& queue = _outbox(*store);
     const StoredQueue& refused = _refused(*store);
     for (Expense& e : expenses)
@@ -128,15 +146,15 @@ QCoro::Task<QList<Expense>> SyncService::getCachedExpenses(QString tripId) {
 }
 
 QCoro::Task<> SyncService::saveCachedExpenses(QString tripId, QList<Expense> expenses) {
-    if (auto store = co_await _store()) _expenses.write(*store, expensesKey(tripId), expenses);
+    if (auto store = co_await _store()) _expenses.write(*store, cachedExpensesKey(_owner, tripId), expenses);
 }
 
 QCoro::Task<> SyncService::updateExpenseInCache(Expense expense) {
     auto store = co_await _store();
     if (!store) co_return;
-    QList<Expense> expenses = _expenses.read(*store, expensesKey(expense.viajeId()));
+    QList<Expense> expenses = _expenses.read(*store, cachedExpensesKey(_owner, expense.viajeId()));
     putFirstOrReplace(expenses, expense);
-    _expenses.write(*store, expensesKey(expense.viajeId()), expenses);
+    _expenses.write(*store, cachedExpensesKey(_owner, expense.viajeId()), expenses);
 }
 
 QCoro::Task<> SyncService::removeExpenseFromCache(QString tripId, QString expenseId) {
@@ -144,14 +162,14 @@ QCoro::Task<> SyncService::removeExpenseFromCache(QString tripId, QString expens
     if (!store) co_return;
     Removals removals;
     removals.append({tripId, expenseId});
-    _removeFromCaches(*store, removals);
+    _removeFromCaches(*store, removals, _owner);
 }
 
-void SyncService::_removeFromCaches(PreferencesStore& store, const Removals& removals) {
+void SyncService::_removeFromCaches(PreferencesStore& store, const Removals& removals, const QString& owner) {
     for (const auto& [tripId, expenseId] : removals) {
-        QList<Expense> expenses = _expenses.read(store, expensesKey(tripId));
+        QList<Expense> expenses = _expenses.read(store, cachedExpensesKey(owner, tripId));
         if (expenses.removeIf([&](const Expense& e) { return e.id() == expenseId; }) > 0)
-            _expenses.write(store, expensesKey(tripId), expenses);
+            _expenses.write(store, cachedExpensesKey(owner, tripId), expenses);
     }
 }
 
@@ -159,7 +177,7 @@ QCoro::Task<QList<Expense>> SyncService::getAllCachedExpenses() {
     auto store = co_await _store();
     QList<Expense> all;
     if (!store) co_return all;
-    for (const QString& key : store->keysWithPrefix(kCachedExpensesPrefix))
+    for (const QString& key : store->keysWithPrefix(kCachedExpensesPrefix + _owner + u'/'))
         all.append(_expenses.read(*store, key));
     co_return all;
 }
@@ -226,7 +244,7 @@ QCoro::Task<bool> SyncService::_enqueue(SyncQueueItem item) {
             Removals removals;
             removals.append({refused.at(first).tripId, entityId});
             removeEntity(*store, refused, entityId);
-            _removeFromCaches(*store, removals);
+            _removeFromCaches(*store, removals, _owner);
             notifyListeners();
             co_return true;
         }
@@ -243,7 +261,7 @@ QCoro::Task<bool> SyncService::_enqueue(SyncQueueItem item) {
         }
         Removals removals;
         _foldIntoCreate(*store, queue, entityId, removals);
-        _removeFromCaches(*store, removals);
+        _removeFromCaches(*store, removals, _owner);
     }
     notifyListeners();
     co_return true;
@@ -289,6 +307,8 @@ QCoro::Task<int> SyncService::processQueue(HttpApiClient* client) {
     if (_isSyncing) co_return 0;
     _isSyncing = true;
     notifyListeners();
+    // What the run sent goes to the caches of the user whose outbox it is.
+    const QString runOwner = _owner;
     int sent = 0;
     std::exception_ptr failure;
     std::shared_ptr<PreferencesStore> store;
@@ -330,7 +350,7 @@ QCoro::Task<int> SyncService::processQueue(HttpApiClient* client) {
     if (store) store->relaxDurability(false);
     // What was sent is written to the caches even when the run ended in a store failure.
     try {
-        if (store) _flushCacheChanges(*store);
+        if (store) _flushCacheChanges(*store, runOwner);
     } catch (...) {
         if (!failure) failure = std::current_exception();
     }
@@ -343,9 +363,9 @@ QCoro::Task<int> SyncService::processQueue(HttpApiClient* client) {
     co_return sent;
 }
 
-void SyncService::_flushCacheChanges(PreferencesStore& store) {
+void SyncService::_flushCacheChanges(PreferencesStore& store, const QString& owner) {
     for (auto it = _sentCopies.cbegin(); it != _sentCopies.cend(); ++it) {
-        const QString key = expensesKey(it.key());
+        const QString key = cachedExpensesKey(owner, it.key());
         QList<Expense> expenses = _expenses.read(store, key);
         QHash<QString, qsizetype> at;
         for (qsizetype i = 0; i < expenses.size(); ++i) at.insert(expenses[i].id(), i);
@@ -365,7 +385,7 @@ void SyncService::_flushCacheChanges(PreferencesStore& store) {
         std::reverse(added.begin(), added.end());
         _expenses.write(store, key, added + expenses);
     }
-    _removeFromCaches(store, _runRemovals);
+    _removeFromCaches(store, _runRemovals, owner);
 }
 
 QCoro::Task<SyncService::Outcome> SyncService::_send(HttpApiClient* client, SyncQueueItem item) {
@@ -449,7 +469,7 @@ QCoro::Task<> SyncService::discardRefused(QString expenseId) {
     if (items.first().action == SyncAction::create) {
         Removals removals;
         removals.append({items.first().tripId, expenseId});
-        _removeFromCaches(*store, removals);
+        _removeFromCaches(*store, removals, _owner);
     }
     notifyListeners();
 }

@@ -46,8 +46,13 @@ class HttpApiClient;
 class SyncService : public ChangeNotifier {
     Q_OBJECT
 public:
+    // The caches are the owner's: prefix, owner's user id, "/", then the trips'
+    // user id (or "all") or the expenses' trip id. Keys without an owner, left
+    // by earlier versions for everyone on the computer, are dropped on first use.
     static inline const QString kCachedTripsPrefix = QStringLiteral("kovalta_cached_trips_");
     static inline const QString kCachedExpensesPrefix = QStringLiteral("kovalta_cached_expenses_");
+    static QString cachedTripsKey(const QString& owner, const std::optional<QString>& usuarioId);
+    static QString cachedExpensesKey(const QString& owner, const QString& tripId);
     // Where earlier versions kept the whole outbox as one JSON list; moved to
     // the keys below on first use.
     static inline const QString kQueueKey = QStringLiteral("kovalta_sync_outbox_queue");
@@ -62,7 +67,7 @@ public:
 
     bool isSyncing() const { return _isSyncing; }
 
-    // The user whose outbox is read, filled and sent; empty for nobody in particular.
+    // The user whose caches and outbox are read, filled and sent; empty for nobody in particular.
     void setOwner(QString usuarioId) { _owner = std::move(usuarioId); }
     const QString& owner() const { return _owner; }
     static QString queueItemPrefix(const QString& owner) { return kQueueItemPrefix + owner + u'/'; }
@@ -128,6 +133,7 @@ private:
     using Removals = QList<std::pair<QString, QString>>;
 
     QCoro::Task<std::shared_ptr<platform::PreferencesStore>> _store();
+    void _dropSharedCaches(platform::PreferencesStore& store);
     QCoro::Task<bool> _enqueue(SyncQueueItem item);
     QCoro::Task<Outcome> _send(HttpApiClient* client, SyncQueueItem item);
     // The owner's outbox and refused list, read on first use.
@@ -142,9 +148,9 @@ private:
     void _foldIntoCreate(platform::PreferencesStore& store, StoredQueue& queue, const QString& entityId,
                          Removals& removals) const;
     bool _isBeingSent(const SyncQueueItem& item) const { return _beingSent && _beingSent->id == item.id; }
-    void _removeFromCaches(platform::PreferencesStore& store, const Removals& removals);
+    void _removeFromCaches(platform::PreferencesStore& store, const Removals& removals, const QString& owner);
     // Writes the cache changes a run collected, one write per trip.
-    void _flushCacheChanges(platform::PreferencesStore& store);
+    void _flushCacheChanges(platform::PreferencesStore& store, const QString& owner);
 
     platform::PreferencesHandle _preferences;
     StoredLists<Trip> _trips;
@@ -153,6 +159,7 @@ private:
     std::map<QString, std::unique_ptr<StoredQueue>> _outboxes;
     std::map<QString, std::unique_ptr<StoredQueue>> _refusedLists;
     bool _isSyncing = false;
+    bool _sharedCachesDropped = false;
     std::optional<SyncQueueItem> _beingSent;
     // Sent expenses and removals of the current run, per trip, in the order they happened.
     QHash<QString, QList<Expense>> _sentCopies;

@@ -4,6 +4,7 @@
 #include "core/common/errors.h"
 #include "core/common/url_path.h"
 #include "core/network/http_api_client.h"
+#include "core/network/request_outcome.h"
 #include "core/services/expense_uploader.h"
 #include "core/services/sync_service.h"
 
@@ -27,34 +28,50 @@ QString expensesOfTrip(const QString& tripId) {
 }  // namespace
 
 QCoro::Task<QList<Expense>> HttpExpensesRepository::getExpensesForTrip(QString tripId) {
-    std::optional<QList<Expense>> result;
     try {
         co_await _sync->processQueue(_api);
-        const QJsonValue answer = co_await _api->get(expensesOfTrip(tripId));
-        if (answer.isArray()) {
-            QList<Expense> fromServer;
-            for (const QJsonValue& element : answer.toArray()) {
-                if (!element.isObject())
-                    throw FormatError(QStringLiteral("Gasto con formato inesperado en la respuesta del servidor."));
-                fromServer.append(Expense::fromJson(element.toObject()));
-            }
-            // Pending ones first, in their cached order; a pending edit stands for the server's copy.
-            QList<Expense> merged;
-            QSet<QString> pendingIds;
-            for (const Expense& cached : co_await _sync->getCachedExpenses(tripId)) {
-                if (!cached.isPendingSync()) continue;
-                merged.append(cached);
-                pendingIds.insert(cached.id());
-            }
-            for (const Expense& stored : fromServer)
-                if (!pendingIds.contains(stored.id())) merged.append(stored);
-            co_await _sync->saveCachedExpenses(tripId, merged);
-            result = std::move(merged);
-        }
     } catch (const std::exception& e) {
-        debugLog(QStringLiteral("Gastos del viaje %1 desde la caché: %2").arg(tripId, errorText(e)));
+        // The outbox waits for the next load; the list is still the server's.
+        debugLog(QStringLiteral("No se pudo enviar la cola pendiente: %1").arg(errorText(e)));
     }
-    if (!result) result = co_await _sync->getCachedExpenses(tripId);
+    QJsonValue answer;
+    bool unreachable = false;
+    try {
+        answer = co_await _api->get(expensesOfTrip(tripId));
+    } catch (const std::exception& e) {
+        // What the server answered, an error included, is shown as it is.
+        if (!isUnreachable(e)) throw;
+        debugLog(QStringLiteral("Gastos del viaje %1 desde la caché: %2").arg(tripId, errorText(e)));
+        unreachable = true;
+    }
+    std::optional<QList<Expense>> result;
+    if (unreachable) {
+        result = co_await _sync->getCachedExpenses(tripId);
+    } else {
+        if (!answer.isArray()) throw FormatError(QStringLiteral("La respuesta del servidor no contiene la lista de gastos."));
+        QList<Expense> fromServer;
+        for (const QJsonValue& element : answer.toArray()) {
+            if (!element.isObject())
+                throw FormatError(QStringLiteral("Gasto con formato inesperado en la respuesta del servidor."));
+            fromServer.append(Expense::fromJson(element.toObject()));
+        }
+        // Pending ones first, in their cached order; a pending edit stands for the server's copy.
+        QList<Expense> merged;
+        QSet<QString> pendingIds;
+        for (const Expense& cached : co_await _sync->getCachedExpenses(tripId)) {
+            if (!cached.isPendingSync()) continue;
+            merged.append(cached);
+            pendingIds.insert(cached.id());
+        }
+        for (const Expense& stored : fromServer)
+            if (!pendingIds.contains(stored.id())) merged.append(stored);
+        try {
+            co_await _sync->saveCachedExpenses(tripId, merged);
+        } catch (const std::exception& e) {
+            debugLog(QStringLiteral("No se pudo guardar la caché de gastos: %1").arg(errorText(e)));
+        }
+        result = std::move(merged);
+    }
     // The caches keep an expense until its deletion is sent, but for the user it is gone already.
     QSet<QString> deleting;
     for (const SyncQueueItem& item : co_await _sync->getQueue())

@@ -49,40 +49,48 @@ QJsonObject HttpTripsRepository::tripBody(const Trip& t, bool withOwner) {
 QCoro::Task<QList<Trip>> HttpTripsRepository::getTrips(std::optional<QString> usuarioId) {
     if (usuarioId && usuarioId->isEmpty()) usuarioId.reset();
     const quint64 request = ++_tripListRequests;
-    std::optional<QList<Trip>> fresh;
+    QJsonValue answer;
+    bool unreachable = false;
     try {
         QJsonObject query;
         if (usuarioId) query.insert(QStringLiteral("usuario_id"), *usuarioId);
-        const QJsonValue answer = co_await _api->get(QStringLiteral("/api/v1/trips"), query);
-        if (answer.isArray()) fresh = tripsFrom(answer.toArray());
+        answer = co_await _api->get(QStringLiteral("/api/v1/trips"), query);
     } catch (const std::exception& e) {
+        // What the server answered, an error included, is shown as it is.
+        if (!isUnreachable(e)) throw;
         debugLog(QStringLiteral("Viajes desde la caché: %1").arg(errorText(e)));
+        unreachable = true;
     }
-    if (!fresh) co_return co_await _sync->getCachedTrips(usuarioId);
+    if (unreachable) co_return co_await _sync->getCachedTrips(usuarioId);
+    if (!answer.isArray()) throw FormatError(QStringLiteral("La respuesta del servidor no contiene la lista de viajes."));
+    const QList<Trip> fresh = tripsFrom(answer.toArray());
     quint64& cached = _cachedTripListRequest[usuarioId.value_or(QString())];
-    if (request < cached) co_return *fresh;
+    if (request < cached) co_return fresh;
     cached = request;
     try {
-        co_await _sync->saveCachedTrips(*fresh, usuarioId);
+        co_await _sync->saveCachedTrips(fresh, usuarioId);
     } catch (const std::exception& e) {
         debugLog(QStringLiteral("No se pudo guardar la caché de viajes: %1").arg(errorText(e)));
     }
-    co_return *fresh;
+    co_return fresh;
 }
 
 QCoro::Task<std::optional<Trip>> HttpTripsRepository::getTripById(QString id) {
-    bool failed = false;
+    bool unreachable = false;
     try {
         const QJsonValue answer = co_await _api->get(tripPath(id));
         if (!answer.isObject()) co_return std::nullopt;
         const Trip trip = Trip::fromDatabaseMap(answer.toObject());
         co_await _sync->updateTripInCache(trip);
         co_return trip;
+    } catch (const HttpApiException& e) {
+        if (e.statusCode() != 404) throw;
     } catch (const std::exception& e) {
+        if (!isUnreachable(e)) throw;
         debugLog(QStringLiteral("Viaje %1 desde la caché: %2").arg(id, errorText(e)));
-        failed = true;
+        unreachable = true;
     }
-    if (!failed) co_return std::nullopt;
+    if (!unreachable) co_return std::nullopt;
     for (const Trip& cached : co_await _sync->getCachedTrips(std::nullopt))
         if (cached.id() == id) co_return cached;
     co_return std::nullopt;
@@ -137,6 +145,7 @@ QCoro::Task<int> HttpTripsRepository::getExpensesCountForTrip(QString tripId) {
         const QJsonValue answer = co_await _api->get(tripPath(tripId) + QStringLiteral("/expenses"));
         co_return answer.isArray() ? static_cast<int>(answer.toArray().size()) : 0;
     } catch (const std::exception& e) {
+        if (!isUnreachable(e)) throw;
         debugLog(QStringLiteral("Gastos del viaje %1 desde la caché: %2").arg(tripId, errorText(e)));
     }
     co_return static_cast<int>((co_await _sync->getCachedExpenses(tripId)).size());
