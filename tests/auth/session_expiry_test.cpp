@@ -6,6 +6,7 @@
 #include "core/services/server_config_service.h"
 #include "core/services/sync_service.h"
 #include "features/auth/domain/services/session_service.h"
+#include "core/platform/qt_facilities.h"
 #include "features/auth/presentation/screens/login_screen.h"
 #include "features/trips/presentation/screens/trips_screen.h"
 #include "support/fake_platform.h"
@@ -26,7 +27,7 @@ struct Revocation {
     bool deactivate;  // else the token is deleted (a sign-out elsewhere)
 };
 
-class SessionExpiry : public ::testing::TestWithParam<Revocation> {
+class ShellWithServer : public ::testing::Test {
 protected:
     void SetUp() override {
         server.start();
@@ -51,6 +52,8 @@ protected:
     TestAccount ana, bob;
     QString tripId;
 };
+
+class SessionExpiry : public ShellWithServer, public ::testing::WithParamInterface<Revocation> {};
 
 TEST_P(SessionExpiry, EndsTheSessionAndKeepsTheOutboxForTheSameUser) {
     KovaltaApp app;
@@ -96,5 +99,30 @@ TEST_P(SessionExpiry, EndsTheSessionAndKeepsTheOutboxForTheSameUser) {
 INSTANTIATE_TEST_SUITE_P(Cases, SessionExpiry,
                          ::testing::Values(Revocation{"token_deleted", false}, Revocation{"user_deactivated", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A stored session whose token cannot be unsealed (the keyring lost its key):
+// the start asks to sign in, and the user's outbox waits for them.
+TEST_F(ShellWithServer, ARestoredSessionWithoutAUsableTokenAsksToSignInAndKeepsTheOutbox) {
+    {
+        KovaltaApp app;
+        ASSERT_TRUE(waitFor([&] { return app.isSessionInitialized(); }));
+        signIn(app, ana);
+        ASSERT_TRUE(runTask(app.syncService()->enqueueExpense(SyncAction::create, sampleExpense("gasto-guardado", 150, tripId))));
+    }
+    platform.prefs().setString(SessionService::kTokenKey,
+                               platform::SodiumTokenProtector(platform.dir.filePath("otra.key"), false).seal("tok"));
+
+    KovaltaApp app;
+    ASSERT_TRUE(waitFor([&] { return app.isSessionInitialized(); }));
+    ASSERT_NE(qobject_cast<LoginScreen*>(app.currentScreen()), nullptr) << "no offline session that can never send";
+    EXPECT_TRUE(find<QWidget>(app.currentScreen(), "login_error_banner")->isVisibleTo(app.currentScreen()));
+    EXPECT_EQ(find<QLabel>(app.currentScreen(), "login_error_text")->text(), "Tu sesión expiró. Inicia sesión de nuevo.");
+    EXPECT_EQ(expensesOnServer(), 0);
+
+    signIn(app, ana);
+    ASSERT_TRUE(waitFor([&] { return expensesOnServer() == 1; })) << "the outbox was kept for its owner";
+    ASSERT_TRUE(waitFor([&] { return !app.syncService()->isSyncing(); }));
+    EXPECT_TRUE(runTask(app.syncService()->getQueue()).isEmpty());
+}
 
 }  // namespace

@@ -1,12 +1,18 @@
 #include "core/network/http_api_client.h"
 #include "features/auth/data/repositories/users_repository.h"
 #include "features/auth/domain/services/session_service.h"
+#include "core/platform/qt_facilities.h"
 #include "features/trips/domain/models/trip.h"
 #include "support/fake_platform.h"
 #include "support/server_process.h"
 #include "support/widget_driver.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <atomic>
 #include <gtest/gtest.h>
 
 using namespace kovalta;
@@ -105,17 +111,85 @@ TEST_F(SessionAgainstServer, RejectedTokenClearsTheStoredSession) {
     EXPECT_EQ(notified.count(), 1);
 }
 
-TEST_F(SessionAgainstServer, UnreadableSealedTokenCountsAsNoToken) {
+// A stored session whose token cannot be used: lost, tampered with, or sealed
+// with a key this computer no longer has (a keyring that failed once).
+struct UnusableToken {
+    const char* name;
+    void (*spoil)(MemoryPreferencesStore& prefs);
+};
+
+class UnusableStoredToken : public SessionAgainstServer, public ::testing::WithParamInterface<UnusableToken> {};
+
+TEST_P(UnusableStoredToken, TheRestoreAsksToSignInAgainWithoutAskingTheServer) {
     {
         Client first(server.baseUrl());
         ASSERT_TRUE(runTask(first.session.authenticate(collaborator.email, collaborator.password)));
     }
-    prefs().setString(SessionService::kTokenKey, "k1:dGFtcGVyZWQ=");
+    GetParam().spoil(prefs());
+    const auto lookupsBefore = server.log().count("/api/v1/users");
     Client client(server.baseUrl());
-    // Without a usable token the server cannot confirm the user; the stored
-    // copy of an active user is used as for a session without a token.
-    EXPECT_TRUE(runTask(client.session.restorePersistedSession(&client.api)));
+    QSignalSpy notified(&client.session, &SessionService::changed);
+    EXPECT_FALSE(runTask(client.session.restorePersistedSession(&client.api)));
+    EXPECT_FALSE(client.session.hasCurrentUser()) << "no offline session that nothing could ever send from";
+    EXPECT_TRUE(client.session.sessionExpired());
+    EXPECT_EQ(notified.count(), 1);
     EXPECT_FALSE(client.api.token.has_value());
+    EXPECT_TRUE(prefs().values.isEmpty()) << prefs().values.keys().join(',').toStdString();
+    EXPECT_EQ(server.log().count("/api/v1/users"), lookupsBefore);
+
+    // Signing in again ends the expiry.
+    ASSERT_TRUE(runTask(client.session.authenticate(collaborator.email, collaborator.password)));
+    EXPECT_FALSE(client.session.sessionExpired());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnusableStoredToken,
+    ::testing::Values(
+        UnusableToken{"missing", [](MemoryPreferencesStore& p) { p.remove(SessionService::kTokenKey); }},
+        UnusableToken{"tampered", [](MemoryPreferencesStore& p) { p.setString(SessionService::kTokenKey, "k1:dGFtcGVyZWQ="); }},
+        UnusableToken{"sealed_with_a_lost_key",
+                      [](MemoryPreferencesStore& p) {
+                          QTemporaryDir elsewhere;
+                          p.setString(SessionService::kTokenKey,
+                                      platform::SodiumTokenProtector(elsewhere.filePath("token.key"), false).seal("tok"));
+                      }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The token protector may wait on the desktop keyring: it never runs on the interface thread.
+class ThreadRecordingProtector : public platform::TokenProtector {
+public:
+    explicit ThreadRecordingProtector(std::shared_ptr<platform::TokenProtector> inner) : _inner(std::move(inner)) {}
+    QString seal(const QString& plain) override {
+        record();
+        return _inner->seal(plain);
+    }
+    std::optional<QString> unseal(const QString& sealed) override {
+        record();
+        return _inner->unseal(sealed);
+    }
+    std::atomic<int> calls{0};
+    std::atomic<int> onInterfaceThread{0};
+
+private:
+    void record() {
+        ++calls;
+        if (QThread::currentThread() == QCoreApplication::instance()->thread()) ++onInterfaceThread;
+    }
+    std::shared_ptr<platform::TokenProtector> _inner;
+};
+
+TEST_F(SessionAgainstServer, SealingAndUnsealingRunOffTheInterfaceThread) {
+    auto recorder = std::make_shared<ThreadRecordingProtector>(platform.tokens);
+    platform::Platform::current().tokenProtector = recorder;
+    {
+        Client first(server.baseUrl());
+        ASSERT_TRUE(runTask(first.session.authenticate(collaborator.email, collaborator.password)));
+    }
+    Client client(server.baseUrl());
+    ASSERT_TRUE(runTask(client.session.restorePersistedSession(&client.api)));
+    EXPECT_EQ(client.session.currentUser().id(), collaborator.id);
+    EXPECT_EQ(recorder->calls.load(), 2);
+    EXPECT_EQ(recorder->onInterfaceThread.load(), 0);
 }
 
 TEST_F(SessionAgainstServer, LogoutClearsEverythingAndTheNextStartAsksNobody) {

@@ -75,6 +75,74 @@ TEST(TokenProtection, SealsAndRefusesTampering) {
     EXPECT_EQ(QFile(dir.filePath("token.key")).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
 }
 
+// The desktop keyring, played by a secret-tool on PATH that logs its calls.
+struct KeyringCase {
+    const char* name;
+    const char* lookup;  // what `secret-tool lookup` does
+    bool storesAKey;     // whether a new key may be stored
+};
+
+class KeyringFailures : public ::testing::TestWithParam<KeyringCase> {
+protected:
+    void SetUp() override {
+        const QString tool = dir.filePath("secret-tool");
+        QFile script(tool);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\n"
+                                    "d='%1'\n"
+                                    "echo \"$1\" >> \"$d/calls\"\n"
+                                    "if [ \"$1\" = store ]; then cat > \"$d/keyring\"; exit 0; fi\n"
+                                    "%2\n")
+                         .arg(dir.path(), QString::fromUtf8(GetParam().lookup))
+                         .toUtf8());
+        script.close();
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+        // A key the keyring already holds.
+        QByteArray held(32, 'k');
+        writeFile("keyring", held.toBase64());
+        oldPath = qgetenv("PATH");
+        oldBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        qputenv("PATH", dir.path().toUtf8() + ":" + oldPath);
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+    }
+    void TearDown() override {
+        qputenv("PATH", oldPath);
+        if (oldBus.isEmpty()) qunsetenv("DBUS_SESSION_BUS_ADDRESS"); else qputenv("DBUS_SESSION_BUS_ADDRESS", oldBus);
+    }
+    void writeFile(const QString& name, const QByteArray& content) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    QByteArray readFile(const QString& name) {
+        QFile file(dir.filePath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir dir;
+    QByteArray oldPath, oldBus;
+};
+
+TEST_P(KeyringFailures, AKeyIsStoredOnlyWhenTheKeyringHoldsNone) {
+    const QByteArray before = readFile("keyring");
+    SodiumTokenProtector protector(dir.filePath("token.key"), true);
+    const QString sealed = protector.seal("tok_keyring");
+    EXPECT_EQ(protector.unseal(sealed), "tok_keyring");
+    const QList<QByteArray> calls = readFile("calls").split('\n');
+    EXPECT_EQ(calls.contains("store"), GetParam().storesAKey) << readFile("calls").toStdString();
+    if (!GetParam().storesAKey) EXPECT_EQ(readFile("keyring"), before) << "the keyring keeps its key";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeyringFailures,
+    ::testing::Values(KeyringCase{"holds_a_key", "cat \"$d/keyring\"; exit 0", false},
+                      KeyringCase{"holds_none", "exit 1", true},
+                      KeyringCase{"locked", "echo 'secret-tool: Cannot get secret of a locked object' >&2; exit 1", false},
+                      KeyringCase{"no_service", "echo 'secret-tool: The name is not activatable' >&2; exit 1", false},
+                      KeyringCase{"crashes", "kill -SEGV $$", false},
+                      KeyringCase{"answers_something_else", "echo no-es-una-llave; exit 0", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(PreferencesHandle, KeepsTheStoreOnceObtained) {
     QTemporaryDir dir;
     SqlitePreferencesProvider provider(dir.filePath("p.sqlite"));

@@ -6,6 +6,8 @@
 #include <QFileDevice>
 #include <QString>
 
+#include <mutex>
+
 namespace kovalta::platform {
 
 class QtFileDialogs : public FileDialogs {
@@ -55,7 +57,8 @@ public:
 };
 
 // libsodium secretbox with a per-user key kept in the system keyring when one
-// answers, else in a key file only the user can read.
+// answers, else in a key file only the user can read. Safe to call from any
+// thread (the keyring is asked on a worker thread, see token_sealing.h).
 class SodiumTokenProtector : public TokenProtector {
 public:
     // Empty path: "token.key" in the per-user data folder. useKeyring=false
@@ -68,6 +71,7 @@ private:
     const QByteArray& key();
     QString _keyFilePath;
     bool _useKeyring;
+    std::mutex _mutex;  // guards _key
     QByteArray _key;
 };
 

@@ -18,17 +18,34 @@ const QStringList kKeyringAttributes{QStringLiteral("service"), QStringLiteral("
                                      QStringLiteral("purpose"), QStringLiteral("token-key")};
 
 // The desktop keyring through secret-tool, when it is installed and answers
-// quickly; otherwise nothing and the key file is used.
+// quickly; otherwise nothing and the key file is used. A new key is stored
+// only when the keyring says it holds none: a keyring that fails (locked, no
+// service, slow, an unexpected value) keeps the key it holds, or the tokens
+// sealed with it could never be opened again.
 QByteArray keyFromKeyring() {
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("secret-tool"));
     if (tool.isEmpty() || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) return {};
     QProcess lookup;
     lookup.start(tool, QStringList{QStringLiteral("lookup")} + kKeyringAttributes);
-    if (lookup.waitForFinished(2000) && lookup.exitCode() == 0) {
-        const QByteArray key = QByteArray::fromBase64(lookup.readAllStandardOutput().trimmed());
+    if (!lookup.waitForFinished(2000)) {
+        if (lookup.state() != QProcess::NotRunning) lookup.kill();
+        debugLog(QStringLiteral("El llavero del sistema no respondió; se usa el archivo de llave."));
+        return {};
+    }
+    const QByteArray answer = lookup.readAllStandardOutput().trimmed();
+    const QByteArray complaint = lookup.readAllStandardError().trimmed();
+    if (lookup.exitStatus() == QProcess::NormalExit && lookup.exitCode() == 0) {
+        const QByteArray key = QByteArray::fromBase64(answer);
         if (key.size() == crypto_secretbox_KEYBYTES) return key;
-    } else if (lookup.state() != QProcess::NotRunning) {
-        lookup.kill();
+        debugLog(QStringLiteral("El llavero del sistema guarda una llave que no sirve; se usa el archivo de llave."));
+        return {};
+    }
+    // secret-tool ends with 1 and says nothing when no item matches; anything else is a failure.
+    const bool noneStored = lookup.exitStatus() == QProcess::NormalExit && lookup.exitCode() == 1 &&
+                            answer.isEmpty() && complaint.isEmpty();
+    if (!noneStored) {
+        debugLog(QStringLiteral("El llavero del sistema falló (%1); se usa el archivo de llave.")
+                     .arg(QString::fromUtf8(complaint.left(200))));
         return {};
     }
     QByteArray fresh(crypto_secretbox_KEYBYTES, Qt::Uninitialized);
@@ -74,6 +91,7 @@ const QByteArray& SodiumTokenProtector::key() {
 }
 
 QString SodiumTokenProtector::seal(const QString& plain) {
+    const std::lock_guard lock(_mutex);
     const QByteArray message = plain.toUtf8();
     QByteArray box(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + message.size(), Qt::Uninitialized);
     auto* nonce = reinterpret_cast<unsigned char*>(box.data());
@@ -85,6 +103,7 @@ QString SodiumTokenProtector::seal(const QString& plain) {
 }
 
 std::optional<QString> SodiumTokenProtector::unseal(const QString& sealed) {
+    const std::lock_guard lock(_mutex);
     if (!sealed.startsWith(kPrefix)) return std::nullopt;
     const auto decoded = QByteArray::fromBase64Encoding(sealed.mid(kPrefix.size()).toLatin1(),
                                                         QByteArray::AbortOnBase64DecodingErrors);

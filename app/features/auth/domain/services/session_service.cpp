@@ -3,6 +3,7 @@
 #include "core/common/debug_log.h"
 #include "core/common/errors.h"
 #include "core/network/http_api_client.h"
+#include "core/platform/token_sealing.h"
 #include "features/auth/data/repositories/users_repository.h"
 #include "features/trips/domain/models/trip.h"
 
@@ -63,14 +64,29 @@ QCoro::Task<std::optional<User>> SessionService::authenticate(QString usernameOr
 }
 
 QCoro::Task<> SessionService::_persistSession(User user, std::optional<QString> token) {
+    const quint64 epoch = _signInEpoch;
     try {
         auto prefs = co_await _prefs.get();
         if (!prefs) co_return;
+        const QString plain = token.value_or(_apiClient->token.value_or(QString()));
+        std::optional<QString> sealed;
+        bool sealFailed = false;
+        if (!plain.isEmpty()) {
+            try {
+                sealed = co_await platform::sealToken(plain);
+            } catch (const std::exception& e) {
+                debugLog(QStringLiteral("No se pudo proteger el token: %1").arg(errorText(e)));
+                sealFailed = true;
+            }
+        }
+        // Sealing may have waited on the keyring: a sign-in or sign-out meanwhile wins.
+        if (epoch != _signInEpoch) co_return;
         prefs->setString(kUserIdKey, user.id());
         prefs->setString(kUserJsonKey, QString::fromUtf8(QJsonDocument(user.toMap()).toJson(QJsonDocument::Compact)));
-        const QString plain = token.value_or(_apiClient->token.value_or(QString()));
-        auto protector = platform::Platform::current().tokenProtector;
-        if (!plain.isEmpty() && protector) prefs->setString(kTokenKey, protector->seal(plain));
+        if (sealed && !sealed->isEmpty())
+            prefs->setString(kTokenKey, *sealed);
+        else if (sealFailed)
+            prefs->remove(kTokenKey);  // an older session's token must not stand in for this one
     } catch (const std::exception& e) {
         debugLog(QStringLiteral("No se pudo guardar la sesión: %1").arg(errorText(e)));
     }
@@ -125,19 +141,29 @@ QCoro::Task<bool> SessionService::restorePersistedSession(HttpApiClient* client)
 
         const QString userId = prefs->getString(kUserIdKey).value_or(QString());
         const QString userJson = prefs->getString(kUserJsonKey).value_or(QString());
-        QString token;
-        // A sealed value that cannot be opened (another user's, tampered) counts as no token.
-        if (const auto sealed = prefs->getString(kTokenKey); sealed && !sealed->isEmpty()) {
-            auto protector = platform::Platform::current().tokenProtector;
-            token = protector ? protector->unseal(*sealed).value_or(QString()) : QString();
+        const QString sealed = prefs->getString(kTokenKey).value_or(QString());
+        // A sealed value that cannot be opened (another user's, tampered, a key the keyring lost) counts as no token.
+        std::optional<QString> unsealed;
+        if (!sealed.isEmpty()) {
+            try {
+                unsealed = co_await platform::unsealToken(sealed);
+            } catch (const std::exception& e) {
+                debugLog(QStringLiteral("No se pudo abrir el token guardado: %1").arg(errorText(e)));
+            }
         }
-        const bool hasToken = !token.isEmpty();
-        if (hasToken) _apiClient->token = token;
-
+        if (epoch != _signInEpoch) co_return false;
+        const QString token = unsealed.value_or(QString());
         if (userId.isEmpty()) {
-            if (hasToken) co_await _clearPersistedSession();
+            if (!sealed.isEmpty()) co_await _clearPersistedSession();
             co_return false;
         }
+        if (token.isEmpty()) {
+            // Nothing could reach the server for this user: they sign in again, as after a
+            // rejected token, and find their caches and outbox as they left them.
+            co_await _expire();
+            co_return false;
+        }
+        _apiClient->token = token;
 
         std::optional<User> user;
         bool lookupFailed = false;
@@ -160,23 +186,15 @@ QCoro::Task<bool> SessionService::restorePersistedSession(HttpApiClient* client)
                 notifyListeners();
                 co_return true;
             }
-            if (user || hasToken) co_return co_await _rejectStoredSession();
-        } else {
-            const bool rejected = failedStatus == 401 || failedStatus == 403 || failedStatus == 404;
-            if (hasToken && rejected) co_return co_await _rejectStoredSession();
-            if (auto stored = _userFromStoredCopy(userJson)) {
-                _setUser(stored, true);
-                co_return true;
-            }
-            if (hasToken) co_return co_await _rejectStoredSession();
+            co_return co_await _rejectStoredSession();
         }
-
-        // Neither confirmed nor rejected, and no token: the stored copy stands.
-        if (auto stored = _userFromStoredCopy(userJson)) {
-            _setUser(stored, false);
+        // The server could not confirm the user: the stored copy stands, offline, unless it rejected the token.
+        const bool rejected = failedStatus == 401 || failedStatus == 403 || failedStatus == 404;
+        if (auto stored = _userFromStoredCopy(userJson); stored && !rejected) {
+            _setUser(stored, true);
             co_return true;
         }
-        co_return false;
+        co_return co_await _rejectStoredSession();
     } catch (const std::exception& e) {
         debugLog(QStringLiteral("No se pudo restaurar la sesión: %1").arg(errorText(e)));
         co_return false;

@@ -152,7 +152,9 @@ QWidget* LoginScreen::_buildCard() {
     bannerRow->addWidget(closeBanner, 0, Qt::AlignTop);
     _errorBanner->hide();
     layout->addWidget(_errorBanner);
-    if (_sessionService->sessionExpired()) _setError(QStringLiteral("Tu sesión expiró. Inicia sesión de nuevo."));
+    _showExpiry();
+    // A restore that finds no usable token ends while this screen is already shown.
+    connect(_sessionService, &SessionService::changed, this, [this] { _showExpiry(); });
 
     _username = new QLineEdit(card);
     layout->addWidget(fieldLabel(QStringLiteral("Usuario o correo electrónico *"), _username, card));
@@ -185,6 +187,10 @@ QWidget* LoginScreen::_buildCard() {
     // Whoever gives this screen the focus gives it to the name field.
     setFocusProxy(_username);
     return card;
+}
+
+void LoginScreen::_showExpiry() {
+    if (_sessionService->sessionExpired()) _setError(QStringLiteral("Tu sesión expiró. Inicia sesión de nuevo."));
 }
 
 void LoginScreen::_setError(const QString& message) {

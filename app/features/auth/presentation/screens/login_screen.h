@@ -34,6 +34,8 @@ private:
     QWidget* _buildCard();
     QCoro::Task<> _submit();
     QCoro::Task<> _openServerConfig();
+    // Says the session expired, when it did.
+    void _showExpiry();
     void _setError(const QString& message);
     void _setLoading(bool loading);
 
