@@ -51,6 +51,11 @@ Reply CreateOnce::answer(const std::function<std::string()>& store) const {
     } catch (const KeyTaken&) {
         if (auto earlier = earlierAnswer()) return *earlier;
         throw conflict(QStringLiteral("Otra solicitud con la misma clave Idempotency-Key no terminó; reinténtalo."));
+    } catch (...) {
+        // A concurrent repeat that stored first makes ours fail its checks (the
+        // user's address is taken by then): its answer is ours too.
+        if (auto earlier = earlierAnswer()) return *earlier;
+        throw;
     }
 }
 

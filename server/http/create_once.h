@@ -26,7 +26,7 @@ public:
     // answer. A failed store rolls it back with the record, so the key stays free.
     void claim(const std::string& answer) const;
     // Runs the store (which calls claim inside its transaction) and answers 201
-    // with its body; a concurrent request that held the key first gets its answer instead.
+    // with its body; when a concurrent request with the key stored first, its answer.
     Reply answer(const std::function<std::string()>& store) const;
 
 private:
