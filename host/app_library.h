@@ -8,7 +8,8 @@ class QWidget;
 
 namespace kovalta::host {
 
-// The application logic: data/app.so beside the executable and its entry.
+// The application logic and its entry. It is data/app.so beside the executable
+// (build tree, a copied folder) or, installed under a prefix, ../lib/kovalta/app.so.
 class AppLibrary {
 public:
     explicit AppLibrary(const QString& executableFolder);
@@ -16,6 +17,7 @@ public:
     QWidget* createRoot(const QStringList& arguments, QString* error);
 
 private:
+    QStringList _candidates;
     QLibrary _library;
 };
 

@@ -23,7 +23,8 @@ int main(int argc, char** argv) {
     // Copied before QApplication removes the options it understands.
     const QStringList arguments = kovalta::host::collectArguments(argc, argv);
     QApplication app(argc, argv);
-    QApplication::setDesktopFileName(QStringLiteral("kovalta"));
+    // The desktop entry's name: Wayland matches the window to its entry and icon by it.
+    QApplication::setDesktopFileName(QStringLiteral("mx.kovalta.Kovalta"));
 
     kovalta::host::AppLibrary library(QCoreApplication::applicationDirPath());
     QString error;

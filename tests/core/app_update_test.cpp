@@ -18,6 +18,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -232,6 +233,15 @@ protected:
     }
 };
 
+// The licence the desktop metadata declares for the installed program.
+QString declaredProjectLicence() {
+    QFile metainfo(QStringLiteral(KOVALTA_SOURCE_DIR "/host/linux/mx.kovalta.Kovalta.metainfo.xml.in"));
+    if (!metainfo.open(QIODevice::ReadOnly)) return QStringLiteral("(sin metainfo)");
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("<project_license>([^<]+)</project_license>")).match(QString::fromUtf8(metainfo.readAll()));
+    return match.hasMatch() ? match.captured(1) : QStringLiteral("(sin project_license)");
+}
+
 TEST_F(AboutDialogTest, ShowsTheProductAndItsServerAndSaysTheVersionIsCurrentWhenTheServerIsDown) {
     QWidget window;
     window.resize(1280, 720);
@@ -242,6 +252,8 @@ TEST_F(AboutDialogTest, ShowsTheProductAndItsServerAndSaysTheVersionIsCurrentWhe
     EXPECT_THAT(find<QLabel>(dialog, "about_server_address")->text().toStdString(),
                 ::testing::HasSubstr(server.baseUrl().toStdString()));
     EXPECT_EQ(find<QLabel>(dialog, "about_version_chip")->text(), "v2.7.1");
+    EXPECT_THAT(find<QLabel>(dialog, "about_licence")->text().toStdString(),
+                ::testing::HasSubstr(declaredProjectLicence().toStdString()));
 
     server.stop();
     click(dialog, "check_updates_about_dialog_button");

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -91,6 +92,34 @@ TEST(HostProcess, ShowsFirstFrameAndExitsCleanly) {
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.contains("first-frame-ms")) << run.out.toStdString();
 }
+
+// A copy of the host and a link to the built library, placed as a layout puts them.
+struct LibraryLayoutCase {
+    const char* name;
+    const char* host;
+    const char* library;
+};
+
+class HostLibraryLayout : public ::testing::TestWithParam<LibraryLayoutCase> {};
+
+TEST_P(HostLibraryLayout, FindsTheLibraryAndShowsFirstFrame) {
+    const auto& layout = GetParam();
+    QTemporaryDir root;
+    const QString host = root.filePath(layout.host);
+    const QString library = root.filePath(layout.library);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(host).path()));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(library).path()));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KOVALTA_BIN_DIR "/kovalta"), host));
+    ASSERT_TRUE(QFile::link(QStringLiteral(KOVALTA_BIN_DIR "/data/app.so"), library));
+    const HostRun run = runHost(host);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("first-frame-ms")) << run.out.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, HostLibraryLayout,
+                         ::testing::Values(LibraryLayoutCase{"beside", "kovalta", "data/app.so"},
+                                           LibraryLayoutCase{"installed", "usr/bin/kovalta", "usr/lib/kovalta/app.so"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HostProcess, MissingLibraryExitsOneWithOneLineReason) {
     // A copy of the host in a folder without data/app.so.

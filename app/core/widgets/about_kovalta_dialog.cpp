@@ -190,6 +190,10 @@ QWidget* AboutKovaltaDialog::_buildContent(int margin) {
     motto->setProperty("role", QStringLiteral("muted"));
     motto->setWordWrap(true);
     facts->addWidget(motto);
+    auto* licence = new QLabel(QStringLiteral("Software libre con licencia MIT."), card);
+    licence->setObjectName(QStringLiteral("about_licence"));
+    licence->setProperty("role", QStringLiteral("muted"));
+    facts->addWidget(licence);
     cardRow->addLayout(facts, 1);
     column->addWidget(card);
 
