@@ -30,8 +30,9 @@ if [ "$check" = build ]; then
   exec "$source_dir/scripts/package" --build-dir "$build"
 fi
 
-client_deb=$(ls "$build"/packages/kovalta_*_amd64.deb 2>/dev/null) || fail "falta kovalta_*.deb en $build/packages"
-server_deb=$(ls "$build"/packages/kovalta-server_*_amd64.deb 2>/dev/null) || fail "falta kovalta-server_*.deb"
+package_file() {
+  ls "$build"/packages/"$1"_*_amd64.deb 2>/dev/null || fail "falta $1_*_amd64.deb en $build/packages (packaging.build)"
+}
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -47,12 +48,12 @@ accepted_lintian_tags=(
 case "$check" in
 lintian)
   lintian --fail-on error,warning --suppress-tags "$(IFS=,; echo "${accepted_lintian_tags[*]:-none}")" \
-    "$client_deb" "$server_deb"
+    "$(package_file kovalta)" "$(package_file kovalta-server)"
   ;;
 
 metadata)
-  dpkg-deb -x "$client_deb" "$root"
-  dpkg-deb -x "$server_deb" "$root"
+  dpkg-deb -x "$(package_file kovalta)" "$root"
+  dpkg-deb -x "$(package_file kovalta-server)" "$root"
   desktop=$root/usr/share/applications/mx.kovalta.Kovalta.desktop
   out=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $out"
   [ -z "$out" ] || fail "desktop-file-validate: $out"
@@ -78,12 +79,19 @@ metadata)
   ;;
 
 server)
-  dpkg-deb -x "$server_deb" "$root"
+  # Installed with dpkg into the scratch root: the maintainer scripts run with
+  # DPKG_ROOT set (what the dependencies would bring is this machine's own).
+  mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/etc"
+  touch "$root/var/lib/dpkg/status"
+  dpkg_in_root=(dpkg --root="$root" --log="$scratch/dpkg.log" --force-depends --force-script-chrootless)
+  "${dpkg_in_root[@]}" --install "$(package_file kovalta-server)" >"$scratch/dpkg.out" 2>&1 || fail "dpkg --install: $(cat "$scratch/dpkg.out")"
   unit=$root/lib/systemd/system/kovalta-server.service
-  systemd-sysusers --root="$root" "$root/usr/lib/sysusers.d/kovalta-server.conf"
-  IFS=: read -r _ _ uid gid _ < <(grep '^kovalta:' "$root/etc/passwd") || fail "sysusers no creó el usuario kovalta"
+  IFS=: read -r _ _ uid gid _ < <(grep '^kovalta:' "$root/etc/passwd") || fail "postinst no creó el usuario kovalta"
   user=$(sed -n 's/^User=//p' "$unit")
   [ "$user" = kovalta ] || fail "el servicio corre como '$user'"
+  settings=$(sed -n 's/^EnvironmentFile=-\{0,1\}//p' "$unit")
+  [ "$(stat -c '%a %u:%g' "$root$settings")" = "640 0:$gid" ] ||
+    fail "$settings: $(stat -c '%a %u:%g' "$root$settings"), no 640 root:kovalta"
 
   # The unit's command line, with the program and its state folder in the scratch root.
   state_dir=/var/lib/$(sed -n 's/^StateDirectory=//p' "$unit")
@@ -92,9 +100,10 @@ server)
   command[0]=$root${command[0]}
   install -d -m 0700 -o "$uid" -g "$gid" "$root$state_dir"
 
-  # The environment file as systemd reads it (KEY=value lines), plus a free port.
-  settings=$(sed -n 's/^EnvironmentFile=-\{0,1\}//p' "$unit")
+  # The unit's Environment= and then its environment file as systemd reads it
+  # (KEY=value lines), on a free port.
   environment=(KOVALTA_LISTEN=127.0.0.1:0)
+  while IFS= read -r line; do environment+=("$line"); done < <(sed -n 's/^Environment=//p' "$unit")
   while IFS= read -r line; do environment+=("$line"); done < <(grep -E '^[A-Z_][A-Z0-9_]*=' "$root$settings" || true)
   as_service_user=(setpriv --reuid="$uid" --regid="$gid" --clear-groups --no-new-privs --
                    env -i PATH=/usr/bin:/bin HOME="$root$state_dir" "${environment[@]}")
@@ -126,10 +135,16 @@ server)
   kill -TERM "$server"
   wait "$server" || fail "el servidor no se detuvo limpio con SIGTERM: $(cat "$scratch/err")"
   [ "$(stat -c %u "$root$state_dir/kovalta-server.db")" = "$uid" ] || fail "la base no es del usuario kovalta"
+
+  # Purging takes the unit, the settings and the user, and leaves the data.
+  "${dpkg_in_root[@]}" --purge kovalta-server >"$scratch/dpkg.out" 2>&1 || fail "dpkg --purge: $(cat "$scratch/dpkg.out")"
+  ! grep -q '^kovalta:' "$root/etc/passwd" "$root/etc/group" || fail "la purga dejó el usuario kovalta"
+  [ ! -e "$unit" ] && [ ! -e "$root$settings" ] || fail "la purga dejó el servicio o su configuración"
+  [ -f "$root$state_dir/kovalta-server.db" ] || fail "la purga borró $state_dir"
   ;;
 
 client)
-  dpkg-deb -x "$client_deb" "$root"
+  dpkg-deb -x "$(package_file kovalta)" "$root"
   [ ! -e "$root/usr/bin/data" ] || fail "el paquete trae data/ junto al programa"
   home=$scratch/home
   mkdir -p "$home/Documents"
