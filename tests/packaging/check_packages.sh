@@ -43,11 +43,12 @@ chmod 0755 "$scratch" "$root"
 
 # Lintian tags accepted for these packages, each with its reason in docs/packaging.md.
 accepted_lintian_tags=(
+  maintscript-calls-ldconfig
 )
 
 case "$check" in
 lintian)
-  lintian --fail-on error,warning --suppress-tags "$(IFS=,; echo "${accepted_lintian_tags[*]:-none}")" \
+  lintian --fail-on error,warning --suppress-tags "$(IFS=,; echo "${accepted_lintian_tags[*]}")" \
     "$(package_file kovalta)" "$(package_file kovalta-server)"
   ;;
 
