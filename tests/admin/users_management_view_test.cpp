@@ -104,11 +104,15 @@ TEST_F(UsersViewAgainstDemo, CreatesACollaboratorWithEveryFieldAndTheServerKeeps
 }
 
 TEST_F(UsersViewAgainstDemo, AUserWhoseAnswerIsLostIsRetriedIntoOneAccount) {
-    // The server stores the first creation, and its answer never arrives.
+    // The server stores every creation and no answer arrives until the test
+    // lets them through: the network stack may resend a request whose
+    // connection closed silently, and every resend must land on the same account.
     std::atomic<int> creates{0};
+    std::atomic<bool> answersLost{true};
     LoopbackProxy proxy(server.port(), [&](const ReceivedRequest& r) {
         const bool create = r.method == "POST" && r.path() == "/api/v1/users";
-        return create && ++creates == 1 ? LoopbackProxy::Fate::Drop : LoopbackProxy::Fate::Relay;
+        if (create) ++creates;
+        return create && answersLost ? LoopbackProxy::Fate::Drop : LoopbackProxy::Fate::Relay;
     });
     api.updateConfig(proxy.baseUrl());
     const qsizetype before = view->users().size();
@@ -124,11 +128,13 @@ TEST_F(UsersViewAgainstDemo, AUserWhoseAnswerIsLostIsRetriedIntoOneAccount) {
     ASSERT_TRUE(waitFor([&] { return box->isVisibleTo(form); }));
     ASSERT_FALSE(serverUser(email).isEmpty()) << "the server kept it";
 
+    answersLost = false;
+    const int triesBefore = creates.load();
     click(form, QStringLiteral("save_user_button"));
     ASSERT_TRUE(waitForSnack(view.get(), QStringLiteral("Usuario creado: Lucía Méndez"))) << box->text().toStdString();
     EXPECT_TRUE(waitFor([&] { return form.isNull(); }));
     EXPECT_EQ(view->users().size(), before + 1) << "one account, whatever the retries";
-    EXPECT_EQ(creates.load(), 2);
+    EXPECT_EQ(creates.load(), triesBefore + 1);
 }
 
 TEST_F(UsersViewAgainstDemo, AnEmailInUseIsToldInTheFormWhichKeepsWhatWasTypedUntilTheRetrySaves) {

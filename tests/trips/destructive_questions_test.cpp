@@ -150,6 +150,8 @@ TEST_F(SignedInWithATrip, ADoubleClickOnDeleteAsksOnceAndOnlyTheActionDeletes) {
     question->activateWindow();
     pressOnFocus(question, Qt::Key_Return);
     ASSERT_TRUE(waitFor([] { return visibleDialogs() == 0; }));
+    // The answer reaches the flow from the event queue; a person's next click comes after it.
+    QCoreApplication::processEvents();
     EXPECT_EQ(server.get(QStringLiteral("/api/v1/trips/") + tripId, ana.token).status, 200) << "Enter deletes nothing";
 
     click(detail, "delete_trip_button");

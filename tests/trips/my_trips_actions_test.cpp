@@ -163,11 +163,13 @@ TEST_F(MyTripsActionsOnServer, ATripSavedWhileTheServerIsDownStaysInTheFormUntil
 
 TEST_F(MyTripsActionsOnServer, ATripWhoseAnswerIsLostIsRetriedIntoOneTrip) {
     const TestAccount ana = server.createUser(company, "colaborador", "Ana Torres");
-    // The server stores the first creation, and its answer never arrives.
-    std::atomic<int> creates{0};
+    // The server stores every creation and no answer arrives until the test
+    // lets them through: the network stack may resend a request whose
+    // connection closed silently, and every resend must land on the same trip.
+    std::atomic<bool> answersLost{true};
     LoopbackProxy proxy(server.port(), [&](const ReceivedRequest& r) {
         const bool create = r.method == "POST" && r.path() == "/api/v1/trips";
-        return create && ++creates == 1 ? LoopbackProxy::Fate::Drop : LoopbackProxy::Fate::Relay;
+        return create && answersLost ? LoopbackProxy::Fate::Drop : LoopbackProxy::Fate::Relay;
     });
     harness = std::make_unique<MainScreenHarness>(proxy.baseUrl());
     harness->signIn(ana);
@@ -184,6 +186,7 @@ TEST_F(MyTripsActionsOnServer, ATripWhoseAnswerIsLostIsRetriedIntoOneTrip) {
     const auto onServer = [&] { return server.get("/api/v1/trips?usuario_id=" + ana.id, ana.token).array(); };
     ASSERT_EQ(onServer().size(), 1) << "the server kept it";
 
+    answersLost = false;
     click(form, "trip_form_save_button");
     ASSERT_TRUE(waitFor([&] { return snack(screen).startsWith("Viaje creado: Feria en Guadalajara • Código: VIA-"); }))
         << snack(screen).toStdString() << " / " << box->text().toStdString();

@@ -28,7 +28,7 @@ protected:
     }
 
     Trip newTrip(const QString& nombre, const QString& owner) {
-        TripFields f = sampleTrip(QStringLiteral("local")).fields();
+        TripFields f = sampleTrip(QStringLiteral("local-") + nombre).fields();  // each creation its own key
         f.nombre = nombre;
         f.usuarioId = owner;
         f.notas = QStringLiteral("Notas de ") + nombre;

@@ -1,11 +1,8 @@
 #include "core/platform/token_sealing.h"
 
+#include "core/common/async.h"
 #include "core/platform/platform.h"
 
-#include <QThread>
-#include <QCoroThread>
-
-#include <exception>
 #include <functional>
 #include <memory>
 
@@ -13,43 +10,35 @@ namespace kovalta::platform {
 
 namespace {
 
-// The protector's failure reaches the awaiting caller as it was thrown.
+// The protector's failure reaches the awaiting caller as it was thrown. The
+// work holds its own references, so a caller that goes away meanwhile leaves
+// nothing dangling on the worker.
 QCoro::Task<std::optional<QString>> offThread(std::function<std::optional<QString>(TokenProtector&)> work) {
     auto protector = Platform::current().tokenProtector;
     if (!protector) co_return std::nullopt;
-    struct Outcome {
-        std::optional<QString> value;
-        std::exception_ptr failure;
-    };
-    auto outcome = std::make_shared<Outcome>();
-    // A thread still running is never destroyed: a frame dropped meanwhile waits for it.
-    struct Join {
-        void operator()(QThread* thread) const {
-            thread->wait();
-            delete thread;
-        }
-    };
-    std::unique_ptr<QThread, Join> worker(QThread::create([protector, work = std::move(work), outcome] {
-        try {
-            outcome->value = work(*protector);
-        } catch (...) {
-            outcome->failure = std::current_exception();
-        }
-    }));
-    worker->start();
-    co_await qCoro(worker.get()).waitForFinished();
-    if (outcome->failure) std::rethrow_exception(outcome->failure);
-    co_return outcome->value;
+    auto value = std::make_shared<std::optional<QString>>();
+    std::function<void()> job = [protector, work = std::move(work), value] { *value = work(*protector); };
+    co_await runOffThread(std::move(job));
+    std::optional<QString> answer = *value;
+    co_return answer;
 }
 
 }  // namespace
 
+// The work is built as a local first: g++ 12 mishandles a temporary built in
+// the same expression as a co_await.
 QCoro::Task<std::optional<QString>> sealToken(QString plain) {
-    co_return co_await offThread([plain](TokenProtector& p) { return std::optional<QString>(p.seal(plain)); });
+    std::function<std::optional<QString>(TokenProtector&)> work = [plain](TokenProtector& p) {
+        return std::optional<QString>(p.seal(plain));
+    };
+    co_return co_await offThread(std::move(work));
 }
 
 QCoro::Task<std::optional<QString>> unsealToken(QString sealed) {
-    co_return co_await offThread([sealed](TokenProtector& p) { return p.unseal(sealed); });
+    std::function<std::optional<QString>(TokenProtector&)> work = [sealed](TokenProtector& p) {
+        return p.unseal(sealed);
+    };
+    co_return co_await offThread(std::move(work));
 }
 
 }  // namespace kovalta::platform
