@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QProcessEnvironment>
 #include <cstdio>
+#include <memory>
 #include <thread>
 
 #include "auth/passwords.h"
@@ -17,6 +18,7 @@
 #include "files/unreferenced_uploads.h"
 #include "http/api_server.h"
 #include "http/server_context.h"
+#include "sat/sat_checker.h"
 #include "store/database.h"
 #include "store/schema.h"
 
@@ -46,6 +48,9 @@ int serve(ServerContext& context) {
     const int port = api.bind();
     std::printf("Kovalta API escuchando en http://%s:%d (%s)\n", qPrintable(context.config.listenHost), port,
                 qPrintable(context.db.location().describe()));
+    const QString satUrl = context.config.effectiveSatStatusUrl();
+    std::printf("Verificación de CFDI ante el SAT: %s\n",
+                satUrl.isEmpty() ? "desactivada" : qPrintable(QStringLiteral("%1 (%2 por segundo)").arg(satUrl).arg(context.config.satRate)));
     std::fflush(stdout);
 
     std::thread signalWaiter([&api, signals] {
@@ -55,8 +60,14 @@ int serve(ServerContext& context) {
         api.stop();
     });
     sweeper.startPeriodic();
+    std::unique_ptr<SatChecker> satChecker;
+    if (const QString url = context.config.effectiveSatStatusUrl(); !url.isEmpty()) {
+        satChecker = std::make_unique<SatChecker>(context.db, context.satWakeup, SatCheckerSettings::from(context.config));
+        satChecker->start();
+    }
     api.run();
     signalWaiter.join();
+    if (satChecker) satChecker->stop();
     sweeper.stop();
     return 0;
 }

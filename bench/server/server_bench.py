@@ -106,7 +106,7 @@ def run_engine(engine, database_url):
         db_args = ["--database", database_url] if database_url else []
         extra = os.environ.get("KOVALTA_BENCH_SERVER_ARGS", "").split()
         proc, base = start([server_bin, "--listen", "127.0.0.1:0", "--data-dir", data, "--quiet",
-                            "--threads", str(THREADS), *db_args, *extra])
+                            "--threads", str(THREADS), "--sat-status-url", "off", *db_args, *extra])
         try:
             people_admin, trips_admin, trip = seed(base, data, db_args)
             return [

@@ -1,5 +1,8 @@
 #include "config/server_config.h"
 
+#include "sat/sat_soap.h"
+#include "sat/sat_status_client.h"
+
 #include <QDir>
 #include <QStandardPaths>
 #include <functional>
@@ -43,6 +46,21 @@ qint64 durationSeconds(const QString& name, const QString& value) {
     return number * (unit == units.end() ? 3600 : unit->second);
 }
 
+void setSatStatusUrl(ServerConfig& c, const QString& value) {
+    const QString url = value.trimmed();
+    if (url.compare(u"off", Qt::CaseInsensitive) != 0 && !isUsableSatUrl(url))
+        invalid(QStringLiteral("--sat-status-url espera una dirección http(s)://servidor/ruta u «off»: %1").arg(value));
+    c.satStatusUrl = url;
+}
+
+void setSatRate(ServerConfig& c, const QString& value) {
+    bool ok = false;
+    const double rate = value.trimmed().toDouble(&ok);
+    if (!ok || !(rate > 0) || rate > 1000)
+        invalid(QStringLiteral("El valor de --sat-rate debe ser un número mayor que 0 y hasta 1000: %1").arg(value));
+    c.satRate = rate;
+}
+
 struct Setting {
     const char* flag;
     const char* env;
@@ -80,6 +98,16 @@ const std::vector<Setting>& settings() {
          [](ServerConfig& c, const QString& v) {
              c.loginLockMinutes = static_cast<int>(positiveNumber("--login-lock-minutes", v));
          }},
+        {"--sat-status-url", "KOVALTA_SAT_STATUS_URL", setSatStatusUrl},
+        {"--sat-rate", "KOVALTA_SAT_RATE", setSatRate},
+        {"--sat-recheck-days", "KOVALTA_SAT_RECHECK_DAYS",
+         [](ServerConfig& c, const QString& v) {
+             c.satRecheckDays = static_cast<int>(positiveNumber("--sat-recheck-days", v, 0));
+         }},
+        {"--sat-recheck-interval", "KOVALTA_SAT_RECHECK_INTERVAL",
+         [](ServerConfig& c, const QString& v) { c.satRecheckSeconds = durationSeconds("--sat-recheck-interval", v); }},
+        {"--sat-retry-after", "KOVALTA_SAT_RETRY_AFTER",
+         [](ServerConfig& c, const QString& v) { c.satRetrySeconds = durationSeconds("--sat-retry-after", v); }},
         {"--argon2-memory-kib", "KOVALTA_ARGON2_MEMORY_KIB",
          [](ServerConfig& c, const QString& v) {
              c.passwordCost.memoryKib = static_cast<size_t>(positiveNumber("--argon2-memory-kib", v, 8));
@@ -99,6 +127,11 @@ bool truthy(const QString& v) { return v == u"1" || v.compare(u"true", Qt::CaseI
 QString ServerConfig::sqlitePath() const { return QDir(dataDir).filePath(QStringLiteral("kovalta-server.db")); }
 
 QString ServerConfig::effectiveDatabaseUrl() const { return databaseUrl.isEmpty() ? sqlitePath() : databaseUrl; }
+
+QString ServerConfig::effectiveSatStatusUrl() const {
+    const QString url = satStatusUrl.value_or(demo ? QStringLiteral("off") : QString::fromLatin1(kSatDefaultUrl));
+    return url.compare(u"off", Qt::CaseInsensitive) == 0 ? QString() : url;
+}
 
 CommandLine parseCommandLine(const QStringList& arguments, const QProcessEnvironment& env) {
     CommandLine line;
@@ -173,6 +206,15 @@ QString usageText() {
         "                             (KOVALTA_UNREFERENCED_UPLOAD_AGE)\n"
         "  --login-max-failures N     intentos fallidos antes de bloquear, 5 (KOVALTA_LOGIN_MAX_FAILURES)\n"
         "  --login-lock-minutes N     duración del bloqueo, 15 (KOVALTA_LOGIN_LOCK_MINUTES)\n"
+        "  --sat-status-url URL       servicio de consulta del estado de CFDI del SAT, o «off» para no\n"
+        "                             consultar; por omisión el del SAT (con --demo, «off»)\n"
+        "                             (KOVALTA_SAT_STATUS_URL)\n"
+        "  --sat-rate N               consultas al SAT por segundo, 1 (KOVALTA_SAT_RATE)\n"
+        "  --sat-recheck-days N       los viajes cerrados se vuelven a consultar durante N días, 90\n"
+        "                             (KOVALTA_SAT_RECHECK_DAYS)\n"
+        "  --sat-recheck-interval T   cada cuánto se vuelven a consultar los CFDI: 24h (KOVALTA_SAT_RECHECK_INTERVAL)\n"
+        "  --sat-retry-after T        espera tras una consulta fallida, que se duplica hasta 6h: 60s\n"
+        "                             (KOVALTA_SAT_RETRY_AFTER)\n"
         "  --argon2-memory-kib N      memoria de Argon2id, 65536 (KOVALTA_ARGON2_MEMORY_KIB)\n"
         "  --argon2-passes N          pasadas de Argon2id, 2 (KOVALTA_ARGON2_PASSES)\n"
         "  --demo                     crea una empresa de demostración (KOVALTA_DEMO=1)\n"

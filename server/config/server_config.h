@@ -3,6 +3,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 #include "auth/passwords.h"
 
@@ -27,11 +28,20 @@ struct ServerConfig {
     bool demo = false;
     bool quiet = false;               // no request log lines
     bool trustForwardedFor = false;   // behind a reverse proxy: the client address is its X-Forwarded-For
+    // The SAT's CFDI status service: its address, or "off". Unset, it is the
+    // SAT's own, except in demo mode, where checks stay off.
+    std::optional<QString> satStatusUrl;
+    double satRate = 1;               // checks per second, per instance
+    int satRecheckDays = 90;          // closed trips are checked again for this long
+    qint64 satRecheckSeconds = 24 * 3600;
+    qint64 satRetrySeconds = 60;      // first wait after a failed check; doubles up to six hours
     QString superadminEmail;          // first account from settings, created when absent
     QString superadminPassword;
 
     QString sqlitePath() const;
     QString effectiveDatabaseUrl() const;
+    // Empty when checks are off.
+    QString effectiveSatStatusUrl() const;
 };
 
 enum class Command { Serve, BootstrapSuperadmin, Help, Version };

@@ -92,6 +92,7 @@ void ApiServer::configure() {
     registerFileRoutes(_router);
     registerTripRoutes(_router);
     registerExpenseRoutes(_router);
+    registerSatRoutes(_router);
     registerWebConsoleRoutes(_router);
     _http.set_post_routing_handler(addWebConsoleHeaders);
 }

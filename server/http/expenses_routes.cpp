@@ -99,6 +99,7 @@ Reply createExpense(RequestContext& context) {
         server.db.inTransaction([&] {
             readExpense(server, body, expense, trip.empresaId);
             expense.createdAt = expense.updatedAt = nowIso();
+            expense.sat = uncheckedSatStatus(expense.rutaArchivoXml);
             answer = jsonOf(expense);
             // Claim the key before the trip: a concurrent holder makes us wait here, then give way.
             if (key && !server.idempotency.claim(
@@ -107,12 +108,14 @@ Reply createExpense(RequestContext& context) {
                 throw KeyTaken{};
             requireOpen(lockTrip(context, trip.id), QStringLiteral("no se pueden registrar gastos"));
             server.expenses.insert(expense);
+            server.satChecks.expenseWritten(expense, std::nullopt, expense.createdAt);
         });
     } catch (const KeyTaken&) {
         const auto answer = server.idempotency.find(companyKey, *key);
         if (!answer) throw conflict(QStringLiteral("Otra solicitud con la misma clave Idempotency-Key no terminó; reinténtalo."));
         return replay(*answer, trip);
     }
+    server.satWakeup.notify();
     return Reply::jsonText(answer, 201);
 }
 
@@ -147,11 +150,15 @@ Reply updateExpense(RequestContext& context) {
         expense.updatedAt = nowIso();
         // Deleted by a request that held its trip or its row before ours.
         if (!server.expenses.update(expense)) throw expenseNotFound();
+        if (server.satChecks.expenseWritten(expense, found.rutaArchivoXml, expense.updatedAt) ||
+            expense.rutaArchivoXml != found.rutaArchivoXml)
+            expense.sat = uncheckedSatStatus(expense.rutaArchivoXml);
         const QStringList kept = storedReceiptIds({expense});
         for (const QString& id : storedReceiptIds({found}))
             if (!kept.contains(id)) dropped << id;
     });
     removeOrphanedReceipts(server, dropped, expense.empresaId);
+    server.satWakeup.notify();
     return Reply::jsonText(jsonOf(expense));
 }
 

@@ -74,6 +74,15 @@ void write(JsonWriter& json, const ExpenseRecord& e) {
         .field("uuid_cfdi", e.uuidFactura)
         .field("created_at", e.createdAt)
         .field("updated_at", e.updatedAt)
+        .key("sat")
+        .beginObject()
+        .field("estado", e.sat.estado)
+        .field("codigo_estatus", e.sat.codigoEstatus)
+        .field("es_cancelable", e.sat.esCancelable)
+        .field("estatus_cancelacion", e.sat.estatusCancelacion)
+        .field("validacion_efos", e.sat.validacionEfos)
+        .field("verificado_en", e.sat.verificadoEn)
+        .endObject()
         .endObject();
 }
 

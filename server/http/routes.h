@@ -11,5 +11,6 @@ void registerFileRoutes(Router& router);
 void registerSystemRoutes(Router& router);
 void registerTripRoutes(Router& router);
 void registerExpenseRoutes(Router& router);
+void registerSatRoutes(Router& router);
 
 }  // namespace kovalta::server

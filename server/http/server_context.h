@@ -8,6 +8,8 @@
 #include "store/database.h"
 #include "store/expenses_store.h"
 #include "store/files_store.h"
+#include "store/sat_checks_store.h"
+#include "sat/sat_wakeup.h"
 #include "store/login_attempts_store.h"
 #include "store/sessions_store.h"
 #include "store/trips_store.h"
@@ -22,7 +24,7 @@ struct ServerContext {
     ServerContext(const ServerConfig& config, Database& db, const PasswordHasher& passwords)
         : config(config), db(db), passwords(passwords), users(db), companies(db), sessions(db), files(db),
           settings(db), loginAttempts(db), trips(db), expenses(db), idempotency(db), creationKeys(db),
-          versions(db) {}
+          versions(db), satChecks(db) {}
 
     const ServerConfig& config;
     Database& db;
@@ -39,6 +41,8 @@ struct ServerContext {
     CreationKeysStore creationKeys;
     DataVersions versions;
     ListCache lists;
+    SatChecksStore satChecks;
+    SatWakeup satWakeup;
 };
 
 }  // namespace kovalta::server

@@ -116,16 +116,47 @@ Reply deleteTrip(RequestContext& context) {
     return Reply::noContent();
 }
 
+// 409 naming the invoices the SAT cancelled or does not know, which the closer must acknowledge.
+Reply invalidInvoicesAnswer(const TripRecord& trip, const std::vector<InvalidInvoice>& invoices) {
+    JsonWriter json;
+    json.beginObject()
+        .field("error", QStringLiteral("El viaje %1 tiene %2 CFDI cancelados o no encontrados ante el SAT; "
+                                       "confirma que no son deducibles para cerrarlo.")
+                            .arg(trip.codigo)
+                            .arg(invoices.size()))
+        .key("cfdi_invalidos")
+        .beginArray();
+    for (const InvalidInvoice& invoice : invoices)
+        json.beginObject()
+            .field("uuid", invoice.uuid)
+            .field("proveedor", invoice.proveedor)
+            .field("estado", invoice.estado)
+            .endObject();
+    json.endArray().endObject();
+    return Reply::jsonText(json.take(), 409);
+}
+
 Reply closeTrip(RequestContext& context) {
     TripRecord trip = accessibleTrip(context, context.pathParam(1));
     auto& server = context.server;
+    const bool acknowledged = !context.request.body.empty() &&
+                              context.json().optionalBool(QStringLiteral("reconoce_cfdi_invalidos")).value_or(false);
+    std::vector<InvalidInvoice> unacknowledged;
     server.db.inTransaction([&] {
         trip = lockTrip(context, trip.id);
         if (trip.isClosed()) throw conflict(QStringLiteral("El viaje %1 ya está cerrado.").arg(trip.codigo));
+        // Read under the trip's lock: no expense of it changes until the close commits.
+        const auto invalid = server.satChecks.invalidInvoices(trip.id);
+        if (!invalid.empty() && !acknowledged) {
+            unacknowledged = invalid;
+            return;
+        }
         trip.estatus = QString::fromLatin1(kTripClosed);
         trip.cerradoAt = trip.updatedAt = nowIso();
         server.trips.updateStatus(trip);
+        if (!invalid.empty()) server.satChecks.recordAcknowledgement(trip.id, context.caller().userId, *trip.cerradoAt, invalid);
     });
+    if (!unacknowledged.empty()) return invalidInvoicesAnswer(trip, unacknowledged);
     return Reply::jsonText(jsonOf(trip));
 }
 

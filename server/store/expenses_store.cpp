@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "store/database.h"
+#include "store/sat_checks_store.h"
 
 namespace kovalta::server {
 
@@ -10,6 +11,23 @@ namespace {
 const QString kColumns = QStringLiteral(
     "id, viaje_id, empresa_id, monto, fecha, proveedor, categoria, subcategoria, descripcion, ruta_archivo_pdf, "
     "ruta_archivo_xml, ruta_archivo_foto, uuid_factura, created_at, updated_at");
+
+// The SAT's last answer, read with the expense.
+const QString kSatColumns = QStringLiteral(
+    "s.estado AS sat_estado, s.codigo_estatus, s.es_cancelable, s.estatus_cancelacion, s.validacion_efos, "
+    "s.verificado_en");
+
+SatStatus satFromRow(const Row& row, const std::optional<QString>& rutaArchivoXml) {
+    SatStatus sat = uncheckedSatStatus(rutaArchivoXml);
+    // No row yet: an expense stored before the checks existed.
+    if (const auto estado = row.optionalText("sat_estado")) sat.estado = *estado;
+    sat.codigoEstatus = row.optionalText("codigo_estatus");
+    sat.esCancelable = row.optionalText("es_cancelable");
+    sat.estatusCancelacion = row.optionalText("estatus_cancelacion");
+    sat.validacionEfos = row.optionalText("validacion_efos");
+    sat.verificadoEn = row.optionalText("verificado_en");
+    return sat;
+}
 
 ExpenseRecord fromRow(const Row& row) {
     ExpenseRecord e;
@@ -28,6 +46,7 @@ ExpenseRecord fromRow(const Row& row) {
     e.uuidFactura = row.optionalText("uuid_factura");
     e.createdAt = row.text("created_at");
     e.updatedAt = row.text("updated_at");
+    e.sat = satFromRow(row, e.rutaArchivoXml);
     return e;
 }
 
@@ -41,7 +60,10 @@ QString fiscalUuidKey(const QString& uuid) { return uuid.trimmed().toUpper(); }
 
 std::vector<ExpenseRecord> ExpensesStore::query(const QString& whereAndOrder, const QVariantList& params) {
     std::vector<ExpenseRecord> expenses;
-    for (const Row& row : _db.select(QStringLiteral("SELECT %1 FROM gastos ").arg(kColumns) + whereAndOrder, params))
+    const QString select =
+        QStringLiteral("SELECT %1, %2 FROM gastos LEFT JOIN verificaciones_sat s ON s.gasto_id = gastos.id ")
+            .arg(kColumns, kSatColumns);
+    for (const Row& row : _db.select(select + whereAndOrder, params))
         expenses.push_back(fromRow(row));
     return expenses;
 }

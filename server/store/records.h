@@ -85,6 +85,28 @@ struct TripRecord {
     bool isClosed() const { return estatus == QLatin1String(kTripClosed); }
 };
 
+// What the SAT's status service last said of an expense's CFDI; texts as the SAT sent them.
+inline constexpr const char* kSatUnchecked = "sin_verificar";
+inline constexpr const char* kSatValid = "vigente";
+inline constexpr const char* kSatCancelled = "cancelado";
+inline constexpr const char* kSatNotFound = "no_encontrado";
+inline constexpr const char* kSatNotVerifiable = "no_verificable";
+inline constexpr const char* kSatQueryFailed = "error_consulta";
+
+struct SatStatus {
+    QString estado = QString::fromLatin1(kSatUnchecked);
+    std::optional<QString> codigoEstatus;
+    std::optional<QString> esCancelable;
+    std::optional<QString> estatusCancelacion;
+    std::optional<QString> validacionEfos;
+    std::optional<QString> verificadoEn;
+
+    // The closing of a trip asks for acknowledgement of these.
+    bool isInvalidInvoice() const {
+        return estado == QLatin1String(kSatCancelled) || estado == QLatin1String(kSatNotFound);
+    }
+};
+
 struct ExpenseRecord {
     QString id;
     QString viajeId;
@@ -101,6 +123,7 @@ struct ExpenseRecord {
     std::optional<QString> uuidFactura;
     QString createdAt;
     QString updatedAt;
+    SatStatus sat;  // read with the expense; written only by the SAT checks
 };
 
 }  // namespace kovalta::server

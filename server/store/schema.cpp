@@ -193,6 +193,33 @@ const std::vector<Migration>& migrations() {
                  created_at TEXT NOT NULL,
                  PRIMARY KEY (recurso, usuario_id, clave)))",
          }},
+        // The SAT's answer per expense and the queue of checks to make: due at
+        // proxima_consulta, leased to one worker (tomada_por) until tomada_hasta.
+        {6,
+         {
+             R"(CREATE TABLE verificaciones_sat (
+                 gasto_id TEXT PRIMARY KEY REFERENCES gastos(id) ON DELETE CASCADE,
+                 estado TEXT NOT NULL,
+                 uuid TEXT,
+                 codigo_estatus TEXT,
+                 es_cancelable TEXT,
+                 estatus_cancelacion TEXT,
+                 validacion_efos TEXT,
+                 verificado_en TEXT,
+                 proxima_consulta TEXT,
+                 intentos INTEGER NOT NULL DEFAULT 0,
+                 tomada_por TEXT,
+                 tomada_hasta TEXT))",
+             "CREATE INDEX idx_verificaciones_sat_pendientes ON verificaciones_sat (proxima_consulta) "
+             "WHERE proxima_consulta IS NOT NULL",
+             // Who closed a trip knowing that these invoices were cancelled or unknown to the SAT.
+             R"(CREATE TABLE reconocimientos_cfdi (
+                 viaje_id TEXT NOT NULL REFERENCES viajes(id) ON DELETE CASCADE,
+                 usuario_id TEXT NOT NULL,
+                 reconocido_at TEXT NOT NULL,
+                 comprobantes TEXT NOT NULL))",
+             "CREATE INDEX idx_reconocimientos_cfdi_viaje ON reconocimientos_cfdi (viaje_id, reconocido_at)",
+         }},
     };
     return all;
 }

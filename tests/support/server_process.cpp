@@ -115,6 +115,10 @@ QString ServerProcess::log() const {
 QStringList ServerProcess::commonArguments() const {
     QStringList args{QStringLiteral("--data-dir"), dataDir()};
     if (!_databaseUrl.isEmpty()) args << QStringLiteral("--database") << _databaseUrl;
+    // Tests never reach the SAT: those that check invoices point the server at a local fake.
+    if (!_options.extraArguments.contains(QStringLiteral("--sat-status-url")) &&
+        !_options.environment.contains(QStringLiteral("KOVALTA_SAT_STATUS_URL")))
+        args << QStringLiteral("--sat-status-url") << QStringLiteral("off");
     if (_options.cheapPasswordHashing)
         args << QStringLiteral("--argon2-memory-kib") << QStringLiteral("64") << QStringLiteral("--argon2-passes")
              << QStringLiteral("1");
