@@ -349,7 +349,10 @@ TEST_P(HostileInputTest, MalformedRequestsGetJsonErrorsAndStoredTextReadsBackVer
     // Method and path are escaped by the server, so a forged line cannot begin anywhere but here.
     static const QRegularExpression requestLine(QStringLiteral("^\\S* .* (\\d{3}) [0-9.]+ ms$"));
     for (const QString& line : s.log().split(u'\n', Qt::SkipEmptyParts)) {
-        if (line.startsWith(QStringLiteral("Kovalta API escuchando"))) continue;
+        // What the server announces at start-up.
+        if (line.startsWith(QStringLiteral("Kovalta API escuchando")) ||
+            line.startsWith(QStringLiteral("Verificación de CFDI ante el SAT")))
+            continue;
         EXPECT_FALSE(line.startsWith(QStringLiteral("error")) || line.startsWith(QStringLiteral("base de datos")))
             << line.left(300).toStdString();
         const auto match = requestLine.match(line);
