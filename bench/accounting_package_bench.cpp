@@ -108,7 +108,7 @@ void BM_ExportZipPackage(benchmark::State& state) {
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        result = QCoro::waitFor(service.exportZipPackage(d.expenses, zipPath, *d.trip, *d.user));
+        result = QCoro::waitFor(service.exportZipPackage(d.expenses, zipPath, *d.trip, *d.user, *d.user));
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
         if (result.includedReceipts != 2 * kExpenses) state.SkipWithError("faltan comprobantes en el paquete");
     }

@@ -68,7 +68,7 @@ void BM_ProcessQueueOfCreates(benchmark::State& state) {
         QList<Expense> pending;
         for (int i = 0; i < creates; ++i) pending.append(b.expense(i).copyWith({.isPendingSync = true}));
         QCoro::waitFor(sync.saveCachedExpenses(b.tripId, pending));
-        for (const Expense& e : pending) QCoro::waitFor(sync.enqueueExpense(SyncAction::create, e));
+        for (const Expense& e : pending) QCoro::waitFor(sync.enqueueExpense(SyncAction::create, e, LocalReceipts::upload));
         state.ResumeTiming();
         const int sent = QCoro::waitFor(sync.processQueue(&b.client));
         if (sent != creates) state.SkipWithError("not every create was sent");

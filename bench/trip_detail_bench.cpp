@@ -100,8 +100,8 @@ public:
         QList<Expense> copy = benchExpenses();
         co_return copy;
     }
-    QCoro::Task<> createExpense(Expense) override { co_return; }
-    QCoro::Task<Expense> updateExpense(Expense e) override { co_return e; }
+    QCoro::Task<> createExpense(Expense, LocalReceipts) override { co_return; }
+    QCoro::Task<Expense> updateExpense(Expense e, LocalReceipts) override { co_return e; }
     QCoro::Task<> deleteExpense(QString) override { co_return; }
     QCoro::Task<std::optional<Expense>> getExpenseByUuid(QString) override { co_return std::nullopt; }
 };

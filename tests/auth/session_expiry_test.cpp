@@ -59,7 +59,7 @@ TEST_P(SessionExpiry, EndsTheSessionAndKeepsTheOutboxForTheSameUser) {
     KovaltaApp app;
     ASSERT_TRUE(waitFor([&] { return app.isSessionInitialized(); }));
     signIn(app, ana);
-    ASSERT_TRUE(runTask(app.syncService()->enqueueExpense(SyncAction::create, sampleExpense("gasto-offline", 321, tripId))));
+    ASSERT_TRUE(runTask(app.syncService()->enqueueExpense(SyncAction::create, sampleExpense("gasto-offline", 321, tripId), LocalReceipts::upload)));
 
     const QString userPath = QStringLiteral("/api/v1/users/%1").arg(ana.id);
     if (GetParam().deactivate) {

@@ -1,5 +1,5 @@
 #include "accounting_package_test_support.h"
-#include "zip_reader.h"
+#include "support/zip_reader.h"
 
 #include "core/widgets/snack_bar.h"
 #include "features/expenses/domain/services/receipt_file_service.h"
@@ -38,7 +38,7 @@ protected:
     }
     // Opens the dialog as the trip detail screen does; the answer comes from finish().
     AccountingPackageDialog* open(const QList<Expense>& expenses, const Trip& trip) {
-        pending.emplace(AccountingPackageDialog::show(nullptr, makeUser(), expenses, &files, trip, &service));
+        pending.emplace(AccountingPackageDialog::show(nullptr, makeUser(), makeUser(), expenses, &files, trip, &service));
         auto* dialog = waitForDialog<AccountingPackageDialog>();
         EXPECT_NE(dialog, nullptr);
         return dialog;
@@ -197,7 +197,7 @@ TEST_F(PackageDialogTest, PreviewAndResultScreenshots) {
                 dir.filePath("foto-perdida.jpg"), 250.5),
     };
     auto build = [&](bool exported) -> QWidget* {
-        auto* dialog = new AccountingPackageDialog(makeUser(), expenses, &files, ownTrip("Gira comercial Bajío"), &service);
+        auto* dialog = new AccountingPackageDialog(makeUser(), makeUser(), expenses, &files, ownTrip("Gira comercial Bajío"), &service);
         dialog->show();
         if (exported) {
             platform.dialogs->saveAnswers.push_back(dir.filePath("salida/paquete.zip"));
@@ -268,7 +268,7 @@ TEST_F(PackageDialogMidExport, Screenshots) {
         "accounting-package-dialog-exporting",
         [this]() -> QWidget* {
             platform.dialogs->saveAnswers.push_back(dir.filePath("salida/paquete.zip"));
-            auto* dialog = new AccountingPackageDialog(makeUser(), expenses, &files, ownTrip("Gira comercial Bajío"),
+            auto* dialog = new AccountingPackageDialog(makeUser(), makeUser(), expenses, &files, ownTrip("Gira comercial Bajío"),
                                                        &service);
             dialog->show();
             return exporting(dialog);
@@ -318,7 +318,7 @@ TEST_F(PackageDialogOnDemoServer, PacksTheServerReceiptsOfADemoTripWithALocalOne
     who.rol = UserRole::fromString(accountant.rol);
     platform.dialogs->saveAnswers.push_back(dir.filePath("entrega/paquete"));
 
-    pending.emplace(AccountingPackageDialog::show(nullptr, User::create(who), expenses, &files, *trip, &service));
+    pending.emplace(AccountingPackageDialog::show(nullptr, User::create(who), User::create(who), expenses, &files, *trip, &service));
     auto* dialog = waitForDialog<AccountingPackageDialog>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_THAT(labelTexts(dialog, "omitted_receipts_warning_box"),

@@ -1,5 +1,5 @@
 #include "accounting_package_test_support.h"
-#include "zip_reader.h"
+#include "support/zip_reader.h"
 
 #include "core/common/errors.h"
 #include "support/scripted_server.h"
@@ -120,9 +120,54 @@ TEST_F(PackageDownloads, EmptyAnswersFailuresAndSilenceAreLeftOutWithTheirCause)
     EXPECT_EQ(causeOf(log, "/api/v1/files/x/error.pdf"), prefix + "No se pudo descargar el comprobante (HTTP 500).");
     EXPECT_EQ(causeOf(log, "/api/v1/files/x/colgado.pdf"), prefix + "Tiempo de espera agotado (3 s).");
     EXPECT_GT(causeOf(log, "/api/v1/files/x/cortado.pdf").size(), prefix.size());
-    EXPECT_GT(causeOf(log, refused).size(), prefix.size());
+    EXPECT_EQ(causeOf(log, refused), "  Causa: " + AccountingPackageService::kOffServerCause)
+        << "another port is another origin: never asked";
     EXPECT_EQ(entryContent(entries, "comprobantes/2024-03-01_F_6.pdf"), "ok");
     for (const auto& r : scripted.requests()) EXPECT_FALSE(r.hasHeader("Authorization"));
+}
+
+// Receipt addresses are anyone's text: only the configured server's origin is
+// asked, and a redirect is followed only within it.
+TEST_F(PackageDownloads, OnlyTheServersOwnOriginIsAskedForReceipts) {
+    ScriptedServer elsewhere;
+    elsewhere.setResponder([](const ReceivedRequest&) { return ScriptedAnswer::http(200, "ajeno"); });
+    const QString away = elsewhere.baseUrl() + "/api/v1/files/x/ajeno.pdf";
+    scripted.setResponder([away](const ReceivedRequest& r) {
+        if (r.path().endsWith("sale.pdf")) return ScriptedAnswer::http(302, {}, {{"Location", away.toUtf8()}});
+        if (r.path().endsWith("mueve.pdf")) return ScriptedAnswer::http(302, {}, {{"Location", "/api/v1/files/x/bueno.pdf"}});
+        return ScriptedAnswer::http(200, "propio");
+    });
+    const QString port = QString::number(scripted.port());
+    struct Case {
+        QString address;
+        bool packed;
+    };
+    const QList<Case> cases{
+        {away, false},                                                    // another port
+        {"http://localhost:" + port + "/api/v1/files/x/otro.pdf", false},  // another host name
+        {"https://127.0.0.1:" + port + "/api/v1/files/x/otro.pdf", false}, // another scheme
+        {"/api/v1/files/x/sale.pdf", false},                              // redirected away
+        {scripted.baseUrl() + "/api/v1/files/x/bueno.pdf", true},         // the server's own, written in full
+        {"/api/v1/files/x/mueve.pdf", true},                              // redirected within the server
+    };
+    QList<Expense> expenses;
+    for (int i = 0; i < cases.size(); ++i)
+        expenses << expense(QStringLiteral("g-%1").arg(i + 1), QStringLiteral("P%1").arg(i + 1), QDate(2024, 3, 1),
+                            cases[i].address);
+    const auto result = exportPackage(expenses, dir.filePath("p.zip"));
+
+    const auto entries = readZip(dir.filePath("p.zip"));
+    const QByteArray log = entryContent(entries, kLogName);
+    for (int i = 0; i < cases.size(); ++i) {
+        const QString entry = QStringLiteral("comprobantes/2024-03-01_P%1_%1.pdf").arg(i + 1);
+        EXPECT_EQ(entryNames(entries).contains(entry), cases[i].packed) << cases[i].address.toStdString();
+        if (!cases[i].packed && i < 3)
+            EXPECT_EQ(causeOf(log, cases[i].address), "  Causa: " + AccountingPackageService::kOffServerCause)
+                << cases[i].address.toStdString();
+    }
+    EXPECT_FALSE(causeOf(log, "/api/v1/files/x/sale.pdf").isEmpty());
+    EXPECT_EQ(result.includedReceipts, 2);
+    EXPECT_EQ(elsewhere.requestCount(), 0) << "a host other than the server was asked";
 }
 
 TEST_F(PackageDownloads, AtMostFourDownloadsRunAtOnceAndEntriesFollowCompletion) {
@@ -152,7 +197,7 @@ TEST_F(PackageDownloads, AtMostFourDownloadsRunAtOnceAndEntriesFollowCompletion)
                             QStringLiteral("/api/v1/files/x/r%1.pdf").arg(i));
     AccountingPackageService patient(config, ExcelExportService(packageReportSettings()));
     try {
-        runTask(patient.exportZipPackage(expenses, dir.filePath("p.zip"), makeTrip(1000), makeUser()), 90s);
+        runTask(patient.exportZipPackage(expenses, dir.filePath("p.zip"), makeTrip(1000), makeUser(), makeUser()), 90s);
     } catch (const std::exception& e) {
         ADD_FAILURE() << e.what();
     }

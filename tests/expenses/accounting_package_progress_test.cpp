@@ -1,5 +1,5 @@
 #include "accounting_package_test_support.h"
-#include "zip_reader.h"
+#include "support/zip_reader.h"
 
 #include "support/scripted_server.h"
 #include "support/test_files.h"
@@ -34,7 +34,7 @@ protected:
     }
     QString serverReceipt(int n) { return QStringLiteral("/api/v1/files/x/r%1.pdf").arg(n); }
     QCoro::Task<ExportPackageResult> startExport(const QList<Expense>& expenses) {
-        return service.exportZipPackage(expenses, destination(), ownTrip(), makeUser(), &control);
+        return service.exportZipPackage(expenses, destination(), ownTrip(), makeUser(), makeUser(), &control);
     }
     QString destination() { return dir.filePath("salida/paquete.zip"); }
     QStringList leftInDestinationFolder() {

@@ -1,6 +1,6 @@
 #include "accounting_package_test_support.h"
-#include "workbook_reader.h"
-#include "zip_reader.h"
+#include "support/workbook_reader.h"
+#include "support/zip_reader.h"
 
 #include "support/widget_driver.h"
 

@@ -35,7 +35,7 @@ Expense PackageTest::expense(const QString& id, const QString& supplier, QDate d
 
 ExportPackageResult PackageTest::exportPackage(const QList<Expense>& expenses, const QString& zipPath,
                                                const Trip& trip) {
-    return runTask(service.exportZipPackage(expenses, zipPath, trip, makeUser()), std::chrono::seconds(60));
+    return runTask(service.exportZipPackage(expenses, zipPath, trip, makeUser(), makeUser()), std::chrono::seconds(60));
 }
 
 }  // namespace kovalta::testing

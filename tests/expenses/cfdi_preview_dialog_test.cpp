@@ -174,6 +174,28 @@ TEST_F(CfdiPreviewTest, ADateLaterThanTodayBecomesTodayAndAmountsAreChecked) {
     EXPECT_EQ(saved->fecha(), QDateTime(platform.clock->current.date(), QTime(0, 0)));
 }
 
+// Only the XML's own folder is looked in: a name without a folder (an invoice
+// given by content alone) never picks up a PDF from the working directory.
+TEST_F(CfdiPreviewTest, ThePdfBesideTheXmlIsLookedForOnlyInTheXmlsOwnFolder) {
+    const QDir work(platform.dir.filePath("trabajo"));
+    writeTestFile(work.filePath("factura.pdf"), "%PDF-1.4 del directorio de trabajo");
+    const QString own = writeTestFile(platform.dir.filePath("descargas/factura.pdf"), "%PDF-1.4 propia");
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(work.path()));
+    const struct {
+        QString xml;
+        std::optional<QString> pdf;
+    } cases[] = {
+        {"factura.xml", std::nullopt},
+        {"./factura.xml", std::nullopt},
+        {"otra/../factura.xml", std::nullopt},
+        {platform.dir.filePath("vacia/factura.xml"), std::nullopt},
+        {platform.dir.filePath("descargas/factura.xml"), own},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CfdiPreviewDialog::pdfBeside(c.xml), c.pdf) << c.xml.toStdString();
+    QDir::setCurrent(previous);
+}
+
 TEST_F(CfdiPreviewTest, APdfOfTheSameNameBesideTheXmlIsLinked) {
     const QString xml = invoiceCopy("hotel_cfdi33_prefixed.xml", "factura_hotel.xml");
     const QString pdf = writeTestFile(platform.dir.filePath("factura_hotel.pdf"), "%PDF-1.4");

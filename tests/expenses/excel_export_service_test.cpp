@@ -1,5 +1,5 @@
 #include "report_test_support.h"
-#include "workbook_reader.h"
+#include "support/workbook_reader.h"
 
 #include "features/expenses/domain/services/excel_export_service.h"
 #include "features/expenses/domain/services/excel_report_layout.h"

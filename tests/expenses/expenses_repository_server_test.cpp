@@ -4,6 +4,7 @@
 #include "core/services/sync_service.h"
 #include "features/expenses/data/repositories/expenses_repository.h"
 #include "support/fake_platform.h"
+#include "support/file_open_watch.h"
 #include "support/loopback_proxy.h"
 #include "support/sample_records.h"
 #include "support/server_process.h"
@@ -67,7 +68,7 @@ TEST_F(ExpensesAgainstServer, AddedWhileTheServerIsStoppedIsPendingThenSentWithI
     fields.rutaArchivoXml = goneXml;
 
     server.stop();
-    runTask(expenses.createExpense(Expense::create(fields)));
+    runTask(expenses.createExpense(Expense::create(fields), LocalReceipts::upload));
     const auto offline = runTask(expenses.getExpensesForTrip(tripId));
     ASSERT_EQ(offline.size(), 1);
     EXPECT_TRUE(offline[0].isPendingSync());
@@ -93,7 +94,7 @@ TEST_F(ExpensesAgainstServer, AddedWhileTheServerIsStoppedIsPendingThenSentWithI
     server.stop();
     ExpenseFields edited = online[0].fields();
     edited.monto = 500;
-    EXPECT_TRUE(runTask(expenses.updateExpense(Expense::create(edited))).isPendingSync());
+    EXPECT_TRUE(runTask(expenses.updateExpense(Expense::create(edited), LocalReceipts::upload)).isPendingSync());
     server.restart();
     runTask(expenses.getExpensesForTrip(tripId));
     EXPECT_TRUE(runTask(sync.getQueue()).isEmpty());
@@ -104,7 +105,7 @@ TEST_F(ExpensesAgainstServer, AddedWhileTheServerIsStoppedIsPendingThenSentWithI
 TEST_F(ExpensesAgainstServer, OnlineWritesAndTheUuidLookUp) {
     ExpenseFields fields = sampleExpenseFields(QStringLiteral("c0ffee00-0000-4000-8000-000000000002"), 120, tripId);
     fields.uuidFactura = QStringLiteral("5FB2822E-396D-4725-8521-CDC4BDD20CCF");
-    runTask(expenses.createExpense(Expense::create(fields)));
+    runTask(expenses.createExpense(Expense::create(fields), LocalReceipts::upload));
     const QJsonArray stored = onServer();
     ASSERT_EQ(stored.size(), 1);
     const QString serverId = stored[0].toObject().value("id").toString();
@@ -120,7 +121,7 @@ TEST_F(ExpensesAgainstServer, OnlineWritesAndTheUuidLookUp) {
 
     ExpenseFields changed = Expense::fromJson(stored[0].toObject()).fields();
     changed.monto = 135.5;
-    EXPECT_FALSE(runTask(expenses.updateExpense(Expense::create(changed))).isPendingSync());
+    EXPECT_FALSE(runTask(expenses.updateExpense(Expense::create(changed), LocalReceipts::upload)).isPendingSync());
     EXPECT_EQ(onServer()[0].toObject().value("monto").toDouble(), 135.5);
     runTask(expenses.deleteExpense(serverId));
     EXPECT_TRUE(onServer().isEmpty());
@@ -130,7 +131,7 @@ TEST_F(ExpensesAgainstServer, OnlineWritesAndTheUuidLookUp) {
 TEST_F(ExpensesAgainstServer, ACreateWhoseAnswerWasLostIsStoredOnce) {
     LoopbackProxy& dropping = dropTheFirstCreatesAnswer();
 
-    runTask(expenses.createExpense(sampleExpense(QStringLiteral("d1e2f3a4-0000-4000-8000-000000000003"), 99, tripId)));
+    runTask(expenses.createExpense(sampleExpense(QStringLiteral("d1e2f3a4-0000-4000-8000-000000000003"), 99, tripId), LocalReceipts::upload));
     for (int run = 0; run < 3 && !runTask(sync.getQueue()).isEmpty(); ++run) runTask(expenses.getExpensesForTrip(tripId));
 
     EXPECT_TRUE(runTask(sync.getQueue()).isEmpty());
@@ -144,8 +145,8 @@ TEST_F(ExpensesAgainstServer, ACreateWhoseAnswerWasLostIsStoredOnce) {
 
 TEST_F(ExpensesAgainstServer, AQueuedCreateWhoseAnswerWasLostIsStoredOnce) {
     dropTheFirstCreatesAnswer();
-    ASSERT_TRUE(runTask(sync.enqueueExpense(SyncAction::create, sampleExpense(QStringLiteral("e-1"), 10, tripId))));
-    ASSERT_TRUE(runTask(sync.enqueueExpense(SyncAction::create, sampleExpense(QStringLiteral("e-2"), 20, tripId))));
+    ASSERT_TRUE(runTask(sync.enqueueExpense(SyncAction::create, sampleExpense(QStringLiteral("e-1"), 10, tripId), LocalReceipts::upload)));
+    ASSERT_TRUE(runTask(sync.enqueueExpense(SyncAction::create, sampleExpense(QStringLiteral("e-2"), 20, tripId), LocalReceipts::upload)));
 
     int sent = 0;
     for (int run = 0; run < 3 && !runTask(sync.getQueue()).isEmpty(); ++run) sent += runTask(sync.processQueue(&client));
@@ -156,5 +157,46 @@ TEST_F(ExpensesAgainstServer, AQueuedCreateWhoseAnswerWasLostIsStoredOnce) {
     ASSERT_EQ(stored.size(), 2);
     EXPECT_EQ(stored[0].toObject().value("monto").toDouble() + stored[1].toObject().value("monto").toDouble(), 30);
 }
+
+// An accountant edits a colleague's expense and links paths that name files of
+// this computer: saved with LocalReceipts::keepAsText they go to the server as
+// the text they are, sent at once or later from the outbox, and the files are
+// never opened.
+class ColleaguesLocalPaths : public ExpensesAgainstServer, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ColleaguesLocalPaths, GoAsTextAndNoFileIsRead) {
+    const bool throughOutbox = GetParam();
+    const TestAccount contador = server.createUser(company, QStringLiteral("contador"), QStringLiteral("Carlos Ruiz"));
+    const auto seeded = server.post(QStringLiteral("/api/v1/trips/%1/expenses").arg(tripId), ana.token,
+                                    QJsonObject{{"monto", 250}, {"fecha", "2026-06-02"}, {"proveedor", "Hotel Sol"},
+                                                {"categoria", "Hospedaje"}});
+    ASSERT_EQ(seeded.status, 201);
+    client.token = contador.token;
+    const QString secret = writeTestFile(platform.dir.filePath(QStringLiteral("nomina.pdf")), "%PDF-1.4 nómina");
+    FileOpenWatch watch(secret);
+    ExpenseFields edited = Expense::fromJson(seeded.object()).fields();
+    edited.monto = 260;
+    edited.rutaArchivoPdf = secret;
+    edited.rutaArchivoFoto = secret;
+
+    if (throughOutbox) server.stop();
+    const Expense kept = runTask(expenses.updateExpense(Expense::create(edited), LocalReceipts::keepAsText));
+    EXPECT_EQ(kept.isPendingSync(), throughOutbox);
+    if (throughOutbox) {
+        server.restart();
+        runTask(expenses.getExpensesForTrip(tripId));
+    }
+
+    EXPECT_TRUE(runTask(sync.getQueue()).isEmpty());
+    EXPECT_FALSE(proxy->requestLines().contains(QStringLiteral("POST /api/v1/upload"))) << proxy->requestLines().join(u'\n').toStdString();
+    const QJsonObject stored = onServer()[0].toObject();
+    EXPECT_EQ(stored.value("monto").toDouble(), 260);
+    EXPECT_EQ(stored.value("ruta_archivo_pdf").toString(), secret);
+    EXPECT_EQ(stored.value("ruta_archivo_foto").toString(), secret);
+    EXPECT_FALSE(watch.opened()) << "the file was read";
+}
+
+INSTANTIATE_TEST_SUITE_P(SentAtOnceOrLater, ColleaguesLocalPaths, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? std::string("FromTheOutbox") : std::string("AtOnce"); });
 
 }  // namespace

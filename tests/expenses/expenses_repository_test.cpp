@@ -49,7 +49,7 @@ TEST_F(ExpensesRepositoryTest, CreateUploadsPdfXmlPhotoThenPostsWithItsIdAsKey) 
         server.enqueue(ScriptedAnswer::json(200, QByteArray(R"({"url":")") + url + "\"}"));
     server.enqueue(ScriptedAnswer::json(201, serverExpenseJson("srv-1", 350.5)));
 
-    runTask(repository.createExpense(Expense::create(f)));
+    runTask(repository.createExpense(Expense::create(f), LocalReceipts::upload));
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 4);
     EXPECT_TRUE(requests[0].body.contains("filename=\"factura.pdf\""));
@@ -83,7 +83,7 @@ TEST_F(ExpensesRepositoryTest, FailedCreateIsPendingWithWhatWasUploadedAndQueued
     server.enqueue(ScriptedAnswer::json(200, R"({"url":"/api/v1/files/p"})"));
     server.enqueue(ScriptedAnswer::json(500, R"({"error":"sin espacio"})"));
 
-    runTask(repository.createExpense(Expense::create(f)));  // never raises
+    runTask(repository.createExpense(Expense::create(f), LocalReceipts::upload));  // never raises
     const auto list = cached();
     ASSERT_EQ(list.size(), 1);
     EXPECT_TRUE(list[0].isPendingSync());
@@ -97,9 +97,9 @@ TEST_F(ExpensesRepositoryTest, FailedCreateIsPendingWithWhatWasUploadedAndQueued
 
 TEST_F(ExpensesRepositoryTest, PendingExpensesComeFirstAndTheServersListReplacesTheRest) {
     serverDown();
-    runTask(repository.createExpense(sampleExpense("nuevo", 80)));
+    runTask(repository.createExpense(sampleExpense("nuevo", 80), LocalReceipts::upload));
     // An edit of a server expense that could not be sent either.
-    const Expense edited = runTask(repository.updateExpense(sampleExpense("G2", 999)));
+    const Expense edited = runTask(repository.updateExpense(sampleExpense("G2", 999), LocalReceipts::upload));
     EXPECT_TRUE(edited.isPendingSync());
     EXPECT_EQ(cached().size(), 2);
     EXPECT_EQ(runTask(repository.getExpensesForTrip("T1")).size(), 2);  // still down: the cache
@@ -150,7 +150,7 @@ TEST_F(ExpensesRepositoryTest, OnlineUpdateReturnsTheSentCopy) {
     f.rutaArchivoFoto = platform.dir.filePath("ya-no-existe.jpg");
     f.isPendingSync = true;
     server.enqueue(ScriptedAnswer::json(200, "{}"));
-    const Expense stored = runTask(repository.updateExpense(Expense::create(f)));
+    const Expense stored = runTask(repository.updateExpense(Expense::create(f), LocalReceipts::upload));
     EXPECT_FALSE(stored.isPendingSync());
     EXPECT_EQ(sent(), QStringList{"PUT /api/v1/expenses/G1"});  // nothing to upload
     const QJsonObject body = QJsonDocument::fromJson(server.requests()[0].body).object();
@@ -161,13 +161,13 @@ TEST_F(ExpensesRepositoryTest, OnlineUpdateReturnsTheSentCopy) {
 
 TEST_F(ExpensesRepositoryTest, EditsAndDeletesOfAnUnsentExpenseNeverReachTheServerUnderItsLocalId) {
     serverDown();
-    runTask(repository.createExpense(sampleExpense("local-1", 100)));
-    runTask(repository.updateExpense(sampleExpense("local-1", 150)));
+    runTask(repository.createExpense(sampleExpense("local-1", 100), LocalReceipts::upload));
+    runTask(repository.updateExpense(sampleExpense("local-1", 150), LocalReceipts::upload));
     ASSERT_EQ(queue().size(), 1);
     EXPECT_EQ(queue()[0].action, SyncAction::create);
     EXPECT_EQ(queue()[0].payload.value("monto").toDouble(), 150);
 
-    runTask(repository.createExpense(sampleExpense("local-2")));
+    runTask(repository.createExpense(sampleExpense("local-2"), LocalReceipts::upload));
     runTask(repository.deleteExpense("local-2"));
     EXPECT_EQ(queue().size(), 1);
     EXPECT_EQ(cached().size(), 1);
@@ -204,9 +204,9 @@ TEST_F(ExpensesRepositoryTest, FailedDeleteIsQueuedAndCachesStayButTheListingLea
 TEST_F(ExpensesRepositoryTest, AChangeOfAnExpenseWithOlderChangesWaitingGoesBehindThemNotToTheServer) {
     // Sent straight away, the newer edit would be overwritten when the older one goes.
     serverDown();
-    runTask(repository.updateExpense(sampleExpense("G1", 200)));
+    runTask(repository.updateExpense(sampleExpense("G1", 200), LocalReceipts::upload));
     serverUp();
-    EXPECT_TRUE(runTask(repository.updateExpense(sampleExpense("G1", 300))).isPendingSync());
+    EXPECT_TRUE(runTask(repository.updateExpense(sampleExpense("G1", 300), LocalReceipts::upload)).isPendingSync());
     EXPECT_TRUE(sent().isEmpty());
     ASSERT_EQ(queue().size(), 1);
     EXPECT_EQ(queue()[0].payload.value("monto").toDouble(), 300);
@@ -215,7 +215,7 @@ TEST_F(ExpensesRepositoryTest, AChangeOfAnExpenseWithOlderChangesWaitingGoesBehi
     server.enqueue(ScriptedAnswer::json(409, R"({"error":"El viaje está cerrado"})"));
     EXPECT_EQ(runTask(sync.processQueue(&client)), 0);
     ASSERT_EQ(runTask(sync.getRefused()).size(), 1);
-    runTask(repository.updateExpense(sampleExpense("G1", 400)));
+    runTask(repository.updateExpense(sampleExpense("G1", 400), LocalReceipts::upload));
     runTask(repository.deleteExpense("G1"));
     EXPECT_EQ(sent(), QStringList{"PUT /api/v1/expenses/G1"});
     EXPECT_TRUE(queue().size() == 1 && queue()[0].action == SyncAction::delete_);
@@ -224,8 +224,8 @@ TEST_F(ExpensesRepositoryTest, AChangeOfAnExpenseWithOlderChangesWaitingGoesBehi
 TEST_F(ExpensesRepositoryTest, WhatCanBeNeitherSentNorKeptIsReported) {
     platform.preferences->fail = true;
     serverDown();
-    EXPECT_THROW(runTask(repository.createExpense(sampleExpense("A"))), StateError);
-    EXPECT_THROW(runTask(repository.updateExpense(sampleExpense("A"))), StateError);
+    EXPECT_THROW(runTask(repository.createExpense(sampleExpense("A"), LocalReceipts::upload)), StateError);
+    EXPECT_THROW(runTask(repository.updateExpense(sampleExpense("A"), LocalReceipts::upload)), StateError);
     EXPECT_THROW(runTask(repository.deleteExpense("A")), StateError);
 }
 

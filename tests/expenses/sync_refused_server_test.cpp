@@ -56,7 +56,7 @@ protected:
     }
     void queueCreate(const Expense& e) {
         runTask(sync.updateExpenseInCache(e));
-        ASSERT_TRUE(runTask(sync.enqueueExpense(SyncAction::create, e)));
+        ASSERT_TRUE(runTask(sync.enqueueExpense(SyncAction::create, e, LocalReceipts::upload)));
     }
 
     FakePlatform platform;
@@ -79,7 +79,7 @@ TEST_F(RefusedAgainstServer, ACreateIntoAClosedTripWaitsForTheUserAndTheRestGoes
     run(&sync, &client, &sent);
     ASSERT_TRUE(waitFor([&] { return arrived.load(); }));
     // An edit made while the create is on its way cannot join it: it waits behind it.
-    ASSERT_TRUE(runTask(sync.enqueueExpense(SyncAction::update, expense(3, 333, closingTrip))));
+    ASSERT_TRUE(runTask(sync.enqueueExpense(SyncAction::update, expense(3, 333, closingTrip), LocalReceipts::upload)));
     letGo = true;
     ASSERT_TRUE(waitFor([&] { return sent >= 0; }, 60s));
 

@@ -59,7 +59,9 @@ protected:
     int process() { return runTask(sync.processQueue(&client)); }
     QList<SyncQueueItem> queue() { return runTask(sync.getQueue()); }
     QList<Expense> cached(const QString& tripId) { return runTask(sync.getCachedExpenses(tripId)); }
-    void enqueue(SyncAction action, const Expense& e) { ASSERT_TRUE(runTask(sync.enqueueExpense(action, e))); }
+    void enqueue(SyncAction action, const Expense& e) {
+        ASSERT_TRUE(runTask(sync.enqueueExpense(action, e, LocalReceipts::upload)));
+    }
     void enqueueDelete(const QString& id) { ASSERT_TRUE(runTask(sync.enqueueDeleteExpense(id))); }
 
     // "POST /api/v1/trips/T1/expenses 250": method, path and the amount sent, if any.
@@ -310,7 +312,11 @@ TEST_F(SyncFixture, ItemDefaultsAndRequiredKeys) {
     EXPECT_EQ(item.tripId, "");
     EXPECT_EQ(item.retryCount, 0);
     EXPECT_FALSE(item.lastError);
+    EXPECT_EQ(item.localReceipts, LocalReceipts::keepAsText) << "an item stored without it never reads a local file";
     EXPECT_EQ(SyncQueueItem::fromMap(item.toMap()), item);
+    SyncQueueItem uploading = item;
+    uploading.localReceipts = LocalReceipts::upload;
+    EXPECT_EQ(SyncQueueItem::fromMap(uploading.toMap()).localReceipts, LocalReceipts::upload);
     const SyncQueueItem failed = item.copyWith(QStringLiteral("x"), 3);
     EXPECT_EQ(failed.retryCount, 3);
     EXPECT_EQ(failed.id, item.id);
@@ -500,7 +506,7 @@ TEST_F(SyncFixture, ExpenseCacheUpdatesAndRemovals) {
 
 TEST_F(SyncFixture, WithoutAStoreNothingIsKeptAndNothingSent) {
     platform.preferences->fail = true;
-    EXPECT_FALSE(runTask(sync.enqueueExpense(SyncAction::create, sampleExpense("A"))));
+    EXPECT_FALSE(runTask(sync.enqueueExpense(SyncAction::create, sampleExpense("A"), LocalReceipts::upload)));
     EXPECT_FALSE(runTask(sync.enqueueDeleteExpense("A")));
     runTask(sync.saveCachedExpenses("T1", {sampleExpense("A")}));
     EXPECT_TRUE(cached("T1").isEmpty());

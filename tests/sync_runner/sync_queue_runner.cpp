@@ -42,7 +42,7 @@ QCoro::Task<int> send(QStringList args) {
     if (args.size() >= 5) {
         const int count = args[4].toInt();
         for (int i = 1; i <= count; ++i)
-            if (!co_await sync.enqueueExpense(SyncAction::create, numberedExpense(args[3], i)))
+            if (!co_await sync.enqueueExpense(SyncAction::create, numberedExpense(args[3], i), LocalReceipts::upload))
                 throw StateError(QStringLiteral("sin almacén de preferencias"));
         std::printf("queued %d\n", count);
         std::fflush(stdout);

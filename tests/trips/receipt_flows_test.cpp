@@ -2,11 +2,18 @@
 // and unlink (the server's copy goes), the photo viewer, and the local-path rule.
 
 #include "core/widgets/snack_bar.h"
+#include "features/expenses/domain/services/receipt_trust.h"
+#include "features/expenses/presentation/dialogs/accounting_package_dialog.h"
+#include "features/expenses/presentation/dialogs/expense_form_dialog.h"
 #include "features/expenses/presentation/dialogs/receipt_details_dialog.h"
 #include "features/expenses/presentation/dialogs/receipt_photo_viewer_dialog.h"
 #include "support/accessibility.h"
 #include "support/fake_platform.h"
+#include "support/file_open_watch.h"
+#include "support/loopback_proxy.h"
 #include "support/test_files.h"
+#include "support/workbook_reader.h"
+#include "support/zip_reader.h"
 #include "trips/trip_detail_harness.h"
 
 #include <QBuffer>
@@ -14,12 +21,18 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+
+#include <atomic>
+#include <thread>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 using namespace kovalta;
 using namespace kovalta::testing;
 using ::testing::IsEmpty;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -196,12 +209,104 @@ TEST_F(ReceiptFlowsTest, HostileLocalPathsAreRefusedWithAMessageAndNothingOpens)
     click(foreign, "expense_receipts_button_" + foreignId);
     auto* foreignDetails = waitForDialog<ReceiptDetailsDialog>();
     ASSERT_NE(foreignDetails, nullptr);
-    click(foreignDetails, "show_in_folder_pdf_button");
-    ASSERT_TRUE(waitFor([&] { return SnackBar::of(foreignDetails)->isShowing(); }));
-    EXPECT_TRUE(SnackBar::of(foreignDetails)->currentText().contains("registrado en otro equipo"));
+    EXPECT_EQ(statusOf(foreignDetails, "pdf"), "Archivo en el equipo de quien lo registró");
+    EXPECT_EQ(tryFindWidget(foreignDetails, "open_pdf_button"), nullptr);
+    EXPECT_EQ(tryFindWidget(foreignDetails, "show_in_folder_pdf_button"), nullptr);
     foreignDetails->reject();
     EXPECT_EQ(platform.urls->launched.size(), 1);
     EXPECT_EQ(platform.fileManager->revealed.size(), 1);
+}
+
+TEST_F(ReceiptFlowsTest, AReceiptPickedBeforeTheDialogWasClosedIsLinkedWhenItsUploadEnds) {
+    // Uploads wait at the proxy until the test lets them through.
+    std::atomic<bool> letUploadsThrough{false};
+    LoopbackProxy proxy(server->port(), [&](const ReceivedRequest& r) {
+        while (r.path().endsWith("/upload") && !letUploadsThrough) std::this_thread::sleep_for(10ms);
+        return LoopbackProxy::Fate::Relay;
+    });
+    // Whatever happens below, the proxy is not left waiting when it goes.
+    struct LetThrough {
+        std::atomic<bool>& flag;
+        ~LetThrough() { flag = true; }
+    } letThroughAtTheEnd{letUploadsThrough};
+    DetailHarness slow(proxy.baseUrl());
+    slow.signIn(*employee);
+    const QString tripId = createTripOnServer(*server, *employee, company->admin.token, QStringLiteral("Gira Colima"));
+    const QString id = seedExpense(*server, company->admin.token, tripId, {.monto = 310, .proveedor = "Hotel Ceballos"});
+    auto* detail = slow.openDetail(tripId);
+    QPointer<ReceiptDetailsDialog> dialog = openDetails(detail, id);
+    ASSERT_NE(dialog, nullptr);
+    platform.dialogs->pickAnswers.push_back(pdfFile("tardia.pdf", "%PDF-1.4 tardía"));
+    click(dialog, "pick_pdf_button");
+    ASSERT_TRUE(waitFor([&] { return dialog->isBusy(); }));
+    dialog->reject();  // as a click outside it does, while "Sincronizando…" shows
+    ASSERT_TRUE(waitFor([&] { return dialog.isNull(); }));
+    letUploadsThrough = true;
+
+    auto storedPdf = [&] {
+        const QJsonArray list = server->get("/api/v1/trips/" + tripId + "/expenses", employee->token).array();
+        return list.isEmpty() ? QString() : list[0].toObject().value("ruta_archivo_pdf").toString();
+    };
+    ASSERT_TRUE(waitFor([&] { return storedPdf().startsWith("/api/v1/files/"); }, 20s)) << storedPdf().toStdString();
+    EXPECT_EQ(server->get(storedPdf()).body, "%PDF-1.4 tardía");
+}
+
+// A colaborador stores, through the API, a receipt path that names a file of the
+// accountant's computer. The accountant opens the trip, edits the expense and
+// exports the package: the file is never opened, nothing is uploaded, the
+// package lists it as omitted, and the report names the traveller.
+TEST_F(ReceiptFlowsTest, AColleaguesPathToAFileOfTheAccountantsComputerIsNeverReadUploadedOrPacked) {
+    const TestAccount traveller = server->createUser(*company, QStringLiteral("colaborador"),
+                                                     QStringLiteral("Lucía Herrera Campos"));
+    const TestAccount contador = server->createUser(*company, QStringLiteral("contador"), QStringLiteral("Carlos Méndez"));
+    const QString secret = writeTestFile(platform.dir.filePath("estado_de_cuenta.pdf"), "%PDF-1.4 del contador");
+    FileOpenWatch watch(secret);
+    const QString tripId = createTripOnServer(*server, traveller, company->admin.token, QStringLiteral("Gira Mérida"));
+    const QString id = seedExpense(*server, traveller.token, tripId, {.monto = 880, .proveedor = "Hotel Montejo",
+                                                                      .pdf = secret});
+
+    LoopbackProxy proxy(server->port());
+    DetailHarness accountant(proxy.baseUrl());
+    accountant.signIn(contador);
+    auto* detail = accountant.openDetail(tripId);
+    ASSERT_EQ(detail->expenses().size(), 1);
+
+    click(detail, "edit_expense_button_" + id);
+    auto* form = waitForDialog<ExpenseFormDialog>();
+    ASSERT_NE(form, nullptr);
+    auto* supplier = find<QLineEdit>(form, "expense_supplier_input");
+    supplier->clear();
+    typeText(supplier, QStringLiteral("Hotel Montejo Centro"));
+    click(form, "expense_form_submit_button");
+    auto storedExpense = [&] {
+        return server->get("/api/v1/trips/" + tripId + "/expenses", traveller.token).array()[0].toObject();
+    };
+    ASSERT_TRUE(waitFor([&] { return storedExpense().value("proveedor").toString() == "Hotel Montejo Centro"; }, 20s));
+    EXPECT_EQ(storedExpense().value("ruta_archivo_pdf").toString(), secret) << "sent as the text it was";
+    ASSERT_TRUE(waitFor([&] { return !detail->isLoading() && detail->expenses()[0].proveedor() == "Hotel Montejo Centro"; }));
+
+    platform.dialogs->saveAnswers.push_back(platform.dir.filePath("entrega/paquete-merida"));
+    click(detail, "export_accounting_package_button");
+    auto* package = waitForDialog<AccountingPackageDialog>();
+    ASSERT_NE(package, nullptr);
+    click(package, "export_zip_submit_button");
+    ASSERT_TRUE(waitFor([&] { return package->exportResult().has_value(); }, 60s));
+    const QList<ZipEntry> entries = readZip(package->exportResult()->zipPath);
+    click(package, "close_package_success_button");
+
+    const QString omitted = QString::fromUtf8(entryContent(entries, "comprobantes_omitidos.txt"));
+    EXPECT_TRUE(omitted.contains("  Ruta registrada: " + secret)) << omitted.toStdString();
+    EXPECT_TRUE(omitted.contains("  Causa: " + kForeignLocalReceiptCause)) << omitted.toStdString();
+    EXPECT_FALSE(entryNames(entries).join(u',').contains("comprobantes/")) << "no receipt was packed";
+    QString workbook;
+    for (const QString& name : entryNames(entries))
+        if (name.endsWith(".xlsx")) workbook = writeTestFile(platform.dir.filePath("reporte.xlsx"), entryContent(entries, name));
+    ASSERT_FALSE(workbook.isEmpty());
+    const WorkbookContents book = WorkbookContents::read(workbook);
+    EXPECT_EQ(book.text(book.sheetNames().value(0), "B6"), "Lucía Herrera Campos") << "the traveller, not the accountant";
+
+    EXPECT_FALSE(proxy.requestLines().contains("POST /api/v1/upload")) << proxy.requestLines().join(u'\n').toStdString();
+    EXPECT_FALSE(watch.opened()) << "the accountant's file was opened";
 }
 
 }  // namespace

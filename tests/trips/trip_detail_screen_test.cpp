@@ -281,8 +281,10 @@ public:
         if (_loads++ > 0) throw StateError(QStringLiteral("No se pudo leer la caché de gastos."));
         co_return co_await _real.getExpensesForTrip(tripId);
     }
-    QCoro::Task<> createExpense(Expense e) override { return _real.createExpense(std::move(e)); }
-    QCoro::Task<Expense> updateExpense(Expense e) override { return _real.updateExpense(std::move(e)); }
+    QCoro::Task<> createExpense(Expense e, LocalReceipts local) override { return _real.createExpense(std::move(e), local); }
+    QCoro::Task<Expense> updateExpense(Expense e, LocalReceipts local) override {
+        return _real.updateExpense(std::move(e), local);
+    }
     QCoro::Task<> deleteExpense(QString id) override { return _real.deleteExpense(std::move(id)); }
     QCoro::Task<std::optional<Expense>> getExpenseByUuid(QString uuid) override { return _real.getExpenseByUuid(std::move(uuid)); }
 

@@ -212,7 +212,7 @@ TEST_F(ExpensesCardTest, AnExpenseWaitingInTheOutboxShowsThePendingBadge) {
     f.proveedor = QStringLiteral("Fonda La Sierra");
     f.categoria = QStringLiteral("Alimentos");
     f.createdAt = f.updatedAt = f.fecha;
-    runTask(h.expenses.createExpense(Expense::create(f)));
+    runTask(h.expenses.createExpense(Expense::create(f), LocalReceipts::upload));
 
     TripDetailScreen detail(trip, &h.trips, &h.session, &h.expenses, &h.files);
     detail.show();

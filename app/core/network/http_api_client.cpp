@@ -3,6 +3,7 @@
 #include "core/common/errors.h"
 #include "core/common/json_fields.h"
 #include "core/common/url_path.h"
+#include "core/network/same_origin.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -134,22 +135,6 @@ std::unique_ptr<QIODevice> openForUpload(const QString& path) {
     return file;
 }
 
-// Follows a redirect only to the origin (scheme, host and port) the request
-// went to: the bearer token must never travel anywhere else.
-QNetworkReply* guardRedirects(QNetworkReply* reply) {
-    const QUrl origin = reply->request().url();
-    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, origin](const QUrl& target) {
-        const bool sameOrigin = target.scheme() == origin.scheme() && target.host() == origin.host() &&
-                                target.port(origin.scheme() == u"https" ? 443 : 80) ==
-                                    origin.port(origin.scheme() == u"https" ? 443 : 80);
-        if (sameOrigin)
-            Q_EMIT reply->redirectAllowed();
-        else
-            reply->abort();
-    });
-    return reply;
-}
-
 // Aborts a reply when nothing moved either way for the limit: a server that
 // accepts the connection and never answers must not hold a caller forever.
 class ProgressWatch : public QObject {
@@ -254,7 +239,7 @@ QCoro::Task<QJsonValue> HttpApiClient::_send(QByteArray verb, QString path, QJso
 }
 
 QCoro::Task<QJsonValue> HttpApiClient::_finish(QNetworkReply* sent, std::optional<QString> sentToken) {
-    ReplyHandle reply(guardRedirects(sent));
+    ReplyHandle reply(followRedirectsWithinOrigin(sent));
     const auto* watch = new ProgressWatch(sent, requestTimeout);
     const std::chrono::milliseconds limit = requestTimeout;
     co_await reply.get();

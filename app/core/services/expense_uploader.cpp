@@ -20,7 +20,9 @@ QCoro::Task<> ExpenseUploader::prepareReceipts(QList<ReceiptField> order) {
         const std::optional<QString>& reference = field == ReceiptField::pdf   ? f.rutaArchivoPdf
                                                   : field == ReceiptField::xml ? f.rutaArchivoXml
                                                                                : f.rutaArchivoFoto;
-        if (!reference || isServerReference(*reference) || !QFileInfo(*reference).isFile()) continue;
+        if (!reference || isServerReference(*reference)) continue;
+        // Checked before the path is: a stat of a crafted network path already reaches out.
+        if (_local == LocalReceipts::keepAsText || !QFileInfo(*reference).isFile()) continue;
         const QString address = co_await _client->uploadFile(*reference);
         ExpenseChanges changes;
         (field == ReceiptField::pdf   ? changes.rutaArchivoPdf

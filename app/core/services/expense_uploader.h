@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/services/local_receipts.h"
 #include "features/expenses/domain/models/expense.h"
 
 #include <QJsonObject>
@@ -19,7 +20,8 @@ enum class ReceiptField { pdf, xml, photo };
 // the expense body goes out.
 class ExpenseUploader {
 public:
-    ExpenseUploader(HttpApiClient* client, Expense expense) : _client(client), _expense(std::move(expense)) {}
+    ExpenseUploader(HttpApiClient* client, Expense expense, LocalReceipts local)
+        : _client(client), _expense(std::move(expense)), _local(local) {}
 
     // The expense with the receipt references prepared so far: after a failed
     // upload the files uploaded before it already carry their server address.
@@ -28,6 +30,7 @@ public:
     // In the given order: a missing reference stays missing, a server
     // reference stays, a local file that exists is uploaded and replaced by
     // the answered address, and a path with no file behind it is kept as it is.
+    // With LocalReceipts::keepAsText no local path is even looked at.
     QCoro::Task<> prepareReceipts(QList<ReceiptField> order);
 
     // POST to the trip's expenses. The expense's id goes as Idempotency-Key, so
@@ -44,6 +47,7 @@ public:
 private:
     HttpApiClient* _client;
     Expense _expense;
+    LocalReceipts _local;
 };
 
 }  // namespace kovalta

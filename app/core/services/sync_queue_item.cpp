@@ -6,6 +6,10 @@
 
 namespace kovalta {
 
+namespace {
+const QString kUploadsLocalReceipts = QStringLiteral("uploadsLocalReceipts");
+}  // namespace
+
 QString syncActionName(SyncAction action) {
     switch (action) {
     case SyncAction::create: return QStringLiteral("create");
@@ -41,6 +45,8 @@ SyncQueueItem SyncQueueItem::fromMap(const QJsonObject& map) {
         item.retryCount = retries.toInt();
     }
     item.lastError = optionalText(map, QStringLiteral("lastError"));
+    // Items stored without it never read a local file.
+    item.localReceipts = map.value(kUploadsLocalReceipts).toBool() ? LocalReceipts::upload : LocalReceipts::keepAsText;
     return item;
 }
 
@@ -54,6 +60,7 @@ QJsonObject SyncQueueItem::toMap() const {
         {QStringLiteral("createdAt"), toIso8601(createdAt)},
         {QStringLiteral("retryCount"), retryCount},
         {QStringLiteral("lastError"), json::nullable(lastError)},
+        {kUploadsLocalReceipts, localReceipts == LocalReceipts::upload},
     };
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/services/local_receipts.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
@@ -30,6 +32,8 @@ struct SyncQueueItem {
     QDateTime createdAt{};
     int retryCount = 0;
     std::optional<QString> lastError{};
+    // Decided when the change was made, by whoever made it; kept across runs.
+    LocalReceipts localReceipts = LocalReceipts::keepAsText;
 
     // Throws FormatError when a required key is missing or the action is unknown.
     static SyncQueueItem fromMap(const QJsonObject& map);

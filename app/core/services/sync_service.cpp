@@ -207,8 +207,9 @@ QCoro::Task<QList<SyncQueueItem>> SyncService::getQueue() {
     co_return store ? _outbox(*store).items() : QList<SyncQueueItem>();
 }
 
-QCoro::Task<bool> SyncService::enqueueExpense(SyncAction action, Expense expense) {
+QCoro::Task<bool> SyncService::enqueueExpense(SyncAction action, Expense expense, LocalReceipts local) {
     SyncQueueItem item = newItem(action, expense.id(), expense.viajeId(), expense.toMap());
+    item.localReceipts = local;
     const bool kept = co_await _enqueue(std::move(item));
     co_return kept;
 }
@@ -297,6 +298,8 @@ void SyncService::_foldIntoCreate(PreferencesStore& store, StoredQueue& queue, c
             SyncQueueItem joined = queue.at(i);
             joined.payload = later.payload;
             joined.tripId = later.tripId;
+            // A path either of them may not read stays unread.
+            if (later.localReceipts != LocalReceipts::upload) joined.localReceipts = later.localReceipts;
             queue.replace(store, i, std::move(joined));
             queue.removeAt(store, j);
         }
@@ -400,7 +403,7 @@ QCoro::Task<SyncService::Outcome> SyncService::_send(HttpApiClient* client, Sync
             }
             _runRemovals.append({item.tripId, item.entityId});
         } else {
-            uploader.emplace(client, Expense::fromMap(item.payload));
+            uploader.emplace(client, Expense::fromMap(item.payload), item.localReceipts);
             co_await uploader->prepareReceipts(kQueueReceiptOrder);
             if (item.action == SyncAction::create)
                 outcome.answer = co_await uploader->create(item.tripId);

@@ -97,8 +97,9 @@ public:
     // True while the outbox or the refused list holds a change of the expense: a
     // newer change must then go behind it, never straight to the server.
     QCoro::Task<bool> holdsChangesOf(QString expenseId);
-    // False when there is no store to keep the operation in.
-    QCoro::Task<bool> enqueueExpense(SyncAction action, Expense expense);
+    // False when there is no store to keep the operation in. `local` goes with
+    // the item: when it is sent, its local receipt paths are uploaded or not by it.
+    QCoro::Task<bool> enqueueExpense(SyncAction action, Expense expense, LocalReceipts local);
     QCoro::Task<bool> enqueueDeleteExpense(QString expenseId);
 
     // Sends the outbox in order and stops at the first failure, which stays

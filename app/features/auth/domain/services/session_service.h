@@ -33,6 +33,7 @@ public:
     // True from the moment the server rejected the signed-in user's token until the next sign-in.
     bool sessionExpired() const { return _sessionExpired; }
     HttpApiClient* apiClient() const { return _apiClient; }
+    UsersRepository* usersRepository() const { return _usersRepository; }
     void setApiClient(HttpApiClient* client);
 
     QCoro::Task<std::optional<User>> authenticate(QString usernameOrEmail, QString password);

@@ -80,16 +80,16 @@ QCoro::Task<QList<Expense>> HttpExpensesRepository::getExpensesForTrip(QString t
     co_return *result;
 }
 
-QCoro::Task<> HttpExpensesRepository::createExpense(Expense expense) {
-    co_await _save(SyncAction::create, std::move(expense));
+QCoro::Task<> HttpExpensesRepository::createExpense(Expense expense, LocalReceipts local) {
+    co_await _save(SyncAction::create, std::move(expense), local);
 }
 
-QCoro::Task<Expense> HttpExpensesRepository::updateExpense(Expense expense) {
-    co_return co_await _save(SyncAction::update, std::move(expense));
+QCoro::Task<Expense> HttpExpensesRepository::updateExpense(Expense expense, LocalReceipts local) {
+    co_return co_await _save(SyncAction::update, std::move(expense), local);
 }
 
-QCoro::Task<Expense> HttpExpensesRepository::_save(SyncAction action, Expense expense) {
-    ExpenseUploader uploader(_api, expense);
+QCoro::Task<Expense> HttpExpensesRepository::_save(SyncAction action, Expense expense, LocalReceipts local) {
+    ExpenseUploader uploader(_api, expense, local);
     bool sent = false;
     // Sent now, it would be overwritten by an older change of the outbox when that goes.
     if (!co_await _sync->holdsChangesOf(expense.id())) {
@@ -108,7 +108,7 @@ QCoro::Task<Expense> HttpExpensesRepository::_save(SyncAction action, Expense ex
     pending.isPendingSync = !sent;
     const Expense kept = uploader.expense().copyWith(pending);
     // The outbox holds what was not sent; without it the expense would be lost, so that failure is raised.
-    if (!sent && !co_await _sync->enqueueExpense(action, kept)) throw StateError(kNotKept);
+    if (!sent && !co_await _sync->enqueueExpense(action, kept, local)) throw StateError(kNotKept);
     try {
         co_await _sync->updateExpenseInCache(kept);
     } catch (const std::exception& e) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/services/local_receipts.h"
 #include "core/services/sync_queue_item.h"
 #include "features/expenses/domain/models/expense.h"
 #include "features/expenses/domain/models/refused_change.h"
@@ -24,9 +25,11 @@ public:
     // Sends the outbox first; pending expenses come before the server's, and
     // those whose deletion waits to be sent are left out.
     virtual QCoro::Task<QList<Expense>> getExpensesForTrip(QString tripId) = 0;
-    virtual QCoro::Task<> createExpense(Expense expense) = 0;
+    // `local` says whether the expense's local receipt paths may be read and
+    // uploaded (the signed-in user's own trip), now or later from the outbox.
+    virtual QCoro::Task<> createExpense(Expense expense, LocalReceipts local) = 0;
     // The expense as stored: sent, or the pending copy.
-    virtual QCoro::Task<Expense> updateExpense(Expense expense) = 0;
+    virtual QCoro::Task<Expense> updateExpense(Expense expense, LocalReceipts local) = 0;
     virtual QCoro::Task<> deleteExpense(QString expenseId) = 0;
     // The expense already recorded with this fiscal UUID, or none. Never raises.
     virtual QCoro::Task<std::optional<Expense>> getExpenseByUuid(QString uuid) = 0;
@@ -46,8 +49,8 @@ public:
 
     QCoro::Task<QList<Expense>> getExpensesForTrip(QString tripId) override;
     // Raise only when the expense can be neither sent nor kept in this computer.
-    QCoro::Task<> createExpense(Expense expense) override;
-    QCoro::Task<Expense> updateExpense(Expense expense) override;
+    QCoro::Task<> createExpense(Expense expense, LocalReceipts local) override;
+    QCoro::Task<Expense> updateExpense(Expense expense, LocalReceipts local) override;
     QCoro::Task<> deleteExpense(QString expenseId) override;
     QCoro::Task<std::optional<Expense>> getExpenseByUuid(QString uuid) override;
     QCoro::Task<RefusedChanges> getRefusedChanges() override;
@@ -55,7 +58,7 @@ public:
     QCoro::Task<> discardRefusedChange(QString expenseId) override;
 
 private:
-    QCoro::Task<Expense> _save(SyncAction action, Expense expense);
+    QCoro::Task<Expense> _save(SyncAction action, Expense expense, LocalReceipts local);
 
     HttpApiClient* _api;
     SyncService* _sync;

@@ -7,6 +7,7 @@
 #include "core/common/file_names.h"
 #include "core/common/money.h"
 #include "core/common/url_path.h"
+#include "core/network/same_origin.h"
 #include "core/platform/platform.h"
 #include "core/services/server_config_service.h"
 #include "features/expenses/domain/services/receipt_file_service.h"
@@ -57,6 +58,23 @@ QString extensionOfPath(const QString& path) {
 QString describe(const std::exception& e) {
     if (auto* app = dynamic_cast<const AppError*>(&e)) return app->message();
     return QString::fromUtf8(e.what());
+}
+
+// The full address of a server receipt: as written when it has a scheme,
+// else under the configured server.
+QString receiptAddress(QString path, const QString& serverUrl) {
+    QString address = path.replace(u'\\', u'/');
+    static const QRegularExpression hasScheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
+    if (hasScheme.match(address).hasMatch()) return address;
+    while (address.startsWith(u'/')) address.remove(0, 1);
+    return withoutTrailingSlashes(serverUrl) + u'/' + address;
+}
+
+// Only the company's server is asked for receipts: an address stored on an
+// expense is anyone's text, and fetching it from this computer would reach
+// whatever host it names.
+bool isOnServer(const QString& address, const QString& serverUrl) {
+    return isSameOrigin(QUrl(address), QUrl(withoutTrailingSlashes(serverUrl)));
 }
 
 struct ReceiptTask {
@@ -255,18 +273,14 @@ QCoro::Task<QString> AccountingPackageService::readReceipt(QString path, QNetwor
         co_return path;
     }
 
-    QString address = path.replace(u'\\', u'/');
-    static const QRegularExpression hasScheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
-    if (!hasScheme.match(address).hasMatch()) {
-        const QString base = withoutTrailingSlashes(co_await _serverConfig->getServerUrl());
-        while (address.startsWith(u'/')) address.remove(0, 1);
-        address = base + u'/' + address;
-    }
+    const QString serverUrl = co_await _serverConfig->getServerUrl();
+    const QString address = receiptAddress(path, serverUrl);
+    if (!isOnServer(address, serverUrl)) throw GenericException(kOffServerCause);
 
     QFile out(downloadTarget);
     if (!out.open(QIODevice::WriteOnly)) throw FileSystemError(out.errorString(), downloadTarget);
     QNetworkRequest request{QUrl(address)};
-    QNetworkReply* reply = client.get(request);
+    QNetworkReply* reply = followRedirectsWithinOrigin(client.get(request));
     bool writeFailed = false;
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, file = &out, failed = &writeFailed] {
         if (file->write(reply->readAll()) < 0) *failed = true;
@@ -344,8 +358,10 @@ QString AccountingPackageService::omittedReceiptsLog(const Trip& trip, const QLi
 
 QCoro::Task<ExportPackageResult> AccountingPackageService::exportZipPackage(QList<Expense> expenses, QString zipPath,
                                                                             Trip trip, User user,
+                                                                            ReportTraveller traveller,
                                                                             PackageExportControl* control) const {
-    const AccountingPackagePreview preview = generatePreview(expenses, trip);
+    // With the user: a local path of someone else's trip is not even looked at.
+    const AccountingPackagePreview preview = generatePreview(expenses, trip, user);
     const QString folder = QFileInfo(zipPath).absolutePath();
     if (!QDir().mkpath(folder)) throw FileSystemError(QStringLiteral("No se pudo crear la carpeta de destino"), folder);
     {
@@ -360,11 +376,15 @@ QCoro::Task<ExportPackageResult> AccountingPackageService::exportZipPackage(QLis
     run.zip = &zip;
     run.downloadParent = folder;
     const bool localTrusted = mayReadLocalReceipts(trip, user);
+    const QString serverUrl = co_await _serverConfig->getServerUrl();
     for (int i = 0; i < expenses.size(); ++i) {
         for (const auto& receipt : receiptsOf(expenses[i])) {
             if (!isPresent(receipt.path)) continue;
             const QString path = receipt.path->trimmed();
-            if (localTrusted || ReceiptFileService::isCloudPath(path))
+            const bool cloud = ReceiptFileService::isCloudPath(path);
+            if (cloud && !isOnServer(receiptAddress(path, serverUrl), serverUrl))
+                run.omitted.append({expenses[i].proveedor(), receipt.kind, path, kOffServerCause});
+            else if (cloud || localTrusted)
                 run.tasks.push_back({i + 1, &expenses[i], receipt.kind, path});
             else
                 run.omitted.append({expenses[i].proveedor(), receipt.kind, path, kForeignLocalReceiptCause});
@@ -385,6 +405,7 @@ QCoro::Task<ExportPackageResult> AccountingPackageService::exportZipPackage(QLis
     if (control) Q_EMIT control->progressChanged(start);
 
     run.client.reset(new QNetworkAccessManager);
+    run.client->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
     std::vector<QCoro::Task<>> workers;
     const std::size_t workerCount = std::min<std::size_t>(run.tasks.size(), kMaxParallelReceipts);
     for (std::size_t w = 0; w < workerCount; ++w) workers.push_back(downloadWorker(&run));
@@ -394,7 +415,7 @@ QCoro::Task<ExportPackageResult> AccountingPackageService::exportZipPackage(QLis
     if (run.cancelled) throw PackageExportCancelled();
 
     zip.addBytes(preview.csvFileName, generateCsvReport(expenses, run.pdfEntries, run.xmlEntries, trip).toUtf8());
-    QByteArray workbook = _excel.generateExcelBytes(expenses, trip, user);
+    QByteArray workbook = _excel.generateExcelBytes(expenses, trip, traveller);
     if (workbook.isEmpty()) throw GenericException(QStringLiteral("No se pudo generar el libro de Excel del reporte."));
     zip.addBytes(preview.excelFileName, std::move(workbook));
     if (!run.omitted.isEmpty()) zip.addBytes(kOmittedLogName, omittedReceiptsLog(trip, run.omitted).toUtf8());
@@ -431,8 +452,8 @@ QCoro::Task<ExportPackageResult> AccountingPackageService::exportZipPackage(QLis
 }
 
 QCoro::Task<QString> AccountingPackageService::exportStandaloneExcel(QList<Expense> expenses, QString path, Trip trip,
-                                                                     User user) const {
-    co_return _excel.exportExcelToFile(expenses, path, trip, user);
+                                                                     ReportTraveller traveller) const {
+    co_return _excel.exportExcelToFile(expenses, path, trip, traveller);
 }
 
 }  // namespace kovalta

@@ -63,6 +63,8 @@ public:
     static constexpr int kMaxParallelReceipts = 4;
     static constexpr std::chrono::milliseconds kDownloadLimit{30000};
     static inline const QString kOmittedLogName = QStringLiteral("comprobantes_omitidos.txt");
+    // Why a receipt address outside the configured server's origin is left out unfetched.
+    static inline const QString kOffServerCause = QStringLiteral("Dirección fuera del servidor de la empresa");
 
     // Reads the server address through a settings service of its own.
     AccountingPackageService();
@@ -84,13 +86,18 @@ public:
     // local receipts of a trip that is not the user's (mayReadLocalReceipts).
     // `control`, when given, hears the progress and may cancel: the export
     // then throws PackageExportCancelled and leaves nothing on disk.
+    // `user` is the signed-in user; the workbook names `traveller`.
     QCoro::Task<ExportPackageResult> exportZipPackage(QList<Expense> expenses, QString zipPath, Trip trip, User user,
+                                                      ReportTraveller traveller,
                                                       PackageExportControl* control = nullptr) const;
     // The workbook alone; answers the written path.
-    QCoro::Task<QString> exportStandaloneExcel(QList<Expense> expenses, QString path, Trip trip, User user) const;
+    QCoro::Task<QString> exportStandaloneExcel(QList<Expense> expenses, QString path, Trip trip,
+                                               ReportTraveller traveller) const;
 
     // Where the bytes of one receipt are: the local file itself, or
-    // downloadTarget once a server receipt has been downloaded into it.
+    // downloadTarget once a server receipt has been downloaded into it. Only
+    // addresses on the configured server's origin are fetched, and redirects
+    // are followed only within it.
     QCoro::Task<QString> readReceipt(QString path, QNetworkAccessManager& client, QString downloadTarget) const;
 
     // pdfEntries / xmlEntries: expense id -> entry name of its packed receipt.

@@ -2,6 +2,7 @@
 
 #include "features/auth/domain/models/user.h"
 #include "features/expenses/domain/models/expense.h"
+#include "features/expenses/domain/services/report_traveller.h"
 #include "features/trips/domain/models/trip.h"
 
 #include <QByteArray>
@@ -42,11 +43,13 @@ public:
     explicit ExcelExportService(ExcelReportSettings settings = ExcelReportSettings::fromEnvironment());
 
     // Empty when the workbook writer produced nothing.
-    QByteArray generateExcelBytes(const QList<Expense>& expenses, const Trip& trip, const User& user) const;
+    // The report is the traveller's: their name, position and branch.
+    QByteArray generateExcelBytes(const QList<Expense>& expenses, const Trip& trip,
+                                  const ReportTraveller& traveller) const;
     // Creates the missing folders, replaces any file at the path and answers the path.
     // Throws FileSystemError when the file cannot be written.
     QString exportExcelToFile(const QList<Expense>& expenses, const QString& path, const Trip& trip,
-                              const User& user) const;
+                              const ReportTraveller& traveller) const;
 
     // "reporte_{name}_{start}_al_{end}.xlsx".
     static QString generateExcelFileName(const Trip& trip);

@@ -137,23 +137,23 @@ std::int64_t sumOf(const QList<std::int64_t>& cents) {
 
 void writeHeading(Sheet& s, const Styles& st, const Layout& l, const ExcelReportInput& in) {
     const Trip& trip = in.trip;
-    const User& user = in.user;
+    const ReportTraveller& traveller = in.traveller;
     s.text(1, 0, in.settings.companyName, st.title);
     s.text(2, 0, QStringLiteral("FORMATO SOLICITUD DE VIATICOS."), st.subtitle);
     s.text(2, l.beforeLastDay, QStringLiteral("FECHA:"), st.label);
     s.text(2, l.lastDay, formatDate(in.today), st.label);
 
     s.text(4, 0, QStringLiteral("SUCURSAL:"), st.label);
-    s.text(4, 1, textOr(user.sucursal(), QStringLiteral("SAN ESTEBAN")));
+    s.text(4, 1, textOr(traveller.sucursal, QStringLiteral("SAN ESTEBAN")));
     s.text(4, 2, QStringLiteral("MOTIVO:"), st.label);
     s.text(4, 3, trip.nombre());
     s.text(4, l.beforeLastDay, QStringLiteral("Cargo Suc"), st.label);
     s.text(4, l.lastDay, QStringLiteral("LEÓN"));
 
     s.text(6, 0, QStringLiteral("NOMBRE:"), st.label);
-    s.text(6, 1, user.nombre());
+    s.text(6, 1, traveller.nombre);
     s.text(6, 4, QStringLiteral("PUESTO:"), st.label);
-    s.text(6, l.beforeLastDay, textOr(user.puesto(), QStringLiteral("ING. SOPORTE TÉCNICO")));
+    s.text(6, l.beforeLastDay, textOr(traveller.puesto, QStringLiteral("ING. SOPORTE TÉCNICO")));
 
     s.text(8, 0, QStringLiteral("VIAJA"), st.label);
     s.text(8, 1, QStringLiteral("DEL"), st.label);
@@ -242,7 +242,7 @@ void writeSettlementSheet(lxw_workbook* book, const Styles& st, const ExcelRepor
     s.text(R + 9, l.lastDay, QStringLiteral("Saldo a pagar"), st.balanceLabel);
     s.formula(R + 9, l.total, QStringLiteral("%1%2-%1%3").arg(T).arg(R + 1).arg(R + 5),
               fromCents(verifiedCents - toCents(budget)), st.balance);
-    s.text(R + 13, 0, in.user.nombre(), st.signature);
+    s.text(R + 13, 0, in.traveller.nombre, st.signature);
     s.text(R + 13, l.lastDay, QStringLiteral("Autoriza %1").arg(in.settings.authorizerName), st.signature);
 
     s.width(0, 26);

@@ -9,7 +9,8 @@ namespace kovalta {
 struct ExcelReportInput {
     const QList<Expense>& expenses;
     const Trip& trip;
-    const User& user;
+    // Named in NOMBRE, PUESTO, SUCURSAL and the signature.
+    const ReportTraveller& traveller;
     const ExcelReportSettings& settings;
     QDate today;
 };

@@ -16,7 +16,8 @@ namespace kovalta {
 
 class ServerConfigService;
 
-enum class ReceiptFileStatus { notLinked, available, notFound, unreadable, invalidFormat };
+// onOwnersComputer: a local path of someone else's trip, left unlooked-at (ReceiptOpener::inspect).
+enum class ReceiptFileStatus { notLinked, available, notFound, unreadable, invalidFormat, onOwnersComputer };
 
 // What one inspection of a stored receipt path found.
 class ReceiptFileInfo {

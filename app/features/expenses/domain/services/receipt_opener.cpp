@@ -11,6 +11,28 @@ namespace kovalta {
 ReceiptOpener::ReceiptOpener(const ReceiptFileService* files, const Trip& trip, const User* signedIn)
     : _files(files), _localFilesTrusted(signedIn && mayReadLocalReceipts(trip, *signedIn)) {}
 
+namespace {
+ReceiptFileInfo onOwnersComputer(const QString& path) {
+    return {path.trimmed(), ReceiptFileStatus::onOwnersComputer, std::nullopt, kOwnersComputerNotice};
+}
+}  // namespace
+
+bool ReceiptOpener::mayTouch(const QString& path) const {
+    return _localFilesTrusted || ReceiptFileService::isCloudPath(path);
+}
+
+ReceiptFileInfo ReceiptOpener::inspect(const std::optional<QString>& path,
+                                       const std::optional<QString>& expectedExtension) const {
+    return inspect(this, path, expectedExtension);
+}
+
+ReceiptFileInfo ReceiptOpener::inspect(const ReceiptOpener* opener, const std::optional<QString>& path,
+                                       const std::optional<QString>& expectedExtension) {
+    const bool linked = path && !path->trimmed().isEmpty();
+    if (linked && !(opener && opener->mayTouch(*path))) return onOwnersComputer(*path);
+    return ReceiptFileService::inspectFile(path, expectedExtension);
+}
+
 std::optional<QString> ReceiptOpener::checkedLocalPath(const QString& path, QString* refusal) const {
     if (!_localFilesTrusted) {
         *refusal = QStringLiteral(

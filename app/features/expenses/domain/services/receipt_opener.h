@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/services/local_receipts.h"
 #include "features/expenses/domain/services/receipt_file_service.h"
 
 #include <QString>
@@ -29,6 +30,21 @@ public:
 
     const ReceiptFileService& files() const { return *_files; }
     bool localFilesTrusted() const { return _localFilesTrusted; }
+    // What a save of these expenses may do with their local receipt paths.
+    LocalReceipts localReceipts() const {
+        return _localFilesTrusted ? LocalReceipts::upload : LocalReceipts::keepAsText;
+    }
+
+    // The stored path as the screens show it. A local path the rule does not
+    // let through is not looked at on the disk at all (a network path would
+    // reach its host): onOwnersComputer, with kOwnersComputerNotice.
+    ReceiptFileInfo inspect(const std::optional<QString>& path,
+                            const std::optional<QString>& expectedExtension = std::nullopt) const;
+    // As inspect, by an opener that may be absent: then nobody's local files are trusted.
+    static ReceiptFileInfo inspect(const ReceiptOpener* opener, const std::optional<QString>& path,
+                                   const std::optional<QString>& expectedExtension = std::nullopt);
+    // Whether the path may be looked at here: a server copy, or a local path the rule lets through.
+    bool mayTouch(const QString& path) const;
 
     // Why this path must not be opened here, in Spanish; nothing when it may.
     std::optional<QString> refusal(const QString& path) const;

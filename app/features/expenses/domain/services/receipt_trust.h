@@ -14,6 +14,9 @@ namespace kovalta {
 // Everything that opens a receipt's local path asks here first.
 bool mayReadLocalReceipts(const Trip& trip, const User& signedIn);
 
+// What the screens show for a local receipt of someone else's trip.
+inline const QString kOwnersComputerNotice = QStringLiteral("Archivo en el equipo de quien lo registró");
+
 // Why a local receipt of someone else's trip is left out.
 inline const QString kForeignLocalReceiptCause = QStringLiteral("Archivo local registrado en otro equipo");
 

@@ -54,19 +54,22 @@ QPushButton* button(const QString& text, const char* objectName, const char* var
 }  // namespace
 
 QCoro::Task<std::optional<ExportPackageResult>> AccountingPackageDialog::show(QWidget* parent, User user,
+                                                                              ReportTraveller traveller,
                                                                               QList<Expense> expenses,
                                                                               ReceiptFileService* fileService, Trip trip,
                                                                               const AccountingPackageService* service) {
-    auto* dialog = new AccountingPackageDialog(std::move(user), std::move(expenses), fileService, std::move(trip),
-                                               service, parent);
+    auto* dialog = new AccountingPackageDialog(std::move(user), std::move(traveller), std::move(expenses), fileService,
+                                               std::move(trip), service, parent);
     co_return co_await openForAnswer(dialog, &AccountingPackageDialog::exportResult);
 }
 
-AccountingPackageDialog::AccountingPackageDialog(User user, QList<Expense> expenses, ReceiptFileService* fileService,
-                                                 Trip trip, const AccountingPackageService* service, QWidget* parent)
+AccountingPackageDialog::AccountingPackageDialog(User user, ReportTraveller traveller, QList<Expense> expenses,
+                                                 ReceiptFileService* fileService, Trip trip,
+                                                 const AccountingPackageService* service, QWidget* parent)
     : QDialog(parent),
       _service(service ? *service : sharedPackageService()),
       _user(std::move(user)),
+      _traveller(std::move(traveller)),
       _expenses(std::move(expenses)),
       _fileService(fileService),
       _trip(std::move(trip)),
@@ -261,7 +264,8 @@ QCoro::Task<> AccountingPackageDialog::performExport() {
     std::optional<QString> failure;
     bool cancelled = false;
     try {
-        result = co_await _service.exportZipPackage(_expenses, _targetPath->trimmed(), _trip, _user, control);
+        result = co_await _service.exportZipPackage(_expenses, _targetPath->trimmed(), _trip, _user, _traveller,
+                                                    control);
     } catch (const PackageExportCancelled&) {
         cancelled = true;
     } catch (const std::exception& e) {
@@ -295,7 +299,7 @@ QCoro::Task<> AccountingPackageDialog::exportOnlyExcel() {
     std::optional<QString> written;
     std::optional<QString> failure;
     try {
-        written = co_await _service.exportStandaloneExcel(_expenses, *path, _trip, _user);
+        written = co_await _service.exportStandaloneExcel(_expenses, *path, _trip, _traveller);
     } catch (const std::exception& e) {
         failure = QStringLiteral("Error al exportar libro de Excel: ") + errorText(e);
     }

@@ -29,13 +29,16 @@ class AccountingPackageDialog : public QDialog {
     Q_OBJECT
 public:
     // The result when the user closes it after a package was written; nothing when cancelled.
-    // `service` defaults to the one shared by the application.
-    static QCoro::Task<std::optional<ExportPackageResult>> show(QWidget* parent, User user, QList<Expense> expenses,
+    // `service` defaults to the one shared by the application. `user` is the
+    // signed-in user; the workbook names `traveller`, the trip's owner.
+    static QCoro::Task<std::optional<ExportPackageResult>> show(QWidget* parent, User user, ReportTraveller traveller,
+                                                                QList<Expense> expenses,
                                                                 ReceiptFileService* fileService, Trip trip,
                                                                 const AccountingPackageService* service = nullptr);
     using QDialog::show;
 
-    AccountingPackageDialog(User user, QList<Expense> expenses, ReceiptFileService* fileService, Trip trip,
+    AccountingPackageDialog(User user, ReportTraveller traveller, QList<Expense> expenses,
+                            ReceiptFileService* fileService, Trip trip,
                             const AccountingPackageService* service = nullptr, QWidget* parent = nullptr);
     ~AccountingPackageDialog() override;
 
@@ -64,6 +67,7 @@ private:
 
     const AccountingPackageService& _service;
     User _user;
+    ReportTraveller _traveller;
     QList<Expense> _expenses;
     ReceiptFileService* _fileService;
     Trip _trip;

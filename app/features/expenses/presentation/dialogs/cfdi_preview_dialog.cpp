@@ -21,6 +21,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -84,10 +85,13 @@ QCoro::Task<std::optional<Expense>> CfdiPreviewDialog::show(QWidget* parent, std
 }
 
 std::optional<QString> CfdiPreviewDialog::pdfBeside(const QString& xmlPath) {
-    if (xmlPath.trimmed().isEmpty()) return std::nullopt;
-    const qsizetype slash = std::max(xmlPath.lastIndexOf(u'/'), xmlPath.lastIndexOf(u'\\'));
-    const qsizetype dot = xmlPath.lastIndexOf(u'.');
-    const QString candidate = (dot > slash ? xmlPath.left(dot) : xmlPath) + QStringLiteral(".pdf");
+    // A bare or relative name (a file given by content alone) has no folder of
+    // its own: resolved here it would name whatever sits in the working directory.
+    const QFileInfo xml(xmlPath.trimmed());
+    if (xmlPath.trimmed().isEmpty() || !xml.isAbsolute()) return std::nullopt;
+    const QString name = xml.fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString candidate = xml.dir().filePath((dot > 0 ? name.left(dot) : name) + QStringLiteral(".pdf"));
     if (!QFileInfo(candidate).isFile()) return std::nullopt;
     return candidate;
 }

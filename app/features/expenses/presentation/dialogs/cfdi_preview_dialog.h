@@ -45,7 +45,8 @@ public:
     const std::optional<QString>& photoPath() const { return _photoPath; }
     QDate date() const;
 
-    // The PDF beside an XML file: same path with ".pdf" for its extension, when a file is there.
+    // The PDF beside an XML file: in the XML's own folder, its name with ".pdf" for the
+    // extension, when a file is there. Nothing for a path that is not absolute.
     static std::optional<QString> pdfBeside(const QString& xmlPath);
 
     void done(int code) override;

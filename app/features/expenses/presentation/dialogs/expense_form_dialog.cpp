@@ -136,7 +136,7 @@ ExpenseFormDialog::ExpenseFormDialog(QWidget* parent, const ReceiptOpener& opene
                                   StatusColors::current().pdfRed, QStringLiteral("expense_pdf"));
     _xmlTile = new AttachmentTile(QStringLiteral("Comprobante Fiscal XML (CFDI)"), QStringLiteral("code"),
                                   StatusColors::current().teal, QStringLiteral("expense_xml"));
-    _photoTile = new PhotoAttachmentTile;
+    _photoTile = new PhotoAttachmentTile(&_opener);
     for (QWidget* tile : std::initializer_list<QWidget*>{_pdfTile, _xmlTile, _photoTile}) column->addWidget(tile);
     connect(_pdfTile, &AttachmentTile::pickRequested, this, [this] { _pick(ReceiptKind::pdf); });
     connect(_xmlTile, &AttachmentTile::pickRequested, this, [this] { _pick(ReceiptKind::xml); });

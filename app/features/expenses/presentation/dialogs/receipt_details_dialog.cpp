@@ -15,6 +15,7 @@
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/text_style.h"
 #include "features/expenses/domain/services/receipt_opener.h"
+#include "features/expenses/domain/services/receipt_trust.h"
 #include "features/expenses/presentation/dialogs/receipt_photo_viewer_dialog.h"
 
 #include <QHBoxLayout>
@@ -36,6 +37,16 @@ struct KindInfo {
     QString extension;      // expected, without dot; empty for the photo
     QString objectSuffix;   // "pdf", "xml", "foto"
 };
+
+// A change whose dialog was closed while it was being prepared: saved, and nothing shown.
+QCoro::Task<> saveUnseen(UpdateExpenseFn update, Expense changed) {
+    if (!update) co_return;
+    try {
+        co_await update(std::move(changed));
+    } catch (const std::exception& e) {
+        debugLog(QStringLiteral("Error al guardar comprobante: %1").arg(errorText(e)));
+    }
+}
 
 }  // namespace
 
@@ -158,8 +169,8 @@ QWidget* ReceiptDetailsDialog::_buildSection(Kind kind) {
     const std::optional<QString>& stored = kind == Kind::pdf   ? _current.rutaArchivoPdf()
                                            : kind == Kind::xml ? _current.rutaArchivoXml()
                                                                : _current.rutaArchivoFoto();
-    const ReceiptFileInfo info = ReceiptFileService::inspectFile(
-        stored, k.extension.isEmpty() ? std::nullopt : std::optional<QString>(u'.' + k.extension));
+    const ReceiptFileInfo info = ReceiptOpener::inspect(
+        _opener, stored, k.extension.isEmpty() ? std::nullopt : std::optional<QString>(u'.' + k.extension));
     const QColor color = kind == Kind::pdf ? colors.pdfRed : kind == Kind::xml ? colors.teal : colors.blue;
     const bool notFound = !info.isCloud() && info.status() == ReceiptFileStatus::notFound;
 
@@ -189,6 +200,9 @@ QWidget* ReceiptDetailsDialog::_buildSection(Kind kind) {
     else if (notFound)
         status = new Badge(QStringLiteral("¡Archivo no encontrado en disco!"), QStringLiteral("warning"),
                            colors.amberText, colors.amberBackground, section);
+    else if (info.status() == ReceiptFileStatus::onOwnersComputer)
+        status = new Badge(kOwnersComputerNotice, QStringLiteral("devices_other"), c.onSurfaceVariant,
+                           c.surfaceContainerHigh, section);
     else if (info.status() == ReceiptFileStatus::unreadable)
         status = new Badge(QStringLiteral("Error de permisos"), {}, c.error, StatusColors::tint(c.error, theme), section);
     else
@@ -212,7 +226,7 @@ QWidget* ReceiptDetailsDialog::_buildSection(Kind kind) {
         else if (notFound) setTextColor(path, theme.isDark() ? colors.pdfRed : QColor(0xB7, 0x1C, 0x1C));
         pathRow->addWidget(path, 1);
         column->addLayout(pathRow);
-        if (info.message()) {
+        if (info.message() && info.status() != ReceiptFileStatus::onOwnersComputer) {
             auto* message = plainLabel(*info.message(), section);
             message->setObjectName(QStringLiteral("receipt_message_") + k.objectSuffix);
             message->setWordWrap(true);
@@ -367,24 +381,33 @@ QCoro::Task<> ReceiptDetailsDialog::_pickFile(Kind kind) {
     }
     if (!self || !picked) co_return;
     QString path = picked->path.isEmpty() ? picked->name : picked->path;
-    if (_onUploadFile) {
+    // Taken before the upload: the dialog may be closed while it runs, and the
+    // picked receipt is linked all the same.
+    const Expense base = _current;
+    const UpdateExpenseFn update = _onUpdateExpense;
+    if (const UploadFileFn upload = _onUploadFile) {
         _busy = true;
         _rebuild();
         try {
-            QString uploaded = co_await _onUploadFile(*picked);
+            QString uploaded = co_await upload(*picked);
             path = uploaded;
         } catch (const std::exception& e) {
             debugLog(kind == Kind::foto
                          ? QStringLiteral("Aviso: no se pudo subir foto de evidencia directamente: %1").arg(errorText(e))
                          : QStringLiteral("Aviso: no se pudo subir comprobante %1 directamente: %2").arg(k.label, errorText(e)));
         }
-        if (!self) co_return;
     }
     ExpenseChanges changes;
     if (kind == Kind::pdf) changes.rutaArchivoPdf = path;
     else if (kind == Kind::xml) changes.rutaArchivoXml = path;
     else changes.rutaArchivoFoto = path;
-    co_await _save(changes);
+    if (self) {
+        co_await _save(changes);
+        co_return;
+    }
+    changes.updatedAt = platform::now();
+    const Expense changed = base.copyWith(changes);
+    co_await saveUnseen(update, changed);
 }
 
 QCoro::Task<> ReceiptDetailsDialog::_save(ExpenseChanges changes) {
@@ -394,8 +417,10 @@ QCoro::Task<> ReceiptDetailsDialog::_save(ExpenseChanges changes) {
     changes.updatedAt = platform::now();
     const Expense changed = _current.copyWith(changes);
     std::optional<Expense> saved;
+    // A copy: the dialog, and the function with it, may go while the save runs.
+    const UpdateExpenseFn update = _onUpdateExpense;
     try {
-        if (_onUpdateExpense) saved = co_await _onUpdateExpense(changed);
+        if (update) saved = co_await update(changed);
     } catch (const std::exception& e) {
         debugLog(QStringLiteral("Error al guardar comprobante: %1").arg(errorText(e)));
         if (!self) co_return;

@@ -10,6 +10,7 @@
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/text_style.h"
 #include "features/expenses/domain/services/receipt_opener.h"
+#include "features/expenses/domain/services/receipt_trust.h"
 
 #include <QFileInfo>
 #include <QGraphicsPixmapItem>
@@ -214,6 +215,11 @@ QCoro::Task<> ReceiptPhotoViewerDialog::_resolveUrl() {
 }
 
 void ReceiptPhotoViewerDialog::_loadLocal() {
+    // Before anything looks at the disk: someone else's path may name a network share.
+    if (!_resolvedUrl.isEmpty() && !(_opener && _opener->mayTouch(_resolvedUrl))) {
+        _showProblem(QStringLiteral("devices_other"), kOwnersComputerNotice);
+        return;
+    }
     if (_resolvedUrl.isEmpty() || !QFileInfo::exists(_resolvedUrl)) {
         _showProblem(QStringLiteral("image_not_supported"),
                      QStringLiteral("El archivo de imagen no fue encontrado en el almacenamiento local."));

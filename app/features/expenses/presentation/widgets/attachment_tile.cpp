@@ -4,6 +4,8 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/plain_label.h"
+#include "features/expenses/domain/services/receipt_opener.h"
+#include "features/expenses/domain/services/receipt_trust.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -83,7 +85,8 @@ void AttachmentTile::setPath(const std::optional<QString>& path) {
     _pick->setAccessibleName(_pick->text() + u' ' + _label);
 }
 
-PhotoAttachmentTile::PhotoAttachmentTile(QWidget* parent) : QFrame(parent) {
+PhotoAttachmentTile::PhotoAttachmentTile(const ReceiptOpener* opener, QWidget* parent)
+    : QFrame(parent), _opener(opener) {
     setObjectName(QStringLiteral("expense_photo_tile"));
     const auto& c = AppTheme::current().scheme();
     auto* stack = new QVBoxLayout(this);
@@ -152,7 +155,14 @@ void PhotoAttachmentTile::setPath(const std::optional<QString>& path) {
     _actions->setVisible(attached);
     _thumbnailLoads.drop();
     if (!attached) return;
-    _fileName->setText(lastPathSegment(*path));
+    const bool readable = _opener && _opener->mayTouch(*path);
+    _fileName->setText(readable ? lastPathSegment(*path)
+                                : QStringLiteral("%1 · %2").arg(lastPathSegment(*path), kOwnersComputerNotice));
+    _fileName->setToolTip(readable ? QString() : kOwnersComputerNotice);
+    if (!readable) {
+        _showThumbnail(QPixmap(), QStringLiteral("devices_other"));
+        return;
+    }
     _loadThumbnail(path->trimmed());
 }
 
@@ -188,9 +198,10 @@ void PhotoAttachmentTile::_showThumbnail(const QPixmap& photo, const QString& fa
         const int glyph = 28;
         painter.drawPixmap(QPointF((kThumbnailSize - glyph) / 2.0, (kThumbnailSize - glyph) / 2.0),
                            MaterialIcons::pixmap(fallbackIcon, c.onSurfaceVariant, glyph, ratio));
-        _thumbnailState = fallbackIcon == u"broken_image" ? QStringLiteral("broken")
+        _thumbnailState = fallbackIcon == u"broken_image"          ? QStringLiteral("broken")
                           : fallbackIcon == u"image_not_supported" ? QStringLiteral("unavailable")
-                                                                    : QStringLiteral("loading");
+                          : fallbackIcon == u"devices_other"       ? QStringLiteral("elsewhere")
+                                                                   : QStringLiteral("loading");
     }
     // The magnifier mark in the corner says the photo opens larger.
     painter.setBrush(QColor(0, 0, 0, 140));

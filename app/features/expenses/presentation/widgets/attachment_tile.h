@@ -14,6 +14,8 @@ class QToolButton;
 
 namespace kovalta {
 
+class ReceiptOpener;
+
 // One receipt row of the expense form: icon, label, the linked file's name
 // ("No adjunto" without one), and the buttons to pick, change or unlink it.
 class AttachmentTile : public QFrame {
@@ -42,10 +44,12 @@ class PhotoAttachmentTile : public QFrame {
 public:
     static constexpr int kThumbnailSize = 60;
 
-    explicit PhotoAttachmentTile(QWidget* parent = nullptr);
+    // `opener` decides whether a local photo may be read here; absent: none may.
+    explicit PhotoAttachmentTile(const ReceiptOpener* opener, QWidget* parent = nullptr);
     void setPath(const std::optional<QString>& path);
     // What the thumbnail shows: "photo", "broken" (the address did not answer
-    // an image) or "unavailable" (no file at a local path, or a server path).
+    // an image), "unavailable" (no file at a local path, or a server path) or
+    // "elsewhere" (a local path of someone else's trip, never read here).
     QString thumbnailState() const { return _thumbnailState; }
 
 Q_SIGNALS:
@@ -57,6 +61,7 @@ private:
     QCoro::Task<> _loadThumbnail(QString path);
     void _showThumbnail(const QPixmap& photo, const QString& fallbackIcon);
 
+    const ReceiptOpener* _opener;
     QWidget* _empty;
     QWidget* _attached;
     QWidget* _actions;

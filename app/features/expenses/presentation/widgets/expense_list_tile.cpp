@@ -12,6 +12,7 @@
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/text_style.h"
 #include "features/expenses/domain/services/receipt_opener.h"
+#include "features/expenses/domain/services/receipt_trust.h"
 #include "features/expenses/presentation/dialogs/receipt_details_dialog.h"
 #include "features/expenses/presentation/dialogs/receipt_photo_viewer_dialog.h"
 
@@ -205,9 +206,10 @@ QWidget* ExpenseListTile::_buildFileBadge(const QString& label, const std::optio
                                           const QString& extension, const QString& iconName, const QColor& typeColor) {
     const auto& theme = AppTheme::current();
     const StatusColors colors = StatusColors::of(theme);
-    const ReceiptFileInfo info = ReceiptFileService::inspectFile(path, extension);
+    const ReceiptFileInfo info = ReceiptOpener::inspect(_context.opener, path, extension);
     const bool missing = !info.isCloud() && info.status() == ReceiptFileStatus::notFound;
     const bool available = info.status() == ReceiptFileStatus::available;
+    const bool elsewhere = info.status() == ReceiptFileStatus::onOwnersComputer;
     Badge* badge;
     if (missing)
         badge = new Badge(label + QStringLiteral(" (faltante)"), QStringLiteral("warning"), colors.amberText,
@@ -218,7 +220,8 @@ QWidget* ExpenseListTile::_buildFileBadge(const QString& label, const std::optio
         badge = new Badge(label, iconName, theme.scheme().onSurfaceVariant, theme.scheme().surfaceContainerHigh, this,
                           true);
     badge->setObjectName(QStringLiteral("receipt_badge_%1_%2").arg(label.toLower(), _expense.id()));
-    badge->setToolTip(missing     ? QStringLiteral("Archivo %1 no encontrado: abrir comprobantes").arg(label)
+    badge->setToolTip(missing          ? QStringLiteral("Archivo %1 no encontrado: abrir comprobantes").arg(label)
+                      : elsewhere      ? kOwnersComputerNotice
                       : info.isCloud() ? QStringLiteral("Abrir %1 del servidor").arg(label)
                                        : QStringLiteral("Abrir %1").arg(label));
     badge->setAccessibleName(badge->text());

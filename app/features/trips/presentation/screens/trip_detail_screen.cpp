@@ -204,7 +204,10 @@ QWidget* TripDetailScreen::_buildExpensesCard() {
     tiles.opener = _opener.get();
     tiles.isReadOnly = _currentTrip.isClosed();
     tiles.compact = _windowWidth() < kCompactWidth;
-    tiles.onUpdateExpense = [this](Expense expense) { return _updateExpenseFromTile(std::move(expense)); };
+    tiles.onUpdateExpense = [screen = QPointer(this), repository = _expensesRepository,
+                             local = _opener->localReceipts()](Expense expense) {
+        return _updateExpenseFromTile(screen, repository, local, std::move(expense));
+    };
     tiles.onUploadFile = [this](platform::PickedFile file) { return _uploadFile(std::move(file)); };
     tiles.onRetryRefused = [this](const Expense& expense) { _retryRefusedChange(expense); };
     tiles.onDiscardRefused = [this](const Expense& expense) { _discardRefusedChange(expense); };
@@ -334,16 +337,22 @@ QCoro::Task<QString> TripDetailScreen::_uploadFile(platform::PickedFile file) {
     co_return co_await _sessionService->apiClient()->uploadPickedFile(std::move(file));
 }
 
-QCoro::Task<std::optional<Expense>> TripDetailScreen::_updateExpenseFromTile(Expense expense) {
-    QPointer self(this);
+QCoro::Task<std::optional<Expense>> TripDetailScreen::_updateExpenseFromTile(QPointer<TripDetailScreen> screen,
+                                                                             ExpensesRepository* repository,
+                                                                             LocalReceipts local, Expense expense) {
     std::optional<Expense> saved;
-    const auto failure = co_await _changeAndReload([&]() -> QCoro::Task<> {
-        saved = co_await _expensesRepository->updateExpense(std::move(expense));
-    });
+    std::optional<QString> failure;
+    try {
+        saved = co_await repository->updateExpense(std::move(expense), local);
+    } catch (const std::exception& e) {
+        failure = errorText(e);
+    }
+    if (!screen) co_return saved;
     if (failure) {
-        if (self) _showMessage(QStringLiteral("Error al actualizar comprobante: ") + *failure);
+        screen->_showMessage(QStringLiteral("Error al actualizar comprobante: ") + *failure);
         co_return std::nullopt;
     }
+    co_await screen->_loadExpenses();
     co_return saved;
 }
 

@@ -11,6 +11,7 @@
 #include "features/trips/presentation/screens/trip_expense_flows.h"
 #include "features/trips/presentation/widgets/expense_filters.h"
 
+#include <QPointer>
 #include <QCoroTask>
 
 #include <functional>
@@ -83,7 +84,12 @@ private:
     void _arrange();
     void _fillVisibleTiles();
     void _showMessage(const QString& text, int durationMs = 4000);
-    QCoro::Task<std::optional<Expense>> _updateExpenseFromTile(Expense expense);
+    // Saved through the repository even when the screen is gone by then (a
+    // receipt picked in a dialog that was closed meanwhile still gets linked);
+    // the list is reloaded while the screen is there.
+    static QCoro::Task<std::optional<Expense>> _updateExpenseFromTile(QPointer<TripDetailScreen> screen,
+                                                                      ExpensesRepository* repository,
+                                                                      LocalReceipts local, Expense expense);
     // Runs a change of the expenses, then reloads them (unless the screen is
     // gone by then); the failure's text, or nothing.
     QCoro::Task<std::optional<QString>> _changeAndReload(std::function<QCoro::Task<>()> change);

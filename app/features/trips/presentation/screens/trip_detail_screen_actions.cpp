@@ -11,6 +11,7 @@
 #include "core/widgets/snack_bar.h"
 #include "features/auth/domain/services/session_service.h"
 #include "features/expenses/data/repositories/expenses_repository.h"
+#include "features/expenses/domain/services/report_traveller.h"
 #include "features/expenses/presentation/dialogs/accounting_package_dialog.h"
 #include "features/expenses/presentation/dialogs/delete_expense_confirmation_dialog.h"
 #include "features/trips/data/repositories/trips_repository.h"
@@ -171,9 +172,14 @@ QCoro::Task<> TripDetailScreen::_showErrorDialog(QString title, QString message)
 QCoro::Task<> TripDetailScreen::_exportAccountingPackage() {
     if (!_sessionService->hasCurrentUser()) co_return;
     QPointer self(this);
+    const User signedIn = _sessionService->currentUser();
+    // The report is the traveller's, also when an accountant exports it.
+    const ReportTraveller traveller =
+        co_await findReportTraveller(_currentTrip, signedIn, _sessionService->usersRepository());
+    if (!self) co_return;
     // Every expense of the trip, whatever the card's filters show.
-    const auto result = co_await AccountingPackageDialog::show(this, _sessionService->currentUser(), _expenses,
-                                                               _fileService, _currentTrip);
+    const auto result = co_await AccountingPackageDialog::show(this, signedIn, traveller, _expenses, _fileService,
+                                                               _currentTrip);
     if (!self || !result) co_return;
     SnackBarOptions teal;
     teal.background = StatusColors::current().teal;

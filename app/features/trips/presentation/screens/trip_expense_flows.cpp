@@ -65,7 +65,7 @@ QCoro::Task<> addExpense(TripExpenseFlowContext context) {
                                                               context.upload, context.trip.id(),
                                                               std::nullopt, initialDate);
         if (!expense || !context.screen) co_return;
-        co_await context.expenses->createExpense(*expense);
+        co_await context.expenses->createExpense(*expense, context.opener->localReceipts());
         if (!context.screen) co_return;
         co_await context.reloadExpenses();
         if (!context.screen) co_return;
@@ -86,7 +86,7 @@ QCoro::Task<> editExpense(TripExpenseFlowContext context, Expense expense) {
         const auto edited = co_await ExpenseFormDialog::show(context.screen, *context.opener, context.upload,
                                                              context.trip.id(), toEdit, noInitialDate);
         if (!edited || !context.screen) co_return;
-        co_await context.expenses->updateExpense(*edited);
+        co_await context.expenses->updateExpense(*edited, context.opener->localReceipts());
         if (!context.screen) co_return;
         co_await context.reloadExpenses();
         if (!context.screen) co_return;
@@ -129,7 +129,7 @@ QCoro::Task<> importCfdiXml(TripExpenseFlowContext context) {
         const auto expense =
             co_await CfdiPreviewDialog::show(context.screen, duplicate, *context.opener, *invoice, context.trip.id());
         if (!expense || !context.screen) co_return;
-        co_await context.expenses->createExpense(*expense);
+        co_await context.expenses->createExpense(*expense, context.opener->localReceipts());
         if (!context.screen) co_return;
         co_await context.reloadExpenses();
         if (!context.screen) co_return;

@@ -1,4 +1,4 @@
-#include "workbook_reader.h"
+#include "support/workbook_reader.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
