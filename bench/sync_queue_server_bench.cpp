@@ -83,7 +83,7 @@ void BM_DirectCreates(benchmark::State& state) {
     const int creates = static_cast<int>(state.range(0));
     for (auto _ : state) {
         ++b.round;
-        for (int i = 0; i < creates; ++i) QCoro::waitFor(ExpenseUploader(&b.client, b.expense(i)).create(b.tripId));
+        for (int i = 0; i < creates; ++i) QCoro::waitFor(ExpenseUploader(&b.client, b.expense(i), LocalReceipts::upload).create(b.tripId));
     }
     state.SetItemsProcessed(state.iterations() * creates);
 }

@@ -107,7 +107,7 @@ TEST_F(ShellWithServer, ARestoredSessionWithoutAUsableTokenAsksToSignInAndKeepsT
         KovaltaApp app;
         ASSERT_TRUE(waitFor([&] { return app.isSessionInitialized(); }));
         signIn(app, ana);
-        ASSERT_TRUE(runTask(app.syncService()->enqueueExpense(SyncAction::create, sampleExpense("gasto-guardado", 150, tripId))));
+        ASSERT_TRUE(runTask(app.syncService()->enqueueExpense(SyncAction::create, sampleExpense("gasto-guardado", 150, tripId), LocalReceipts::upload)));
     }
     platform.prefs().setString(SessionService::kTokenKey,
                                platform::SodiumTokenProtector(platform.dir.filePath("otra.key"), false).seal("tok"));
