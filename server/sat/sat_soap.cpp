@@ -1,9 +1,10 @@
 #include "sat/sat_soap.h"
 
+#include "sat/xml_names.h"
+
 #include <QXmlStreamWriter>
 #include <pugixml.hpp>
 
-#include <cstring>
 #include <string_view>
 
 namespace kovalta::server {
@@ -13,36 +14,12 @@ namespace {
 const QString kSoapNamespace = QStringLiteral("http://schemas.xmlsoap.org/soap/envelope/");
 const QString kServiceNamespace = QStringLiteral("http://tempuri.org/");
 
-bool localNameIs(const char* qualified, std::string_view name) {
-    const char* colon = std::strchr(qualified, ':');
-    return std::string_view(colon ? colon + 1 : qualified) == name;
-}
-
-pugi::xml_node findElement(const pugi::xml_node& root, std::string_view name) {
-    struct Finder : pugi::xml_tree_walker {
-        std::string_view wanted;
-        pugi::xml_node found;
-        bool for_each(pugi::xml_node& node) override {
-            if (node.type() != pugi::node_element || !localNameIs(node.name(), wanted)) return true;
-            found = node;
-            return false;
-        }
-    } finder;
-    finder.wanted = name;
-    pugi::xml_node start = root;
-    start.traverse(finder);
-    return finder.found;
-}
-
 // The child's text as sent; nothing when the child is absent or empty.
 std::optional<QString> childText(const pugi::xml_node& parent, std::string_view name) {
-    for (pugi::xml_node node = parent.first_child(); node; node = node.next_sibling()) {
-        if (node.type() != pugi::node_element || !localNameIs(node.name(), name)) continue;
-        const QString text = QString::fromUtf8(node.child_value());
-        if (text.isEmpty()) return std::nullopt;
-        return text;
-    }
-    return std::nullopt;
+    const pugi::xml_node node = firstChildNamed(parent, name);
+    const QString text = QString::fromUtf8(node.child_value());
+    if (text.isEmpty()) return std::nullopt;
+    return text;
 }
 
 SatStatus queryFailed(std::optional<QString> codigo = std::nullopt) {
@@ -75,7 +52,7 @@ SatStatus interpretAnswer(const SatHttpAnswer& answer) {
     pugi::xml_document document;
     if (!document.load_buffer(answer.body.constData(), static_cast<size_t>(answer.body.size())))
         return queryFailed();
-    const pugi::xml_node result = findElement(document, "ConsultaResult");
+    const pugi::xml_node result = firstDescendantNamed(document, "ConsultaResult");
     if (!result) return queryFailed();
 
     SatStatus status;
