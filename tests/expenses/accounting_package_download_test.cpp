@@ -161,9 +161,10 @@ TEST_F(PackageDownloads, OnlyTheServersOwnOriginIsAskedForReceipts) {
     for (int i = 0; i < cases.size(); ++i) {
         const QString entry = QStringLiteral("comprobantes/2024-03-01_P%1_%1.pdf").arg(i + 1);
         EXPECT_EQ(entryNames(entries).contains(entry), cases[i].packed) << cases[i].address.toStdString();
-        if (!cases[i].packed && i < 3)
+        if (!cases[i].packed && i < 3) {
             EXPECT_EQ(causeOf(log, cases[i].address), "  Causa: " + AccountingPackageService::kOffServerCause)
                 << cases[i].address.toStdString();
+        }
     }
     EXPECT_FALSE(causeOf(log, "/api/v1/files/x/sale.pdf").isEmpty());
     EXPECT_EQ(result.includedReceipts, 2);

@@ -5,7 +5,6 @@
 #include "core/widgets/date_field.h"
 #include "core/widgets/date_picker_dialog.h"
 #include "expense_dialog_test_support.h"
-#include "features/auth/domain/models/user.h"
 #include "features/expenses/domain/services/receipt_opener.h"
 #include "features/expenses/presentation/dialogs/expense_form_dialog.h"
 #include "features/expenses/presentation/dialogs/receipt_photo_viewer_dialog.h"
@@ -76,11 +75,7 @@ protected:
     QWidget window;
     ReceiptFileService files;
     // The trip's owner fills the form: their own receipts are read from this computer.
-    User owner = User::create({.id = QStringLiteral("u1"),
-                               .nombre = QStringLiteral("Ana"),
-                               .email = QStringLiteral("ana@demo.test"),
-                               .createdAt = QDateTime(QDate(2026, 1, 1), QTime(9, 0)),
-                               .updatedAt = QDateTime(QDate(2026, 1, 1), QTime(9, 0))});
+    User owner = sampleUser();
     ReceiptOpener opener{&files, sampleTrip(QStringLiteral("T1")), &owner};
     std::optional<ExpenseDialogRun> run;
 };

@@ -28,17 +28,11 @@ using ::testing::IsEmpty;
 
 namespace {
 
-User owner() {
-    const QDateTime t(QDate(2026, 1, 1), QTime(9, 0));
-    return User::create({.id = QStringLiteral("u1"), .nombre = QStringLiteral("Ana"), .email = QStringLiteral("ana@demo.test"),
-                         .createdAt = t, .updatedAt = t});
-}
-
 class TileTest : public ::testing::Test {
 protected:
     FakePlatform platform;
     ReceiptFileService files;
-    User user = owner();
+    User user = sampleUser();
     Trip trip = sampleTrip(QStringLiteral("T1"), QStringLiteral("u1"));
     ReceiptOpener opener{&files, trip, &user};
     QWidget host;

@@ -126,7 +126,9 @@ TEST_P(ForeignLocalReceipt, IsShownAsOnItsOwnersComputerWithoutTouchingTheDisk) 
     formPhoto.setPath(stored);
     EXPECT_EQ(formPhoto.thumbnailState(), "elsewhere");
 
-    if (watch) EXPECT_FALSE(watch->opened()) << "the file was opened";
+    if (watch) {
+        EXPECT_FALSE(watch->opened()) << "the file was opened";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, ForeignLocalReceipt, ::testing::ValuesIn(kHostilePaths),

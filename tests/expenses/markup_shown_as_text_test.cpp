@@ -56,11 +56,7 @@ struct Shown {
 struct Setting {
     FakePlatform platform;
     ReceiptFileService files;
-    User owner = User::create({.id = QStringLiteral("u1"),
-                               .nombre = QStringLiteral("Ana"),
-                               .email = QStringLiteral("ana@demo.test"),
-                               .createdAt = QDateTime(QDate(2026, 1, 1), QTime(9, 0)),
-                               .updatedAt = QDateTime(QDate(2026, 1, 1), QTime(9, 0))});
+    User owner = sampleUser();
     Trip trip = sampleTrip(QStringLiteral("T1"), QStringLiteral("u1"));
     ReceiptOpener opener{&files, trip, &owner};
     QWidget host;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/auth/domain/models/user.h"
 #include "features/expenses/domain/models/expense.h"
 #include "features/trips/domain/models/trip.h"
 #include "support/server_process.h"
@@ -15,6 +16,16 @@
 namespace kovalta::testing {
 
 // Small valid records for tests that care about a few fields only.
+
+// The owner of the sample trips ("u1").
+inline User sampleUser() {
+    const QDateTime t(QDate(2026, 1, 1), QTime(9, 0));
+    return User::create({.id = QStringLiteral("u1"),
+                         .nombre = QStringLiteral("Ana"),
+                         .email = QStringLiteral("ana@demo.test"),
+                         .createdAt = t,
+                         .updatedAt = t});
+}
 
 inline Trip sampleTrip(const QString& id, const QString& usuarioId = QStringLiteral("u1"),
                        TripStatus estatus = TripStatus::activo) {
