@@ -25,9 +25,9 @@ struct SyncQueueItem {
     SyncAction action = SyncAction::create;
     // The expense's id.
     QString entityId{};
-    // The expense's trip; empty for a queued delete.
+    // The expense's trip; a delete queued by an earlier version has none.
     QString tripId{};
-    // Create and update: the expense in cache form; delete: {"id", "tripId": ""}.
+    // Create and update: the expense in cache form; delete: {"id", "tripId"}.
     QJsonObject payload{};
     QDateTime createdAt{};
     int retryCount = 0;

@@ -9,6 +9,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace kovalta {
 
@@ -36,6 +37,13 @@ SyncQueueItem newItem(SyncAction action, const QString& expenseId, QString tripI
     item.payload = std::move(payload);
     item.createdAt = now;
     return item;
+}
+
+SyncQueueItem deleteItem(const QString& expenseId, const QString& tripId) {
+    QJsonObject payload;
+    payload.insert(QStringLiteral("id"), expenseId);
+    payload.insert(QStringLiteral("tripId"), tripId);
+    return newItem(SyncAction::delete_, expenseId, tripId, payload);
 }
 
 // The outbox has always sent the photo first.
@@ -77,6 +85,14 @@ QList<SyncQueueItem> itemsOfEntity(const StoredQueue& list, const QString& entit
     for (const SyncQueueItem& item : list.items())
         if (item.entityId == entityId) items.append(item);
     return items;
+}
+
+// The trip of the first item of the expense that names one.
+QString tripOfEntity(std::initializer_list<const StoredQueue*> lists, const QString& entityId) {
+    for (const StoredQueue* list : lists)
+        for (const SyncQueueItem& item : itemsOfEntity(*list, entityId))
+            if (!item.tripId.isEmpty()) return item.tripId;
+    return {};
 }
 
 void removeEntity(PreferencesStore& store, StoredQueue& list, const QString& entityId) {
@@ -207,28 +223,60 @@ QCoro::Task<QList<SyncQueueItem>> SyncService::getQueue() {
     co_return store ? _outbox(*store).items() : QList<SyncQueueItem>();
 }
 
-QCoro::Task<bool> SyncService::enqueueExpense(SyncAction action, Expense expense, LocalReceipts local) {
+QCoro::Task<Enqueued> SyncService::enqueueExpense(SyncAction action, Expense expense, LocalReceipts local) {
     SyncQueueItem item = newItem(action, expense.id(), expense.viajeId(), expense.toMap());
     item.localReceipts = local;
-    const bool kept = co_await _enqueue(std::move(item));
+    const Enqueued result = co_await _enqueue(std::move(item));
+    co_return result;
+}
+
+QCoro::Task<Enqueued> SyncService::enqueueDeleteExpense(QString expenseId, QString tripId) {
+    SyncQueueItem item = deleteItem(expenseId, tripId);
+    const Enqueued result = co_await _enqueue(std::move(item));
+    co_return result;
+}
+
+QCoro::Task<bool> SyncService::keepRefusedExpense(SyncAction action, Expense expense, LocalReceipts local,
+                                                  QString serverMessage) {
+    SyncQueueItem item = newItem(action, expense.id(), expense.viajeId(), expense.toMap());
+    item.localReceipts = local;
+    const bool kept = co_await _keepRefused(std::move(item), std::move(serverMessage));
     co_return kept;
 }
 
-QCoro::Task<bool> SyncService::enqueueDeleteExpense(QString expenseId) {
-    QJsonObject payload;
-    payload.insert(QStringLiteral("id"), expenseId);
-    payload.insert(QStringLiteral("tripId"), QString());
-    SyncQueueItem item = newItem(SyncAction::delete_, expenseId, QString(), payload);
-    const bool kept = co_await _enqueue(std::move(item));
+QCoro::Task<bool> SyncService::keepRefusedDelete(QString expenseId, QString tripId, QString serverMessage) {
+    SyncQueueItem item = deleteItem(expenseId, tripId);
+    const bool kept = co_await _keepRefused(std::move(item), std::move(serverMessage));
     co_return kept;
 }
 
-QCoro::Task<bool> SyncService::_enqueue(SyncQueueItem item) {
+QCoro::Task<bool> SyncService::_keepRefused(SyncQueueItem item, QString serverMessage) {
     auto store = co_await _store();
     if (!store) co_return false;
+    _refused(*store).append(*store, item.copyWith(serverMessage, item.retryCount + 1));
+    notifyListeners();
+    co_return true;
+}
+
+Enqueued SyncService::_placeOf(PreferencesStore& store, const QString& entityId) {
+    if (_outbox(store).holdsEntity(entityId)) return {.place = Enqueued::Place::waiting};
+    const StoredQueue& refused = _refused(store);
+    const qsizetype first = indexOfEntity(refused, entityId);
+    if (first >= 0)
+        return {.place = Enqueued::Place::refused, .serverMessage = refused.at(first).lastError.value_or(QString())};
+    return {.place = Enqueued::Place::settled};
+}
+
+QCoro::Task<Enqueued> SyncService::_enqueue(SyncQueueItem item) {
+    auto store = co_await _store();
+    if (!store) co_return Enqueued{};
     StoredQueue& queue = _outbox(*store);
     const QString entityId = item.entityId;
     StoredQueue& refused = _refused(*store);
+    if (item.tripId.isEmpty()) {
+        item.tripId = tripOfEntity({&queue, &refused}, entityId);
+        if (item.action == SyncAction::delete_) item.payload.insert(QStringLiteral("tripId"), item.tripId);
+    }
     if (refused.holdsEntity(entityId)) {
         const qsizetype first = indexOfEntity(refused, entityId);
         if (item.action != SyncAction::delete_ || refused.at(first).action != SyncAction::create) {
@@ -236,7 +284,7 @@ QCoro::Task<bool> SyncService::_enqueue(SyncQueueItem item) {
             if (item.action != SyncAction::delete_) {
                 refused.append(*store, std::move(item));
                 notifyListeners();
-                co_return true;
+                co_return _placeOf(*store, entityId);
             }
             // Deleting an expense whose change was refused: the change no longer matters.
             removeEntity(*store, refused, entityId);
@@ -247,7 +295,7 @@ QCoro::Task<bool> SyncService::_enqueue(SyncQueueItem item) {
             removeEntity(*store, refused, entityId);
             _removeFromCaches(*store, removals, _owner);
             notifyListeners();
-            co_return true;
+            co_return _placeOf(*store, entityId);
         }
     }
     const bool hadEarlier = queue.holdsEntity(entityId);
@@ -265,7 +313,7 @@ QCoro::Task<bool> SyncService::_enqueue(SyncQueueItem item) {
         _removeFromCaches(*store, removals, _owner);
     }
     notifyListeners();
-    co_return true;
+    co_return _placeOf(*store, entityId);
 }
 
 void SyncService::_foldIntoCreate(PreferencesStore& store, StoredQueue& queue, const QString& entityId,
@@ -449,6 +497,48 @@ QCoro::Task<bool> SyncService::holdsChangesOf(QString expenseId) {
 QCoro::Task<QList<SyncQueueItem>> SyncService::getRefused() {
     auto store = co_await _store();
     co_return store ? _refused(*store).items() : QList<SyncQueueItem>();
+}
+
+QCoro::Task<QList<PendingChange>> SyncService::pendingChanges() {
+    auto store = co_await _store();
+    QList<PendingChange> changes;
+    if (!store) co_return changes;
+    for (const SyncQueueItem& item : _outbox(*store).items()) changes.append(PendingChange{.item = item});
+    for (const SyncQueueItem& item : _refused(*store).items()) changes.append(PendingChange{.item = item, .refused = true});
+    co_return changes;
+}
+
+QCoro::Task<QList<PendingChange>> SyncService::pendingChangesOfTrip(QString tripId) {
+    QList<PendingChange> changes = co_await pendingChanges();
+    changes.removeIf([&](const PendingChange& c) { return c.item.tripId != tripId; });
+    co_return changes;
+}
+
+int SyncService::expensesConcerned(const QList<PendingChange>& changes) {
+    QSet<QString> expenses;
+    for (const PendingChange& c : changes) expenses.insert(c.item.entityId);
+    return static_cast<int>(expenses.size());
+}
+
+QCoro::Task<> SyncService::discardChangesOfTrip(QString tripId) {
+    auto store = co_await _store();
+    if (!store) co_return;
+    StoredQueue& queue = _outbox(*store);
+    StoredQueue& refused = _refused(*store);
+    QSet<QString> expenses;
+    for (const StoredQueue* list : {&queue, &refused})
+        for (const SyncQueueItem& item : list->items())
+            if (item.tripId == tripId) expenses.insert(item.entityId);
+    if (expenses.isEmpty()) co_return;
+    Removals removals;
+    for (const QString& expenseId : expenses) {
+        removeEntity(*store, queue, expenseId);
+        removeEntity(*store, refused, expenseId);
+        removals.append({tripId, expenseId});
+    }
+    // The server deleted the trip's expenses with it, so no copy of them is kept either.
+    _removeFromCaches(*store, removals, _owner);
+    notifyListeners();
 }
 
 QCoro::Task<> SyncService::retryRefused(QString expenseId) {

@@ -23,6 +23,28 @@ namespace kovalta {
 
 class HttpApiClient;
 
+// A change made on this computer that the server does not hold yet.
+struct PendingChange {
+    // Its tripId is the expense's trip.
+    SyncQueueItem item;
+    // Refused for good: item.lastError holds the server's message. Otherwise it waits in the outbox.
+    bool refused = false;
+};
+
+// What became of a change handed to the outbox.
+struct Enqueued {
+    enum class Place {
+        notKept,  // there is no store to keep it in
+        waiting,  // in the outbox, sent with the next run
+        refused,  // behind a refused change of the same expense, waiting for the user
+        settled,  // nothing left to send: a delete that cancelled a create the server never took
+    };
+    Place place = Place::notKept;
+    // refused: the server's message for the change it waits behind.
+    QString serverMessage{};
+    explicit operator bool() const { return place != Place::notKept; }
+};
+
 // Keeps the trips workspace going while the server cannot be reached: the last
 // known trips per user and expenses per trip, and an outbox of expense
 // operations sent in order the next time the queue is processed. Everything
@@ -97,10 +119,27 @@ public:
     // True while the outbox or the refused list holds a change of the expense: a
     // newer change must then go behind it, never straight to the server.
     QCoro::Task<bool> holdsChangesOf(QString expenseId);
-    // False when there is no store to keep the operation in. `local` goes with
-    // the item: when it is sent, its local receipt paths are uploaded or not by it.
-    QCoro::Task<bool> enqueueExpense(SyncAction action, Expense expense, LocalReceipts local);
-    QCoro::Task<bool> enqueueDeleteExpense(QString expenseId);
+    // `local` goes with the item: when it is sent, its local receipt paths are
+    // uploaded or not by it.
+    QCoro::Task<Enqueued> enqueueExpense(SyncAction action, Expense expense, LocalReceipts local);
+    // Without a trip id, the trip of an earlier change of the expense, if any.
+    QCoro::Task<Enqueued> enqueueDeleteExpense(QString expenseId, QString tripId = {});
+    // A change the server refused when it was sent at once: kept in the refused
+    // list with the server's message, as if the outbox had sent it. False when
+    // there is no store.
+    QCoro::Task<bool> keepRefusedExpense(SyncAction action, Expense expense, LocalReceipts local,
+                                         QString serverMessage);
+    QCoro::Task<bool> keepRefusedDelete(QString expenseId, QString tripId, QString serverMessage);
+
+    // Every change not on the server: the outbox in its order, then the refused ones, oldest first.
+    QCoro::Task<QList<PendingChange>> pendingChanges();
+    // Those of the trip's expenses.
+    QCoro::Task<QList<PendingChange>> pendingChangesOfTrip(QString tripId);
+    // How many expenses those changes concern.
+    static int expensesConcerned(const QList<PendingChange>& changes);
+    // Drops every change of the trip's expenses, waiting or refused, and the
+    // local copies of its expenses the server never took (the trip is gone).
+    QCoro::Task<> discardChangesOfTrip(QString tripId);
 
     // Sends the outbox in order and stops at the first failure, which stays
     // queued with its retry count raised and its error. A change the server
@@ -135,7 +174,10 @@ private:
 
     QCoro::Task<std::shared_ptr<platform::PreferencesStore>> _store();
     void _dropSharedCaches(platform::PreferencesStore& store);
-    QCoro::Task<bool> _enqueue(SyncQueueItem item);
+    QCoro::Task<Enqueued> _enqueue(SyncQueueItem item);
+    QCoro::Task<bool> _keepRefused(SyncQueueItem item, QString serverMessage);
+    // Where the expense's changes stand now.
+    Enqueued _placeOf(platform::PreferencesStore& store, const QString& entityId);
     QCoro::Task<Outcome> _send(HttpApiClient* client, SyncQueueItem item);
     // The owner's outbox and refused list, read on first use.
     StoredQueue& _outbox(platform::PreferencesStore& store);
