@@ -100,9 +100,9 @@ public:
         QList<Expense> copy = benchExpenses();
         co_return copy;
     }
-    QCoro::Task<> createExpense(Expense, LocalReceipts) override { co_return; }
-    QCoro::Task<Expense> updateExpense(Expense e, LocalReceipts) override { co_return e; }
-    QCoro::Task<> deleteExpense(QString) override { co_return; }
+    QCoro::Task<ChangeResult> createExpense(Expense, LocalReceipts) override { co_return ChangeResult{}; }
+    QCoro::Task<SavedExpense> updateExpense(Expense e, LocalReceipts) override { co_return SavedExpense{.expense = e}; }
+    QCoro::Task<ChangeResult> deleteExpense(QString, QString) override { co_return ChangeResult{}; }
     QCoro::Task<std::optional<Expense>> getExpenseByUuid(QString) override { co_return std::nullopt; }
 };
 

@@ -94,7 +94,7 @@ TEST_F(ExpensesAgainstServer, AddedWhileTheServerIsStoppedIsPendingThenSentWithI
     server.stop();
     ExpenseFields edited = online[0].fields();
     edited.monto = 500;
-    EXPECT_TRUE(runTask(expenses.updateExpense(Expense::create(edited), LocalReceipts::upload)).isPendingSync());
+    EXPECT_TRUE(runTask(expenses.updateExpense(Expense::create(edited), LocalReceipts::upload)).expense.isPendingSync());
     server.restart();
     runTask(expenses.getExpensesForTrip(tripId));
     EXPECT_TRUE(runTask(sync.getQueue()).isEmpty());
@@ -121,7 +121,7 @@ TEST_F(ExpensesAgainstServer, OnlineWritesAndTheUuidLookUp) {
 
     ExpenseFields changed = Expense::fromJson(stored[0].toObject()).fields();
     changed.monto = 135.5;
-    EXPECT_FALSE(runTask(expenses.updateExpense(Expense::create(changed), LocalReceipts::upload)).isPendingSync());
+    EXPECT_FALSE(runTask(expenses.updateExpense(Expense::create(changed), LocalReceipts::upload)).expense.isPendingSync());
     EXPECT_EQ(onServer()[0].toObject().value("monto").toDouble(), 135.5);
     runTask(expenses.deleteExpense(serverId));
     EXPECT_TRUE(onServer().isEmpty());
@@ -180,7 +180,7 @@ TEST_P(ColleaguesLocalPaths, GoAsTextAndNoFileIsRead) {
     edited.rutaArchivoFoto = secret;
 
     if (throughOutbox) server.stop();
-    const Expense kept = runTask(expenses.updateExpense(Expense::create(edited), LocalReceipts::keepAsText));
+    const Expense kept = runTask(expenses.updateExpense(Expense::create(edited), LocalReceipts::keepAsText)).expense;
     EXPECT_EQ(kept.isPendingSync(), throughOutbox);
     if (throughOutbox) {
         server.restart();

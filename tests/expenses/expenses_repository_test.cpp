@@ -99,7 +99,7 @@ TEST_F(ExpensesRepositoryTest, PendingExpensesComeFirstAndTheServersListReplaces
     serverDown();
     runTask(repository.createExpense(sampleExpense("nuevo", 80), LocalReceipts::upload));
     // An edit of a server expense that could not be sent either.
-    const Expense edited = runTask(repository.updateExpense(sampleExpense("G2", 999), LocalReceipts::upload));
+    const Expense edited = runTask(repository.updateExpense(sampleExpense("G2", 999), LocalReceipts::upload)).expense;
     EXPECT_TRUE(edited.isPendingSync());
     EXPECT_EQ(cached().size(), 2);
     EXPECT_EQ(runTask(repository.getExpensesForTrip("T1")).size(), 2);  // still down: the cache
@@ -150,7 +150,7 @@ TEST_F(ExpensesRepositoryTest, OnlineUpdateReturnsTheSentCopy) {
     f.rutaArchivoFoto = platform.dir.filePath("ya-no-existe.jpg");
     f.isPendingSync = true;
     server.enqueue(ScriptedAnswer::json(200, "{}"));
-    const Expense stored = runTask(repository.updateExpense(Expense::create(f), LocalReceipts::upload));
+    const Expense stored = runTask(repository.updateExpense(Expense::create(f), LocalReceipts::upload)).expense;
     EXPECT_FALSE(stored.isPendingSync());
     EXPECT_EQ(sent(), QStringList{"PUT /api/v1/expenses/G1"});  // nothing to upload
     const QJsonObject body = QJsonDocument::fromJson(server.requests()[0].body).object();
@@ -206,7 +206,7 @@ TEST_F(ExpensesRepositoryTest, AChangeOfAnExpenseWithOlderChangesWaitingGoesBehi
     serverDown();
     runTask(repository.updateExpense(sampleExpense("G1", 200), LocalReceipts::upload));
     serverUp();
-    EXPECT_TRUE(runTask(repository.updateExpense(sampleExpense("G1", 300), LocalReceipts::upload)).isPendingSync());
+    EXPECT_TRUE(runTask(repository.updateExpense(sampleExpense("G1", 300), LocalReceipts::upload)).expense.isPendingSync());
     EXPECT_TRUE(sent().isEmpty());
     ASSERT_EQ(queue().size(), 1);
     EXPECT_EQ(queue()[0].payload.value("monto").toDouble(), 300);

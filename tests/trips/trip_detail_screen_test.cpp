@@ -281,11 +281,15 @@ public:
         if (_loads++ > 0) throw StateError(QStringLiteral("No se pudo leer la caché de gastos."));
         co_return co_await _real.getExpensesForTrip(tripId);
     }
-    QCoro::Task<> createExpense(Expense e, LocalReceipts local) override { return _real.createExpense(std::move(e), local); }
-    QCoro::Task<Expense> updateExpense(Expense e, LocalReceipts local) override {
+    QCoro::Task<ChangeResult> createExpense(Expense e, LocalReceipts local) override {
+        return _real.createExpense(std::move(e), local);
+    }
+    QCoro::Task<SavedExpense> updateExpense(Expense e, LocalReceipts local) override {
         return _real.updateExpense(std::move(e), local);
     }
-    QCoro::Task<> deleteExpense(QString id) override { return _real.deleteExpense(std::move(id)); }
+    QCoro::Task<ChangeResult> deleteExpense(QString id, QString tripId) override {
+        return _real.deleteExpense(std::move(id), std::move(tripId));
+    }
     QCoro::Task<std::optional<Expense>> getExpenseByUuid(QString uuid) override { return _real.getExpenseByUuid(std::move(uuid)); }
 
 private:

@@ -4,6 +4,7 @@
 #include "core/common/errors.h"
 #include "core/common/url_path.h"
 #include "core/network/http_api_client.h"
+#include "core/network/http_api_exception.h"
 #include "core/network/request_outcome.h"
 #include "core/services/expense_uploader.h"
 #include "core/services/sync_service.h"
@@ -20,6 +21,23 @@ namespace {
 const QList<ReceiptField> kReceiptOrder{ReceiptField::pdf, ReceiptField::xml, ReceiptField::photo};
 
 const QString kNotKept = QStringLiteral("No se pudo guardar el gasto en este equipo para enviarlo más tarde.");
+
+ChangeResult resultOf(const Enqueued& enqueued) {
+    switch (enqueued.place) {
+    case Enqueued::Place::waiting: return {.outcome = ChangeOutcome::keptForLater};
+    case Enqueued::Place::refused: return {.outcome = ChangeOutcome::refused, .serverMessage = enqueued.serverMessage};
+    case Enqueued::Place::settled: break;
+    case Enqueued::Place::notKept: throw StateError(kNotKept);
+    }
+    return {};
+}
+
+// The server's message when it refused the change for good; nothing for a failure worth retrying.
+std::optional<QString> refusalIn(const std::exception& failure) {
+    const auto* answered = dynamic_cast<const HttpApiException*>(&failure);
+    if (answered && SyncService::isRefusal(answered->statusCode())) return answered->message();
+    return std::nullopt;
+}
 
 QString expensesOfTrip(const QString& tripId) {
     return QStringLiteral("/api/v1/trips/%1/expenses").arg(urlPathSegment(tripId));
@@ -80,17 +98,19 @@ QCoro::Task<QList<Expense>> HttpExpensesRepository::getExpensesForTrip(QString t
     co_return *result;
 }
 
-QCoro::Task<> HttpExpensesRepository::createExpense(Expense expense, LocalReceipts local) {
-    co_await _save(SyncAction::create, std::move(expense), local);
+QCoro::Task<ChangeResult> HttpExpensesRepository::createExpense(Expense expense, LocalReceipts local) {
+    const SavedExpense saved = co_await _save(SyncAction::create, std::move(expense), local);
+    co_return saved.result;
 }
 
-QCoro::Task<Expense> HttpExpensesRepository::updateExpense(Expense expense, LocalReceipts local) {
+QCoro::Task<SavedExpense> HttpExpensesRepository::updateExpense(Expense expense, LocalReceipts local) {
     co_return co_await _save(SyncAction::update, std::move(expense), local);
 }
 
-QCoro::Task<Expense> HttpExpensesRepository::_save(SyncAction action, Expense expense, LocalReceipts local) {
+QCoro::Task<SavedExpense> HttpExpensesRepository::_save(SyncAction action, Expense expense, LocalReceipts local) {
     ExpenseUploader uploader(_api, expense, local);
     bool sent = false;
+    std::optional<QString> refusal;
     // Sent now, it would be overwritten by an older change of the outbox when that goes.
     if (!co_await _sync->holdsChangesOf(expense.id())) {
         try {
@@ -101,35 +121,55 @@ QCoro::Task<Expense> HttpExpensesRepository::_save(SyncAction action, Expense ex
                 co_await uploader.update(expense.id());
             sent = true;
         } catch (const std::exception& e) {
+            refusal = refusalIn(e);
             debugLog(QStringLiteral("Gasto %1 pendiente de enviar: %2").arg(expense.id(), errorText(e)));
         }
     }
     ExpenseChanges pending;
     pending.isPendingSync = !sent;
     const Expense kept = uploader.expense().copyWith(pending);
-    // The outbox holds what was not sent; without it the expense would be lost, so that failure is raised.
-    if (!sent && !co_await _sync->enqueueExpense(action, kept, local)) throw StateError(kNotKept);
+    // What was not sent is kept; without it the expense would be lost, so that failure is raised.
+    ChangeResult result;
+    if (refusal) {
+        if (!co_await _sync->keepRefusedExpense(action, kept, local, *refusal)) throw StateError(kNotKept);
+        result = {.outcome = ChangeOutcome::refused, .serverMessage = *refusal};
+    } else if (!sent) {
+        const Enqueued enqueued = co_await _sync->enqueueExpense(action, kept, local);
+        result = resultOf(enqueued);
+    }
     try {
         co_await _sync->updateExpenseInCache(kept);
     } catch (const std::exception& e) {
         if (!sent) throw;
         debugLog(QStringLiteral("No se pudo guardar el gasto en la caché: %1").arg(errorText(e)));
     }
-    co_return kept;
+    co_return SavedExpense{.expense = kept, .result = result};
 }
 
-QCoro::Task<> HttpExpensesRepository::deleteExpense(QString expenseId) {
-    bool sent = false;
+QCoro::Task<ChangeResult> HttpExpensesRepository::deleteExpense(QString expenseId, QString tripId) {
     // Behind older changes of the outbox, which it replaces or follows.
     if (!co_await _sync->holdsChangesOf(expenseId)) {
+        bool gone = false;
+        std::optional<QString> refusal;
         try {
             co_await _api->deleteResource(QStringLiteral("/api/v1/expenses/%1").arg(urlPathSegment(expenseId)));
-            sent = true;
+            gone = true;
         } catch (const std::exception& e) {
-            debugLog(QStringLiteral("Borrado del gasto %1 pendiente: %2").arg(expenseId, errorText(e)));
+            const auto* answered = dynamic_cast<const HttpApiException*>(&e);
+            gone = answered && answered->statusCode() == 404;  // already gone: nothing left to do
+            if (!gone) {
+                refusal = refusalIn(e);
+                debugLog(QStringLiteral("Borrado del gasto %1 pendiente: %2").arg(expenseId, errorText(e)));
+            }
+        }
+        if (gone) co_return ChangeResult{};
+        if (refusal) {
+            if (!co_await _sync->keepRefusedDelete(expenseId, tripId, *refusal)) throw StateError(kNotKept);
+            co_return ChangeResult{.outcome = ChangeOutcome::refused, .serverMessage = *refusal};
         }
     }
-    if (!sent && !co_await _sync->enqueueDeleteExpense(expenseId)) throw StateError(kNotKept);
+    const Enqueued enqueued = co_await _sync->enqueueDeleteExpense(expenseId, tripId);
+    co_return resultOf(enqueued);
 }
 
 QCoro::Task<std::optional<Expense>> HttpExpensesRepository::getExpenseByUuid(QString uuid) {

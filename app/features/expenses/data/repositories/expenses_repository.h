@@ -2,6 +2,7 @@
 
 #include "core/services/local_receipts.h"
 #include "core/services/sync_queue_item.h"
+#include "features/expenses/domain/models/change_result.h"
 #include "features/expenses/domain/models/expense.h"
 #include "features/expenses/domain/models/refused_change.h"
 
@@ -17,8 +18,9 @@ class HttpApiClient;
 class SyncService;
 
 // Expenses as the screens see them. Reads fall back to the cache; a write the
-// server does not take is kept in this computer as pending and queued in the
-// outbox, so it is sent the next time the trip's expenses are loaded.
+// server cannot be reached for is kept in this computer as pending and queued
+// in the outbox, so it is sent the next time the trip's expenses are loaded; a
+// write the server refuses for good waits in the refused list.
 class ExpensesRepository {
 public:
     virtual ~ExpensesRepository() = default;
@@ -27,10 +29,13 @@ public:
     virtual QCoro::Task<QList<Expense>> getExpensesForTrip(QString tripId) = 0;
     // `local` says whether the expense's local receipt paths may be read and
     // uploaded (the signed-in user's own trip), now or later from the outbox.
-    virtual QCoro::Task<> createExpense(Expense expense, LocalReceipts local) = 0;
+    // Each write answers where the change ended up: on the server, kept for
+    // later, or refused by the server (then kept for the user to retry or discard).
+    virtual QCoro::Task<ChangeResult> createExpense(Expense expense, LocalReceipts local) = 0;
     // The expense as stored: sent, or the pending copy.
-    virtual QCoro::Task<Expense> updateExpense(Expense expense, LocalReceipts local) = 0;
-    virtual QCoro::Task<> deleteExpense(QString expenseId) = 0;
+    virtual QCoro::Task<SavedExpense> updateExpense(Expense expense, LocalReceipts local) = 0;
+    // The trip id files the deletion under its trip while it waits.
+    virtual QCoro::Task<ChangeResult> deleteExpense(QString expenseId, QString tripId = {}) = 0;
     // The expense already recorded with this fiscal UUID, or none. Never raises.
     virtual QCoro::Task<std::optional<Expense>> getExpenseByUuid(QString uuid) = 0;
     // A repository that sends every change at once never has refused ones.
@@ -49,16 +54,16 @@ public:
 
     QCoro::Task<QList<Expense>> getExpensesForTrip(QString tripId) override;
     // Raise only when the expense can be neither sent nor kept in this computer.
-    QCoro::Task<> createExpense(Expense expense, LocalReceipts local) override;
-    QCoro::Task<Expense> updateExpense(Expense expense, LocalReceipts local) override;
-    QCoro::Task<> deleteExpense(QString expenseId) override;
+    QCoro::Task<ChangeResult> createExpense(Expense expense, LocalReceipts local) override;
+    QCoro::Task<SavedExpense> updateExpense(Expense expense, LocalReceipts local) override;
+    QCoro::Task<ChangeResult> deleteExpense(QString expenseId, QString tripId = {}) override;
     QCoro::Task<std::optional<Expense>> getExpenseByUuid(QString uuid) override;
     QCoro::Task<RefusedChanges> getRefusedChanges() override;
     QCoro::Task<RetryOutcome> retryRefusedChange(QString expenseId) override;
     QCoro::Task<> discardRefusedChange(QString expenseId) override;
 
 private:
-    QCoro::Task<Expense> _save(SyncAction action, Expense expense, LocalReceipts local);
+    QCoro::Task<SavedExpense> _save(SyncAction action, Expense expense, LocalReceipts local);
 
     HttpApiClient* _api;
     SyncService* _sync;

@@ -10,6 +10,7 @@
 #include "core/services/sync_service.h"
 
 #include <QJsonArray>
+#include <QSet>
 
 namespace kovalta {
 
@@ -138,17 +139,46 @@ QCoro::Task<> HttpTripsRepository::_keepInCache(Trip trip) {
     }
 }
 
-QCoro::Task<> HttpTripsRepository::deleteTrip(QString id) { co_await _api->deleteResource(tripPath(id)); }
+QCoro::Task<> HttpTripsRepository::deleteTrip(QString id) {
+    co_await _api->deleteResource(tripPath(id));
+    // The server took the trip's expenses with it; changes still waiting for them would only be refused.
+    co_await _sync->discardChangesOfTrip(id);
+}
 
 QCoro::Task<int> HttpTripsRepository::getExpensesCountForTrip(QString tripId) {
+    QSet<QString> expenses;
+    bool listed = false;
     try {
         const QJsonValue answer = co_await _api->get(tripPath(tripId) + QStringLiteral("/expenses"));
-        co_return answer.isArray() ? static_cast<int>(answer.toArray().size()) : 0;
+        for (const QJsonValue& element : answer.toArray()) expenses.insert(element.toObject().value(QStringLiteral("id")).toString());
+        listed = true;
     } catch (const std::exception& e) {
         if (!isUnreachable(e)) throw;
         debugLog(QStringLiteral("Gastos del viaje %1 desde la caché: %2").arg(tripId, errorText(e)));
     }
-    co_return static_cast<int>((co_await _sync->getCachedExpenses(tripId)).size());
+    if (!listed)
+        for (const Expense& cached : co_await _sync->getCachedExpenses(tripId)) expenses.insert(cached.id());
+    // Those recorded on this computer and not sent yet are the trip's too.
+    for (const PendingChange& change : co_await _sync->pendingChangesOfTrip(tripId))
+        if (change.item.action == SyncAction::create) expenses.insert(change.item.entityId);
+    co_return static_cast<int>(expenses.size());
+}
+
+QCoro::Task<int> HttpTripsRepository::getUnsentExpensesCount(QString tripId) {
+    const QList<PendingChange> changes = co_await _sync->pendingChangesOfTrip(tripId);
+    co_return SyncService::expensesConcerned(changes);
+}
+
+QCoro::Task<int> HttpTripsRepository::sendUnsentExpenses(QString tripId) {
+    // Nothing waits: no reason to wait on the network.
+    if (co_await getUnsentExpensesCount(tripId) == 0) co_return 0;
+    try {
+        co_await _sync->processQueue(_api);
+    } catch (const std::exception& e) {
+        debugLog(QStringLiteral("Envío de los gastos pendientes del viaje %1: %2").arg(tripId, errorText(e)));
+    }
+    const int unsent = co_await getUnsentExpensesCount(tripId);
+    co_return unsent;
 }
 
 }  // namespace kovalta

@@ -26,8 +26,15 @@ public:
     virtual QCoro::Task<Trip> createTripAndReturn(Trip trip) = 0;
     // Closes, reopens or edits, by the trip's status.
     virtual QCoro::Task<> updateTrip(Trip trip) = 0;
+    // Also drops the changes of its expenses that this computer still holds.
     virtual QCoro::Task<> deleteTrip(QString id) = 0;
+    // The server's expenses and the new ones recorded on this computer and not sent yet.
     virtual QCoro::Task<int> getExpensesCountForTrip(QString tripId) = 0;
+    // How many of the trip's expenses have changes the server does not hold:
+    // waiting to be sent, or refused. A repository without an outbox has none.
+    virtual QCoro::Task<int> getUnsentExpensesCount(QString /*tripId*/) { co_return 0; }
+    // Sends what waits first (what fails keeps waiting); answers how many remain unsent.
+    virtual QCoro::Task<int> sendUnsentExpenses(QString tripId) { co_return co_await getUnsentExpensesCount(tripId); }
 };
 
 class HttpTripsRepository : public TripsRepository {
@@ -40,6 +47,8 @@ public:
     QCoro::Task<> updateTrip(Trip trip) override;
     QCoro::Task<> deleteTrip(QString id) override;
     QCoro::Task<int> getExpensesCountForTrip(QString tripId) override;
+    QCoro::Task<int> getUnsentExpensesCount(QString tripId) override;
+    QCoro::Task<int> sendUnsentExpenses(QString tripId) override;
 
     // The create body; the update body is the same without "usuario_id".
     static QJsonObject tripBody(const Trip& trip, bool withOwner);

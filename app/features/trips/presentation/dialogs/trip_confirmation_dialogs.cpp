@@ -17,10 +17,23 @@ namespace {
 QString quoted(const QString& nombre) { return QStringLiteral("\"") + nombre + QStringLiteral("\""); }
 }  // namespace
 
-CloseTripConfirmationDialog::CloseTripConfirmationDialog(const Trip& trip, QWidget* parent)
+QString unsentExpensesText(int unsentExpenses) {
+    return unsentExpenses == 1 ? QStringLiteral("Este viaje tiene 1 gasto sin enviar")
+                               : QStringLiteral("Este viaje tiene %1 gastos sin enviar").arg(unsentExpenses);
+}
+
+CloseTripConfirmationDialog::CloseTripConfirmationDialog(const Trip& trip, QWidget* parent, int unsentExpenses)
     : AppDialog(QStringLiteral("Cerrar viaje"), QStringLiteral("lock"), AppTheme::current().scheme().primary, 460, parent) {
     setObjectName(QStringLiteral("close_trip_dialog"));
     addParagraph(QStringLiteral("¿Deseas cerrar el viaje %1 y enviarlo a revisión contable?").arg(quoted(trip.nombre())));
+    // Closed now, they would reach a closed trip and be refused, and accounting would review it without them.
+    if (unsentExpenses > 0)
+        addTintedBox(QStringLiteral("error"), unsentExpensesText(unsentExpenses),
+                     {QStringLiteral("• El servidor aún no los tiene: se guardaron en este equipo sin conexión o el "
+                                     "servidor los rechazó."),
+                      QStringLiteral("• Envíalos o descártalos desde el detalle del viaje antes de cerrarlo.")},
+                     QStringLiteral("cloud_off"))
+            ->setObjectName(QStringLiteral("close_trip_unsent_box"));
     addTintedBox(QStringLiteral("primary"), QStringLiteral("Efectos del cierre de viaje:"),
                  {QStringLiteral("• El viaje pasará a modo Solo Lectura."),
                   QStringLiteral("• No se podrán agregar nuevos gastos ni comprobantes."),
@@ -30,13 +43,14 @@ CloseTripConfirmationDialog::CloseTripConfirmationDialog(const Trip& trip, QWidg
     auto* cancel = addButton(QStringLiteral("Cancelar"), QStringLiteral("text"), QStringLiteral("cancel_close_trip_button"));
     auto* confirm = addButton(QStringLiteral("Cerrar viaje y enviar"), QStringLiteral("filled"),
                               QStringLiteral("confirm_close_trip_button"), QStringLiteral("lock"));
+    confirm->setEnabled(unsentExpenses < 1);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
     confirm->setFocus();
 }
 
-QCoro::Task<bool> CloseTripConfirmationDialog::show(QWidget* context, Trip trip) {
-    const int result = co_await openAndWait(new CloseTripConfirmationDialog(trip, context));
+QCoro::Task<bool> CloseTripConfirmationDialog::show(QWidget* context, Trip trip, int unsentExpenses) {
+    const int result = co_await openAndWait(new CloseTripConfirmationDialog(trip, context, unsentExpenses));
     co_return result == QDialog::Accepted;
 }
 
@@ -47,15 +61,22 @@ QString DeleteTripConfirmationDialog::expensesLine(int linkedExpenseCount) {
         .arg(linkedExpenseCount);
 }
 
-DeleteTripConfirmationDialog::DeleteTripConfirmationDialog(int linkedExpenseCount, const Trip& trip, QWidget* parent)
+QString DeleteTripConfirmationDialog::unsentLine(int unsentExpenses) {
+    return QStringLiteral("• %1, guardados solo en este equipo. También se descartarán.")
+        .arg(unsentExpensesText(unsentExpenses));
+}
+
+DeleteTripConfirmationDialog::DeleteTripConfirmationDialog(int linkedExpenseCount, const Trip& trip, QWidget* parent,
+                                                           int unsentExpenses)
     : AppDialog(QStringLiteral("Eliminar viaje"), QStringLiteral("warning_amber"), AppTheme::current().scheme().error, 440,
                 parent) {
     setObjectName(QStringLiteral("delete_trip_dialog"));
     addParagraph(QStringLiteral("¿Estás seguro de que deseas eliminar permanentemente el viaje %1?").arg(quoted(trip.nombre())));
-    addTintedBox(QStringLiteral("error"), QStringLiteral("Política de eliminación:"),
-                 {expensesLine(linkedExpenseCount),
-                  QStringLiteral("• Los archivos comprobantes originales (PDF/XML) guardados en tu equipo NO serán "
-                                 "eliminados ni modificados.")});
+    QStringList policy{expensesLine(linkedExpenseCount)};
+    if (unsentExpenses > 0) policy << unsentLine(unsentExpenses);
+    policy << QStringLiteral("• Los archivos comprobantes originales (PDF/XML) guardados en tu equipo NO serán "
+                             "eliminados ni modificados.");
+    addTintedBox(QStringLiteral("error"), QStringLiteral("Política de eliminación:"), policy);
     addQuestionButtons(this,
                        {.label = QStringLiteral("Eliminar definitivamente"),
                         .objectName = QStringLiteral("confirm_delete_trip_button"),
@@ -65,8 +86,10 @@ DeleteTripConfirmationDialog::DeleteTripConfirmationDialog(int linkedExpenseCoun
                        QStringLiteral("cancel_delete_trip_button"));
 }
 
-QCoro::Task<bool> DeleteTripConfirmationDialog::show(QWidget* context, int linkedExpenseCount, Trip trip) {
-    const int result = co_await openAndWait(new DeleteTripConfirmationDialog(linkedExpenseCount, trip, context));
+QCoro::Task<bool> DeleteTripConfirmationDialog::show(QWidget* context, int linkedExpenseCount, Trip trip,
+                                                     int unsentExpenses) {
+    const int result =
+        co_await openAndWait(new DeleteTripConfirmationDialog(linkedExpenseCount, trip, context, unsentExpenses));
     co_return result == QDialog::Accepted;
 }
 

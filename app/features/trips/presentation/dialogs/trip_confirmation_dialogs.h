@@ -12,22 +12,28 @@ class QPlainTextEdit;
 
 namespace kovalta {
 
-// Asks before a trip is closed and sent to accounting review.
+// "Este viaje tiene N gastos sin enviar" (one: "1 gasto").
+QString unsentExpensesText(int unsentExpenses);
+
+// Asks before a trip is closed and sent to accounting review. While some of
+// its expenses are not on the server it says so and cannot be confirmed.
 class CloseTripConfirmationDialog : public AppDialog {
     Q_OBJECT
 public:
-    CloseTripConfirmationDialog(const Trip& trip, QWidget* parent);
+    CloseTripConfirmationDialog(const Trip& trip, QWidget* parent, int unsentExpenses = 0);
     // True when confirmed.
-    static QCoro::Task<bool> show(QWidget* context, Trip trip);
+    static QCoro::Task<bool> show(QWidget* context, Trip trip, int unsentExpenses = 0);
 };
 
-// Asks before a trip and its expenses are deleted.
+// Asks before a trip and its expenses are deleted, those not sent yet included.
 class DeleteTripConfirmationDialog : public AppDialog {
     Q_OBJECT
 public:
-    DeleteTripConfirmationDialog(int linkedExpenseCount, const Trip& trip, QWidget* parent);
-    static QCoro::Task<bool> show(QWidget* context, int linkedExpenseCount, Trip trip);
+    DeleteTripConfirmationDialog(int linkedExpenseCount, const Trip& trip, QWidget* parent, int unsentExpenses = 0);
+    static QCoro::Task<bool> show(QWidget* context, int linkedExpenseCount, Trip trip, int unsentExpenses = 0);
     static QString expensesLine(int linkedExpenseCount);
+    // The policy line for the expenses of the trip this computer has not sent.
+    static QString unsentLine(int unsentExpenses);
 };
 
 // Asks an administrator why a closed trip is reopened.

@@ -343,7 +343,8 @@ QCoro::Task<std::optional<Expense>> TripDetailScreen::_updateExpenseFromTile(QPo
     std::optional<Expense> saved;
     std::optional<QString> failure;
     try {
-        saved = co_await repository->updateExpense(std::move(expense), local);
+        const SavedExpense stored = co_await repository->updateExpense(std::move(expense), local);
+        saved = stored.expense;
     } catch (const std::exception& e) {
         failure = errorText(e);
     }

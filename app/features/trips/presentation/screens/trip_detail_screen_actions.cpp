@@ -15,11 +15,14 @@
 #include "features/expenses/presentation/dialogs/accounting_package_dialog.h"
 #include "features/expenses/presentation/dialogs/delete_expense_confirmation_dialog.h"
 #include "features/trips/data/repositories/trips_repository.h"
+#include "features/trips/presentation/dialogs/trip_change_questions.h"
 #include "features/trips/presentation/dialogs/trip_confirmation_dialogs.h"
 #include "features/trips/presentation/dialogs/trip_form_dialog.h"
 
 #include <QFileInfo>
 #include <QPointer>
+
+#include <algorithm>
 
 namespace kovalta {
 
@@ -57,8 +60,22 @@ QCoro::Task<> TripDetailScreen::_editTrip() {
 
 QCoro::Task<> TripDetailScreen::_closeTrip() {
     QPointer self(this);
-    const bool confirmed = co_await CloseTripConfirmationDialog::show(this, _currentTrip);
-    if (!self || !confirmed) co_return;
+    const bool hadUnsent = !_refusals.isEmpty() || std::any_of(_expenses.cbegin(), _expenses.cend(), [](const Expense& e) {
+        return e.isPendingSync();
+    });
+    std::optional<QString> failure;
+    bool confirmed = false;
+    try {
+        confirmed = co_await askToCloseTrip(this, _tripsRepository, _currentTrip);
+    } catch (const std::exception& e) {
+        failure = errorText(e);
+    }
+    if (!self) co_return;
+    // What was just sent shows as sent.
+    if (hadUnsent) co_await _loadExpenses();
+    if (!self) co_return;
+    if (failure) _showMessage(QStringLiteral("Error al cerrar el viaje: ") + *failure);
+    if (!confirmed) co_return;
     const Trip closed = _currentTrip.copyWith(TripStatus::cerrado, platform::now());
     co_await _saveTrip(closed, QStringLiteral("Error al cerrar el viaje: "),
                        QStringLiteral("Viaje cerrado y enviado a revisión contable."));
@@ -79,9 +96,7 @@ QCoro::Task<> TripDetailScreen::_deleteTrip() {
     QPointer self(this);
     std::optional<QString> failure;
     try {
-        const int count = co_await _tripsRepository->getExpensesCountForTrip(_currentTrip.id());
-        if (!self) co_return;
-        const bool confirmed = co_await DeleteTripConfirmationDialog::show(this, count, _currentTrip);
+        const bool confirmed = co_await askToDeleteTrip(this, _tripsRepository, _currentTrip);
         if (!self || !confirmed) co_return;
         co_await _tripsRepository->deleteTrip(_currentTrip.id());
     } catch (const std::exception& e) {
@@ -106,10 +121,22 @@ QCoro::Task<> TripDetailScreen::_deleteExpense(Expense expense) {
     QPointer self(this);
     const bool confirmed = co_await DeleteExpenseConfirmationDialog::show(this, expense);
     if (!self || !confirmed) co_return;
-    const auto failure = co_await _changeAndReload([&] { return _expensesRepository->deleteExpense(expense.id()); });
+    ChangeResult result;
+    const auto failure = co_await _changeAndReload([&]() -> QCoro::Task<> {
+        result = co_await _expensesRepository->deleteExpense(expense.id(), expense.viajeId());
+    });
     if (!self) co_return;
-    _showMessage(failure ? QStringLiteral("Error al eliminar el gasto: ") + *failure
-                         : QStringLiteral("Gasto de \"%1\" eliminado.").arg(expense.proveedor()));
+    const QString errorPrefix = QStringLiteral("Error al eliminar el gasto: ");
+    if (failure) {
+        _showMessage(errorPrefix + *failure);
+        co_return;
+    }
+    tellChangeResult(this, result,
+                     {.stored = QStringLiteral("Gasto de \"%1\" eliminado.").arg(expense.proveedor()),
+                      .kept = QStringLiteral("Gasto de \"%1\" eliminado en este equipo. Se eliminará del servidor "
+                                             "cuando haya conexión.")
+                                  .arg(expense.proveedor()),
+                      .refusedPrefix = errorPrefix});
 }
 
 QCoro::Task<> TripDetailScreen::_retryRefusedChange(Expense expense) {

@@ -51,6 +51,24 @@ QCoro::Task<std::optional<platform::PickedFile>> pickInvoice(const ReceiptFileSe
 
 }  // namespace
 
+void tellChangeResult(QWidget* screen, const ChangeResult& result, const ChangeTexts& texts,
+                      const SnackBarOptions& storedLook) {
+    switch (result.outcome) {
+    case ChangeOutcome::stored: SnackBar::show(screen, texts.stored, storedLook); return;
+    case ChangeOutcome::keptForLater: SnackBar::show(screen, texts.kept); return;
+    case ChangeOutcome::refused: {
+        const auto& scheme = AppTheme::current().scheme();
+        SnackBarOptions error;
+        error.durationMs = 6000;
+        error.background = scheme.error;
+        error.foreground = scheme.onError;
+        error.icon = QStringLiteral("error_outline");
+        SnackBar::show(screen, texts.refusedPrefix + result.serverMessage, error);
+        return;
+    }
+    }
+}
+
 QDate initialExpenseDate(const Trip& trip, const QDateTime& now) {
     const QDateTime today(now.date(), QTime(0, 0));
     const bool duringTrip = today > trip.fechaInicio().addSecs(-kDaySeconds) && today < trip.fechaFin().addSecs(kDaySeconds);
@@ -65,12 +83,14 @@ QCoro::Task<> addExpense(TripExpenseFlowContext context) {
                                                               context.upload, context.trip.id(),
                                                               std::nullopt, initialDate);
         if (!expense || !context.screen) co_return;
-        co_await context.expenses->createExpense(*expense, context.opener->localReceipts());
+        const ChangeResult result = co_await context.expenses->createExpense(*expense, context.opener->localReceipts());
         if (!context.screen) co_return;
         co_await context.reloadExpenses();
         if (!context.screen) co_return;
-        SnackBar::show(context.screen,
-                       QStringLiteral("Gasto de \"%1\" registrado correctamente.").arg(expense->proveedor()));
+        tellChangeResult(context.screen, result,
+                         {.stored = QStringLiteral("Gasto de \"%1\" registrado correctamente.").arg(expense->proveedor()),
+                          .kept = kKeptExpenseText,
+                          .refusedPrefix = QStringLiteral("Error al guardar el gasto: ")});
     } catch (...) {
         failure = std::current_exception();
     }
@@ -86,12 +106,14 @@ QCoro::Task<> editExpense(TripExpenseFlowContext context, Expense expense) {
         const auto edited = co_await ExpenseFormDialog::show(context.screen, *context.opener, context.upload,
                                                              context.trip.id(), toEdit, noInitialDate);
         if (!edited || !context.screen) co_return;
-        co_await context.expenses->updateExpense(*edited, context.opener->localReceipts());
+        const SavedExpense saved = co_await context.expenses->updateExpense(*edited, context.opener->localReceipts());
         if (!context.screen) co_return;
         co_await context.reloadExpenses();
         if (!context.screen) co_return;
-        SnackBar::show(context.screen,
-                       QStringLiteral("Gasto de \"%1\" actualizado correctamente.").arg(edited->proveedor()));
+        tellChangeResult(context.screen, saved.result,
+                         {.stored = QStringLiteral("Gasto de \"%1\" actualizado correctamente.").arg(saved.expense.proveedor()),
+                          .kept = kKeptExpenseText,
+                          .refusedPrefix = QStringLiteral("Error al actualizar el gasto: ")});
     } catch (...) {
         failure = std::current_exception();
     }
@@ -129,17 +151,19 @@ QCoro::Task<> importCfdiXml(TripExpenseFlowContext context) {
         const auto expense =
             co_await CfdiPreviewDialog::show(context.screen, duplicate, *context.opener, *invoice, context.trip.id());
         if (!expense || !context.screen) co_return;
-        co_await context.expenses->createExpense(*expense, context.opener->localReceipts());
+        const ChangeResult result = co_await context.expenses->createExpense(*expense, context.opener->localReceipts());
         if (!context.screen) co_return;
         co_await context.reloadExpenses();
         if (!context.screen) co_return;
         SnackBarOptions teal;
         teal.background = StatusColors::current().teal;
         teal.foreground = QColor(Qt::white);
-        SnackBar::show(context.screen,
-                       QStringLiteral("Factura de \"%1\" importada exitosamente (%2 MXN).")
-                           .arg(expense->proveedor(), formatMoney(expense->monto())),
-                       teal);
+        tellChangeResult(context.screen, result,
+                         {.stored = QStringLiteral("Factura de \"%1\" importada exitosamente (%2 MXN).")
+                                        .arg(expense->proveedor(), formatMoney(expense->monto())),
+                          .kept = kKeptExpenseText,
+                          .refusedPrefix = QStringLiteral("Error al importar CFDI: ")},
+                         teal);
     } catch (...) {
         failure = std::current_exception();
     }

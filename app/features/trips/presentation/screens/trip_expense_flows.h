@@ -1,7 +1,10 @@
 #pragma once
 
+#include "features/expenses/domain/models/change_result.h"
 #include "features/expenses/presentation/dialogs/expense_form_dialog.h"
 #include "features/trips/domain/models/trip.h"
+
+#include "core/widgets/snack_bar.h"
 
 #include <QDate>
 #include <QPointer>
@@ -26,6 +29,22 @@ struct TripExpenseFlowContext {
     Trip trip;
     std::function<QCoro::Task<>()> reloadExpenses;
 };
+
+// What a screen says about a change, by where it ended up.
+struct ChangeTexts {
+    // The server holds it.
+    QString stored;
+    // It waits in this computer.
+    QString kept;
+    // Put before the server's message when it refused the change.
+    QString refusedPrefix;
+};
+
+inline const QString kKeptExpenseText = QStringLiteral("Gasto guardado en este equipo. Se enviará cuando haya conexión.");
+
+// Success is said only when the server took the change; a refusal is shown as an error.
+void tellChangeResult(QWidget* screen, const ChangeResult& result, const ChangeTexts& texts,
+                      const SnackBarOptions& storedLook = {});
 
 // Today when it lies within the trip (a day's grace on either side), else the trip's first day.
 QDate initialExpenseDate(const Trip& trip, const QDateTime& now);

@@ -13,7 +13,7 @@
 #include "features/auth/domain/services/session_service.h"
 #include "features/trips/data/repositories/trips_repository.h"
 #include "features/auth/presentation/dialogs/logout_confirmation_dialog.h"
-#include "features/trips/presentation/dialogs/trip_confirmation_dialogs.h"
+#include "features/trips/presentation/dialogs/trip_change_questions.h"
 #include "features/trips/presentation/dialogs/trip_form_dialog.h"
 #include "features/trips/presentation/widgets/my_trips_view.h"
 
@@ -112,10 +112,10 @@ QCoro::Task<> TripsScreen::_editTrip(Trip trip) {
 
 QCoro::Task<> TripsScreen::_closeTrip(Trip trip) {
     QPointer self(this);
-    const bool confirmed = co_await CloseTripConfirmationDialog::show(this, trip);
-    if (!self || !confirmed) co_return;
     std::optional<QString> failure;
     try {
+        const bool confirmed = co_await askToCloseTrip(this, _repository, trip);
+        if (!self || !confirmed) co_return;
         const QDateTime now = platform::now();
         co_await _repository->updateTrip(trip.copyWith(TripStatus::cerrado, now, std::nullopt, now));
         if (!self) co_return;
@@ -135,9 +135,7 @@ QCoro::Task<> TripsScreen::_deleteTrip(Trip trip) {
     std::optional<QString> failure;
     bool deleted = false;
     try {
-        const int count = co_await _repository->getExpensesCountForTrip(trip.id());
-        if (!self) co_return;
-        const bool confirmed = co_await DeleteTripConfirmationDialog::show(this, count, trip);
+        const bool confirmed = co_await askToDeleteTrip(this, _repository, trip);
         if (!self || !confirmed) co_return;
         co_await _repository->deleteTrip(trip.id());
         if (!self) co_return;
