@@ -61,8 +61,9 @@ protected:
     QString snack() { return snackOf(detail); }
     bool waitForSnack(const QString& text) { return SignedInWithATrip::waitForSnack(detail, text); }
 
-    // Fills the form with a PDF and a photo picked through the file dialogs and saves it.
-    void registerHotelWithReceipts() {
+    // Fills the form with a PDF and a photo picked through the file dialogs, saves
+    // it and waits for what the screen says of where it went.
+    void registerHotelWithReceipts(const QString& said = QStringLiteral("Gasto de \"Hotel Sol\" registrado correctamente.")) {
         click(detail, "add_expense_button");
         auto* form = waitForDialog<ExpenseFormDialog>();
         ASSERT_NE(form, nullptr);
@@ -84,7 +85,7 @@ protected:
         typeText(findWidget(form, "expense_supplier_input"), QStringLiteral("Hotel Sol"));
         typeText(findWidget(form, "expense_amount_input"), QStringLiteral("980"));
         click(form, "expense_form_submit_button");
-        ASSERT_TRUE(waitForSnack(QStringLiteral("Gasto de \"Hotel Sol\" registrado correctamente.")));
+        ASSERT_TRUE(waitForSnack(said)) << snack().toStdString();
     }
 
     // Starts an import of `path` through the card's button.
@@ -148,7 +149,7 @@ TEST_F(TripExpenseFlows, EditingAnExpenseFromItsTileSavesTheChangeAndKeepsItsRec
 TEST_F(TripExpenseFlows, NewExpenseWithTheServerDownIsQueuedAndSentOnceLater) {
     server.stop();
     DebugLogCapture log;
-    registerHotelWithReceipts();
+    registerHotelWithReceipts(QStringLiteral("Gasto guardado en este equipo. Se enviará cuando haya conexión."));
     EXPECT_TRUE(log.contains("Aviso: no se pudo subir PDF inmediatamente:"));
     EXPECT_TRUE(log.contains("Aviso: no se pudo subir foto de evidencia inmediatamente:"));
     ASSERT_EQ(detail->expenses().size(), 1);

@@ -53,7 +53,7 @@ protected:
         const QString id = seedExpense(server, ana.token, tripId, {});
         EXPECT_EQ(server.del("/api/v1/expenses/" + id, ana.token).status / 100, 2);
         ExpenseFields f = sampleExpenseFields(id, 90, tripId);
-        EXPECT_TRUE(runTask(h->sync.enqueueExpense(SyncAction::update, Expense::create(f))));
+        EXPECT_TRUE(runTask(h->sync.enqueueExpense(SyncAction::update, Expense::create(f), LocalReceipts::upload)));
         return id;
     }
     CloseTripConfirmationDialog* askToClose(TripsScreen* screen) {
