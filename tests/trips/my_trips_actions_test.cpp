@@ -240,7 +240,7 @@ TEST_F(MyTripsActionsOnServer, WithTheServerStoppedTheListComesFromTheCacheAndTh
         online.signIn(ana);
         auto* screen = online.open();
         ASSERT_EQ(screen->trips().size(), 1);
-        EXPECT_EQ(findWidget(screen, "data_source_badge")->accessibleName(), "Nube (PostgreSQL)");
+        EXPECT_EQ(findWidget(screen, "data_source_badge")->accessibleName(), "En línea");
     }
     server.stop();
 
@@ -252,11 +252,41 @@ TEST_F(MyTripsActionsOnServer, WithTheServerStoppedTheListComesFromTheCacheAndTh
     EXPECT_EQ(screen->trips().first().id(), id);
     EXPECT_FALSE(screen->errorMessage().has_value());
     auto* badge = findWidget(screen, "data_source_badge");
-    EXPECT_EQ(badge->accessibleName(), "Modo Offline (Sin red)");
-    EXPECT_EQ(badge->toolTip(), "La sesión se mantiene activa con los datos locales guardados.\n"
-                                "Actualmente no hay conexión con el servidor.");
+    EXPECT_EQ(badge->accessibleName(), "Sin conexión — datos guardados en este equipo");
+    EXPECT_TRUE(badge->toolTip().contains(server.baseUrl())) << badge->toolTip().toStdString();
+    EXPECT_TRUE(findWidget(screen, "my_trips_saved_copy_note")->isVisible());
     typeText(find<QLineEdit>(screen, "my_trips_search_field"), "stand");
     EXPECT_NE(screen->findChild<TripListView*>()->cardFor(id), nullptr) << "the cached notes are searched too";
+}
+
+// The badge and the list's note follow what the server answered last, in
+// either direction, for as long as the session lasts.
+TEST_F(MyTripsActionsOnServer, TheBadgeAndTheListNoteFollowTheServerGoingAndComingBack) {
+    const TestAccount ana = server.createUser(company, "colaborador", "Ana Torres");
+    createTripOnServer(server, ana, company.admin.token, "Congreso en Puebla");
+    auto* screen = openAs(ana);
+    auto* note = findWidget(screen, "my_trips_saved_copy_note");
+    const auto badgeText = [&] { return findWidget(screen, "data_source_badge")->accessibleName(); };
+    EXPECT_EQ(badgeText(), "En línea");
+    EXPECT_TRUE(findWidget(screen, "data_source_badge")->toolTip().contains(server.baseUrl()));
+    EXPECT_FALSE(note->isVisible());
+
+    server.stop();
+    click(screen, "refresh_trips_button");
+    ASSERT_TRUE(waitFor([&] { return !screen->isLoading(); }));
+    EXPECT_EQ(badgeText(), "Sin conexión — datos guardados en este equipo");
+    ASSERT_EQ(screen->trips().size(), 1) << "this computer's copy";
+    EXPECT_TRUE(screen->showsSavedCopy());
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(find<QLabel>(screen, "my_trips_saved_copy_text")->text(), MyTripsView::kSavedCopyText);
+
+    server.restart();
+    click(screen, "refresh_trips_button");
+    ASSERT_TRUE(waitFor([&] { return !screen->isLoading(); }));
+    EXPECT_EQ(badgeText(), "En línea");
+    EXPECT_FALSE(screen->showsSavedCopy());
+    EXPECT_FALSE(note->isVisible());
+    EXPECT_THAT(unnamedControls(screen), IsEmpty());
 }
 
 }  // namespace

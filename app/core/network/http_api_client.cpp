@@ -101,6 +101,11 @@ bool isTransportFailure(QNetworkReply::NetworkError error) {
            error == QNetworkReply::ProtocolFailure;
 }
 
+// A complete HTTP answer came, whatever its status.
+bool gotAnswer(const QNetworkReply& reply) {
+    return reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() && !isTransportFailure(reply.error());
+}
+
 // What a person reads when no answer came: Qt's own descriptions are English.
 QString transportFailureText(const QNetworkReply& reply) {
     switch (reply.error()) {
@@ -164,7 +169,9 @@ private:
 }  // namespace
 
 HttpApiClient::HttpApiClient()
-    : baseUrl(withoutTrailingSlashes(defaultBaseUrl())), _network(std::make_unique<QNetworkAccessManager>()) {
+    : baseUrl(withoutTrailingSlashes(defaultBaseUrl())),
+      _network(std::make_unique<QNetworkAccessManager>()),
+      _reachability(std::make_unique<ServerReachability>()) {
     // Redirects are followed only within the server's own origin: the bearer
     // token must never travel to another host.
     // Qt's own same-origin policy lets a redirect to another port through.
@@ -245,6 +252,7 @@ QCoro::Task<QJsonValue> HttpApiClient::_finish(QNetworkReply* sent, std::optiona
     co_await reply.get();
     // The access manager deletes unfinished replies when it goes away.
     if (!reply.get()) throw NetworkError(QStringLiteral("La solicitud se canceló."));
+    _reachability->note(!watch->expired() && gotAnswer(*reply.get()));
     if (watch->expired())
         throw NetworkError(QStringLiteral("El servidor no respondió en %1 s.").arg(QString::number(limit.count() / 1000.0)));
     try {
@@ -256,9 +264,8 @@ QCoro::Task<QJsonValue> HttpApiClient::_finish(QNetworkReply* sent, std::optiona
 }
 
 QJsonValue HttpApiClient::_handleResponse(QNetworkReply* reply) {
-    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!statusAttribute.isValid() || isTransportFailure(reply->error())) throw NetworkError(transportFailureText(*reply));
-    const int status = statusAttribute.toInt();
+    if (!gotAnswer(*reply)) throw NetworkError(transportFailureText(*reply));
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QString text = decodeBody(reply->readAll(), reply->rawHeader("Content-Type"));
     const std::optional<QJsonValue> parsed = parseJson(text);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/network/http_api_exception.h"
+#include "core/network/server_reachability.h"
 #include "core/platform/platform.h"
 
 #include <QByteArray>
@@ -51,6 +52,10 @@ public:
     // sign-in requests; the session decides whether that ends it.
     std::function<void(const QString& token)> onTokenRejected;
 
+    // Noted as each request ends (uploads included); a request cancelled
+    // because the client went away notes nothing.
+    ServerReachability* reachability() const { return _reachability.get(); }
+
     // Trims blanks and every trailing "/"; nothing else is checked.
     void updateConfig(const QString& address);
 
@@ -85,6 +90,7 @@ private:
     static QJsonValue _handleResponse(QNetworkReply* reply);
 
     std::unique_ptr<QNetworkAccessManager> _network;
+    std::unique_ptr<ServerReachability> _reachability;
 };
 
 }  // namespace kovalta

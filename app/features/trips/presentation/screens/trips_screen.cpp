@@ -1,11 +1,9 @@
 #include "features/trips/presentation/screens/trips_screen.h"
 
-#include "core/theme/status_colors.h"
 #include "core/services/app_update_service.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/page_stack.h"
-#include "core/widgets/badge.h"
 #include "features/auth/domain/services/session_service.h"
 #include "features/auth/presentation/screens/users_management_view.h"
 #include "features/auth/presentation/widgets/user_profile_chip.h"
@@ -15,11 +13,11 @@
 #include "features/superadmin/presentation/screens/super_admin_view.h"
 #include "features/trips/presentation/screens/trip_detail_screen.h"
 #include "features/trips/presentation/widgets/audit_trips_view.h"
+#include "features/trips/presentation/widgets/data_source_badge.h"
 #include "features/trips/presentation/widgets/my_trips_view.h"
 #include "features/trips/presentation/widgets/navigation_drawer.h"
 #include "features/trips/presentation/widgets/trips_title_bar.h"
 
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QTimer>
@@ -227,22 +225,7 @@ QWidget* TripsScreen::_buildFloatingActionButton() {
 }
 
 QWidget* TripsScreen::_buildDataSourceBadge() {
-    const auto& theme = AppTheme::current();
-    const bool offline = _sessionService->isOfflineSession();
-    const QString text = offline ? QStringLiteral("Modo Offline (Sin red)") : QStringLiteral("Nube (PostgreSQL)");
-    const QColor color = offline ? StatusColors::of(theme).darkOrange : StatusColors::of(theme).success;
-    // The holder shows the tooltip; the badge itself lets the mouse through.
-    auto* holder = new QWidget;
-    holder->setObjectName(QStringLiteral("data_source_badge"));
-    holder->setAccessibleName(text);
-    holder->setToolTip(offline ? QStringLiteral("La sesión se mantiene activa con los datos locales guardados.\n"
-                                                "Actualmente no hay conexión con el servidor.")
-                               : QStringLiteral("Conexión activa con el servidor en la nube (PostgreSQL en Docker).\n"
-                                                "Toca el ícono de servidor para cambiar la URL del API."));
-    auto* row = new QHBoxLayout(holder);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(Badge::tinted(text, offline ? QStringLiteral("cloud_off") : QStringLiteral("cloud_done"), color, holder));
-    return holder;
+    return new DataSourceBadge(_sessionService->apiClient(), _sessionService->isOfflineSession());
 }
 
 void TripsScreen::_openDrawer() {

@@ -54,6 +54,8 @@ public:
     const QList<Trip>& trips() const { return _trips; }
     bool isLoading() const { return _isLoading; }
     const std::optional<QString>& errorMessage() const { return _errorMessage; }
+    // The trips shown are this computer's copy: the server did not answer.
+    bool showsSavedCopy() const { return _showsSavedCopy; }
 
     QCoro::Task<> _loadTrips();
     QCoro::Task<> _navigateToDetail(Trip trip);
@@ -112,6 +114,7 @@ private:
     QList<Trip> _trips;
     bool _isLoading = true;
     std::optional<QString> _errorMessage;
+    bool _showsSavedCopy = false;
     LatestLoad _loads{this};
     OneAtATime _deleteTripFlow;
 

@@ -4,6 +4,7 @@
 
 #include "core/common/errors.h"
 #include "core/common/url_path.h"
+#include "core/network/http_api_client.h"
 #include "core/platform/platform.h"
 #include "core/services/server_config_service.h"
 #include "core/widgets/form_dialog.h"
@@ -22,7 +23,9 @@
 namespace kovalta {
 
 void TripsScreen::_refreshMyTripsView() {
-    if (_myTripsView) _myTripsView->setState(_trips, _isLoading, _errorMessage);
+    if (!_myTripsView) return;
+    _myTripsView->setState(_trips, _isLoading, _errorMessage);
+    _myTripsView->setShowsSavedCopy(_showsSavedCopy && !_isLoading);
 }
 
 void TripsScreen::_showMessage(const QString& text) { SnackBar::show(this, text); }
@@ -38,10 +41,13 @@ QCoro::Task<> TripsScreen::_loadTrips() {
     const QString userId = _sessionService->currentUser().id();
     auto answer = co_await _loads.run(_repository->getTrips(userId));
     if (!answer) co_return;  // gone, or a newer load started
-    if (answer->value)
+    if (answer->value) {
         _trips = std::move(*answer->value);
-    else
+        // The repository answers its saved copy when the server gave no answer.
+        _showsSavedCopy = _sessionService->apiClient()->reachability()->isReachable() == false;
+    } else {
         _errorMessage = QStringLiteral("Error al cargar los viajes desde la base de datos: ") + answer->failure;
+    }
     _isLoading = false;
     _refreshMyTripsView();
 }

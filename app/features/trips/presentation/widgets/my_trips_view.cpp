@@ -1,7 +1,9 @@
 #include "features/trips/presentation/widgets/my_trips_view.h"
 
+#include "core/theme/status_colors.h"
 #include "core/widgets/empty_state_view.h"
 #include "core/widgets/error_banner.h"
+#include "core/widgets/material_icons.h"
 #include "core/widgets/plain_label.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/search_field.h"
@@ -10,6 +12,8 @@
 #include "features/trips/presentation/widgets/trip_status_filter.h"
 
 #include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -31,6 +35,8 @@ MyTripsView::MyTripsView(MyTripsActions actions, QWidget* parent) : QWidget(pare
     _column->setSpacing(12);
     _searchBar = _buildSearchBar();
     _column->addWidget(_searchBar);
+    _savedCopyNote = _buildSavedCopyNote();
+    _column->addWidget(_savedCopyNote);
 
     auto* contentHost = new QWidget(this);
     _content = new QStackedLayout(contentHost);
@@ -92,6 +98,28 @@ QWidget* MyTripsView::_buildSearchBar() {
     layout->addWidget(scroller);
     return bar;
 }
+
+QWidget* MyTripsView::_buildSavedCopyNote() {
+    auto* note = new QFrame(this);
+    note->setObjectName(QStringLiteral("my_trips_saved_copy_note"));
+    note->setProperty("role", QStringLiteral("tintedBox"));
+    note->setProperty("tone", QStringLiteral("warning"));
+    auto* row = new QHBoxLayout(note);
+    row->setContentsMargins(12, 6, 12, 6);
+    row->setSpacing(8);
+    auto* icon = plainLabel(note);
+    icon->setPixmap(MaterialIcons::pixmap(QStringLiteral("cloud_off"), StatusColors::current().darkOrange, 18,
+                                          devicePixelRatioF()));
+    row->addWidget(icon);
+    auto* text = plainLabel(kSavedCopyText, note);
+    text->setObjectName(QStringLiteral("my_trips_saved_copy_text"));
+    text->setWordWrap(true);
+    row->addWidget(text, 1);
+    note->hide();
+    return note;
+}
+
+void MyTripsView::setShowsSavedCopy(bool savedCopy) { _savedCopyNote->setVisible(savedCopy); }
 
 bool MyTripsView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == _searchBar && event->type() == QEvent::Resize) {

@@ -26,10 +26,14 @@ class MyTripsView : public QWidget {
 public:
     enum StatusFilter { activeOnly = 0, all = 1, closedOnly = 2 };
     static constexpr int kWideSearchHintWidth = 650;
+    static inline const QString kSavedCopyText =
+        QStringLiteral("Viajes guardados en este equipo: el servidor no respondió al actualizar la lista.");
 
     MyTripsView(MyTripsActions actions, QWidget* parent = nullptr);
 
     void setState(const QList<Trip>& trips, bool isLoading, const std::optional<QString>& errorMessage);
+    // The list shown is this computer's copy: the server did not answer the last refresh.
+    void setShowsSavedCopy(bool savedCopy);
     QString searchQuery() const { return _searchQuery; }
     int statusFilter() const { return _statusFilter; }
     TripListView* list() const { return _list; }
@@ -44,6 +48,7 @@ protected:
 
 private:
     QWidget* _buildSearchBar();
+    QWidget* _buildSavedCopyNote();
     void _onSearchChanged(const QString& text);
     void _updateList();
 
@@ -57,6 +62,7 @@ private:
     QVBoxLayout* _column;
     QWidget* _banner = nullptr;
     QWidget* _searchBar;
+    QWidget* _savedCopyNote;
     SearchField* _search;
     QStackedLayout* _content;
     QWidget* _loading;
