@@ -3,6 +3,7 @@
 #include "core/network/http_api_client.h"
 #include "core/theme/status_colors.h"
 #include "core/widgets/badge.h"
+#include "core/widgets/plain_label.h"
 
 #include <QHBoxLayout>
 
@@ -22,10 +23,11 @@ void DataSourceBadge::_update() {
     const QString& text = _online ? kOnlineText : kOfflineText;
     setAccessibleName(text);
     // The holder shows the tooltip; the badge itself lets the mouse through.
-    setToolTip(_online ? QStringLiteral("Conectado con el servidor de la empresa:\n%1").arg(_client->baseUrl)
-                       : QStringLiteral("No hay respuesta del servidor %1.\nSe muestran los datos guardados en este "
-                                        "equipo; los cambios se enviarán cuando vuelva la conexión.")
-                             .arg(_client->baseUrl));
+    setToolTip(plainToolTip(
+        _online ? QStringLiteral("Conectado con el servidor de la empresa:\n%1").arg(_client->baseUrl)
+                : QStringLiteral("No hay respuesta del servidor %1.\nSe muestran los datos guardados en este "
+                                 "equipo; los cambios se enviarán cuando vuelva la conexión.")
+                      .arg(_client->baseUrl)));
     const StatusColors colors = StatusColors::current();
     delete _badge;
     _badge = Badge::tinted(text, _online ? QStringLiteral("cloud_done") : QStringLiteral("cloud_off"),
