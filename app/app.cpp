@@ -99,7 +99,7 @@ void KovaltaApp::_rebuild() {
     QWidget* next = nullptr;
     if (signedIn)
         next = new TripsScreen(_tripsRepository.get(), _expensesRepository.get(), _usersRepository.get(),
-                               _sessionService.get(), _fileService.get(), this);
+                               _sessionService.get(), _fileService.get(), _syncService.get(), this);
     else
         next = new LoginScreen(_sessionService.get(), [this] { _onServerConfigChanged(); }, this);
     _stack->addWidget(next);

@@ -21,7 +21,7 @@ struct LocalMainScreen {
     }
     // A new screen, shown and (unless told otherwise) loaded; the caller owns it.
     TripsScreen* build(QSize size = {1280, 720}, bool waitUntilLoaded = true) {
-        auto* built = new TripsScreen(trips, &expenses, &users, &session, &files);
+        auto* built = new TripsScreen(trips, &expenses, &users, &session, &files, &sync);
         built->resize(size);
         built->show();
         if (waitUntilLoaded) waitFor([&] { return !built->isLoading(); });

@@ -28,7 +28,7 @@ struct MainScreenHarness {
             throw std::runtime_error("sign-in refused");
     }
     TripsScreen* open(QSize size = {1280, 720}) {
-        screen = std::make_unique<TripsScreen>(&trips, &expenses, &users, &session, &files);
+        screen = std::make_unique<TripsScreen>(&trips, &expenses, &users, &session, &files, &sync);
         screen->resize(size);
         screen->show();
         if (!waitFor([&] { return !screen->isLoading(); })) throw std::runtime_error("the trips did not load");

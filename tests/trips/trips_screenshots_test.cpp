@@ -28,7 +28,7 @@ protected:
 
     // A fresh screen for the role's demo account, loaded.
     TripsScreen* screenFor(MainScreenHarness& h) {
-        auto* screen = new TripsScreen(&h.trips, &h.expenses, &h.users, &h.session, &h.files);
+        auto* screen = new TripsScreen(&h.trips, &h.expenses, &h.users, &h.session, &h.files, &h.sync);
         screen->resize(1280, 720);
         screen->show();
         EXPECT_TRUE(waitFor([&] { return !screen->isLoading(); }));

@@ -37,6 +37,11 @@ QPushButton[role="segment"][position="middle"] { border-left: none; border-right
 QPushButton[role="segment"][position="last"] { border-top-right-radius: 18px; border-bottom-right-radius: 18px; }
 QPushButton[role="segment"]:checked { background: @secondaryContainer; color: @onSecondaryContainer; }
 QPushButton[role="segment"]:hover:!checked { background: @hover; }
+QPushButton[role="titleNotice"] { border-radius: 14px; padding: 4px 12px; min-height: 0px; font-weight: 600;
+  background: @orangeTint; border: 1px solid @orangeBorder; color: @orange; }
+QPushButton[role="titleNotice"][tone="error"] { background: @errorTint; border-color: @errorBorder; color: @error; }
+QPushButton[role="titleNotice"]:hover { background: @hover; }
+QPushButton[role="titleNotice"]:focus { border: 2px solid @primary; }
 QPushButton[role="dateButton"] { text-align: left; padding: 8px 14px; border-radius: 10px; color: @onSurface; }
 QLabel[role="fieldLabel"] { font-weight: 600; }
 QLabel[role="fieldError"] { color: @error; }

@@ -15,6 +15,7 @@
 #include "features/expenses/domain/services/receipt_trust.h"
 #include "features/expenses/presentation/dialogs/receipt_details_dialog.h"
 #include "features/expenses/presentation/dialogs/receipt_photo_viewer_dialog.h"
+#include "features/expenses/presentation/widgets/change_state_widgets.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -30,21 +31,6 @@ namespace kovalta {
 
 namespace {
 bool linked(const std::optional<QString>& path) { return path && !path->trimmed().isEmpty(); }
-
-const QString kRefusedTitle = QStringLiteral("Rechazado por el servidor");
-
-QString refusalText(const RefusedChange& refusal) {
-    return refusal.message.trimmed().isEmpty() ? QStringLiteral("El servidor no aceptó este cambio.") : refusal.message;
-}
-
-QPushButton* refusalButton(const QString& name, const QString& text, const QString& description, QWidget* parent) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setProperty("variant", QStringLiteral("text"));
-    b->setAccessibleDescription(description);
-    b->setCursor(Qt::PointingHandCursor);
-    return b;
-}
 
 QToolButton* actionButton(const QString& name, const QString& icon, const QColor& color, const QString& tip,
                           QWidget* parent) {
@@ -75,7 +61,7 @@ ExpenseListTile::ExpenseListTile(Expense expense, std::function<void()> onEdit, 
     const auto refusal = _context.refusals.constFind(_expense.id());
     const bool refused = refusal != _context.refusals.constEnd();
     setAccessibleName(_expense.proveedor());
-    setAccessibleDescription(refused ? formatMoneyMxn(_expense.monto()) + QStringLiteral(". ") + kRefusedTitle
+    setAccessibleDescription(refused ? formatMoneyMxn(_expense.monto()) + QStringLiteral(". ") + kRefusedChangeTitle
                                      : formatMoneyMxn(_expense.monto()));
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
@@ -95,7 +81,15 @@ ExpenseListTile::ExpenseListTile(Expense expense, std::function<void()> onEdit, 
         setTextColor(description, AppTheme::current().scheme().onSurfaceVariant);
     }
     QWidget* badges = _buildBadges();
-    QWidget* refusalBox = refused ? _buildRefusal(refusalText(*refusal)) : nullptr;
+    QWidget* refusalBox = nullptr;
+    if (refused) {
+        const auto retry = _context.onRetryRefused ? std::function<void()>([this] { _context.onRetryRefused(_expense); })
+                                                   : std::function<void()>();
+        const auto discard = _context.onDiscardRefused
+                                 ? std::function<void()>([this] { _context.onDiscardRefused(_expense); })
+                                 : std::function<void()>();
+        refusalBox = new RefusedChangeBox(_expense.id(), *refusal, retry, discard, this);
+    }
 
     if (!_context.compact) {
         auto* row = new QHBoxLayout(this);
@@ -184,21 +178,10 @@ QWidget* ExpenseListTile::_buildBadges() {
         connect(photo, &QAbstractButton::clicked, this, [this] { _openPhoto(); });
         flow->addWidget(photo);
     }
-    if (const auto refusal = _context.refusals.constFind(_expense.id()); refusal != _context.refusals.constEnd()) {
-        const auto& c = theme.scheme();
-        auto* refused = new Badge(kRefusedTitle, QStringLiteral("sync_problem"), c.error, StatusColors::tint(c.error, theme),
-                                  badges);
-        refused->setObjectName(QStringLiteral("refused_badge_") + _expense.id());
-        refused->setToolTip(plainToolTip(refusalText(*refusal)));
-        flow->addWidget(refused);
-    } else if (_expense.isPendingSync()) {
-        auto* pending = new Badge(QStringLiteral("Pendiente de sincronizar"), QStringLiteral("cloud_upload"),
-                                  colors.amberText, colors.amberBackground, badges);
-        pending->setObjectName(QStringLiteral("pending_sync_badge_") + _expense.id());
-        pending->setToolTip(QStringLiteral("Este gasto se registró sin conexión y se sincronizará automáticamente "
-                                           "con el servidor al haber internet."));
-        flow->addWidget(pending);
-    }
+    if (const auto refusal = _context.refusals.constFind(_expense.id()); refusal != _context.refusals.constEnd())
+        flow->addWidget(newRefusedBadge(_expense.id(), *refusal, badges));
+    else if (_expense.isPendingSync())
+        flow->addWidget(newPendingSyncBadge(_expense.id(), badges));
     return badges;
 }
 
@@ -258,37 +241,6 @@ QWidget* ExpenseListTile::_buildActions() {
     });
     row->addWidget(remove);
     return actions;
-}
-
-QWidget* ExpenseListTile::_buildRefusal(const QString& message) {
-    auto* box = new QFrame(this);
-    box->setObjectName(QStringLiteral("refused_change_") + _expense.id());
-    box->setProperty("role", QStringLiteral("tintedBox"));
-    box->setProperty("tone", QStringLiteral("error"));
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(12, 8, 8, 4);
-    column->setSpacing(2);
-    auto* text = plainLabel(message, box);
-    text->setObjectName(QStringLiteral("refused_change_message_") + _expense.id());
-    text->setWordWrap(true);
-    setTextColor(text, AppTheme::current().scheme().error);
-    column->addWidget(text);
-    auto* row = new QHBoxLayout;
-    row->setSpacing(4);
-    row->addStretch();
-    auto* retry = refusalButton(QStringLiteral("retry_refused_button_") + _expense.id(), QStringLiteral("Reintentar"),
-                                QStringLiteral("Enviar de nuevo este cambio al servidor"), box);
-    retry->setEnabled(static_cast<bool>(_context.onRetryRefused));
-    connect(retry, &QPushButton::clicked, this, [this] { _context.onRetryRefused(_expense); });
-    auto* discard = refusalButton(QStringLiteral("discard_refused_button_") + _expense.id(),
-                                  QStringLiteral("Descartar cambio"),
-                                  QStringLiteral("Olvidar este cambio y quedarse con la versión del servidor"), box);
-    discard->setEnabled(static_cast<bool>(_context.onDiscardRefused));
-    connect(discard, &QPushButton::clicked, this, [this] { _context.onDiscardRefused(_expense); });
-    row->addWidget(retry);
-    row->addWidget(discard);
-    column->addLayout(row);
-    return box;
 }
 
 QCoro::Task<> ExpenseListTile::_openFileOrDetails(QString path, ReceiptFileInfo info) {

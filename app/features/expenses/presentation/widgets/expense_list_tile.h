@@ -62,7 +62,6 @@ private:
     QWidget* _buildChips();
     QWidget* _buildBadges();
     QWidget* _buildActions();
-    QWidget* _buildRefusal(const QString& message);
     QWidget* _buildFileBadge(const QString& label, const std::optional<QString>& path, const QString& extension,
                              const QString& iconName, const QColor& typeColor);
     QCoro::Task<> _openFileOrDetails(QString path, ReceiptFileInfo info);

@@ -8,6 +8,7 @@
 #include "features/expenses/domain/models/trip_budget_summary.h"
 #include "features/expenses/domain/services/receipt_opener.h"
 #include "features/trips/domain/models/trip.h"
+#include "features/trips/presentation/screens/refused_change_flows.h"
 #include "features/trips/presentation/screens/trip_expense_flows.h"
 #include "features/trips/presentation/widgets/expense_filters.h"
 
@@ -100,6 +101,7 @@ private:
     // Shows a trip that was just saved and says so.
     void _showSavedTrip(Trip saved, const QString& success);
     TripExpenseFlowContext _expenseFlowContext();
+    RefusedChangeFlowContext _refusedChangeFlowContext();
     // The window's width, which the breakpoints read.
     int _windowWidth() const;
 

@@ -6,7 +6,6 @@
 #include "core/common/errors.h"
 #include "core/platform/platform.h"
 #include "core/theme/status_colors.h"
-#include "core/widgets/confirm_dialog.h"
 #include "core/widgets/form_dialog.h"
 #include "core/widgets/snack_bar.h"
 #include "features/auth/domain/services/session_service.h"
@@ -139,40 +138,18 @@ QCoro::Task<> TripDetailScreen::_deleteExpense(Expense expense) {
                       .refusedPrefix = errorPrefix});
 }
 
+RefusedChangeFlowContext TripDetailScreen::_refusedChangeFlowContext() {
+    return {.messageHost = this, .dialogParent = this, .expenses = _expensesRepository,
+            .reload = [this] { return _loadExpenses(); }};
+}
+
 QCoro::Task<> TripDetailScreen::_retryRefusedChange(Expense expense) {
-    QPointer self(this);
-    RetryOutcome outcome = RetryOutcome::sent;
-    const auto failure = co_await _changeAndReload([&]() -> QCoro::Task<> {
-        outcome = co_await _expensesRepository->retryRefusedChange(expense.id());
-    });
-    if (!self) co_return;
-    const QString& name = expense.proveedor();
-    if (failure)
-        _showMessage(QStringLiteral("Error al reintentar el envío: ") + *failure);
-    else if (outcome == RetryOutcome::refusedAgain)
-        _showMessage(QStringLiteral("El servidor volvió a rechazar el cambio de \"%1\".").arg(name), 5000);
-    else if (outcome == RetryOutcome::waiting)
-        _showMessage(QStringLiteral("Sin conexión: el cambio de \"%1\" se enviará más tarde.").arg(name));
-    else
-        _showMessage(QStringLiteral("Cambio de \"%1\" enviado al servidor.").arg(name));
+    return retryRefusedChange(_refusedChangeFlowContext(), {expense.id(), expense.proveedor()});
 }
 
 QCoro::Task<> TripDetailScreen::_discardRefusedChange(Expense expense) {
-    QPointer self(this);
     const bool isNew = _refusals.value(expense.id()).isNewExpense;
-    const QString question =
-        isNew ? QStringLiteral("El gasto \"%1\" nunca llegó al servidor. Si descartas el cambio, se eliminará de "
-                               "este equipo.")
-              : QStringLiteral("Se descartará tu cambio a \"%1\" y se mostrará la versión del servidor.");
-    const bool confirmed = co_await confirmAction(this, QStringLiteral("¿Descartar cambio?"), question.arg(expense.proveedor()),
-                                                  QStringLiteral("Descartar cambio"), QStringLiteral("error"),
-                                                  QStringLiteral("confirm_discard_refused_button"), true);
-    if (!self || !confirmed) co_return;
-    const auto failure =
-        co_await _changeAndReload([&] { return _expensesRepository->discardRefusedChange(expense.id()); });
-    if (!self) co_return;
-    _showMessage(failure ? QStringLiteral("Error al descartar el cambio: ") + *failure
-                         : QStringLiteral("Cambio de \"%1\" descartado.").arg(expense.proveedor()));
+    return discardRefusedChange(_refusedChangeFlowContext(), {expense.id(), expense.proveedor(), isNew});
 }
 
 TripExpenseFlowContext TripDetailScreen::_expenseFlowContext() {

@@ -1,6 +1,7 @@
 #include "features/trips/presentation/screens/trips_screen.h"
 
 #include "core/services/app_update_service.h"
+#include "core/services/sync_service.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/page_stack.h"
@@ -28,13 +29,14 @@ namespace kovalta {
 
 TripsScreen::TripsScreen(TripsRepository* tripsRepository, ExpensesRepository* expensesRepository,
                          UsersRepository* usersRepository, SessionService* sessionService,
-                         ReceiptFileService* fileService, QWidget* parent)
+                         ReceiptFileService* fileService, SyncService* syncService, QWidget* parent)
     : QWidget(parent),
       _repository(tripsRepository),
       _expensesRepository(expensesRepository),
       _usersRepository(usersRepository),
       _sessionService(sessionService),
       _fileService(fileService),
+      _syncService(syncService),
       _updateService(std::make_unique<AppUpdateService>()),
       _companyRepository(std::make_unique<HttpCompanyRepository>(sessionService->apiClient())),
       _superAdminRepository(std::make_unique<HttpSuperAdminRepository>(sessionService->apiClient())) {
@@ -50,6 +52,8 @@ TripsScreen::TripsScreen(TripsRepository* tripsRepository, ExpensesRepository* e
     frameLayout->setSpacing(0);
     _titleBar = new TripsTitleBar(_frame);
     connect(_titleBar, &TripsTitleBar::menuRequested, this, &TripsScreen::_openDrawer);
+    connect(_titleBar, &TripsTitleBar::changesNoticeClicked, this, [this] { _openPendingChanges(); });
+    connect(_syncService, &SyncService::changed, this, [this] { _refreshChangesNotice(); });
     _titleBar->setProfileChip(new UserProfileChip(_sessionService, _usersRepository));
     frameLayout->addWidget(_titleBar);
     _bodyArea = new QWidget(_frame);
@@ -86,6 +90,7 @@ TripsScreen::TripsScreen(TripsRepository* tripsRepository, ExpensesRepository* e
     connect(_sessionService, &SessionService::changed, this, &TripsScreen::_onSessionChanged);
     _rebuild();
     _loadTrips();
+    _refreshChangesNotice();
 }
 
 TripsScreen::~TripsScreen() = default;
@@ -114,6 +119,7 @@ void TripsScreen::_onSessionChanged() {
     if (!_sessionService->hasCurrentUser()) return;
     if (!_sectionAllowed(_currentSection)) _currentSection = AppSection::myTrips;
     _loadTrips();
+    _refreshChangesNotice();
     _rebuild();
 }
 

@@ -32,6 +32,7 @@ class PageStack;
 class ReceiptFileService;
 class SessionService;
 class StackPage;
+class SyncService;
 class TripsRepository;
 class TripsTitleBar;
 class UsersRepository;
@@ -46,7 +47,7 @@ public:
 
     TripsScreen(TripsRepository* tripsRepository, ExpensesRepository* expensesRepository,
                 UsersRepository* usersRepository, SessionService* sessionService, ReceiptFileService* fileService,
-                QWidget* parent = nullptr);
+                SyncService* syncService, QWidget* parent = nullptr);
     ~TripsScreen() override;
 
     AppSection currentSection() const { return _currentSection; }
@@ -67,6 +68,10 @@ public:
     QCoro::Task<> _openSuperAdminPanel();
     QCoro::Task<> _checkUpdatesSilently();
     QCoro::Task<> _checkUpdatesManually();
+    // The title bar's notice of changes not on the server, after the outbox.
+    QCoro::Task<> _refreshChangesNotice();
+    // Those changes, by trip; a trip chosen there is opened.
+    QCoro::Task<> _openPendingChanges();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -95,6 +100,8 @@ private:
     UsersRepository* _usersRepository;
     SessionService* _sessionService;
     ReceiptFileService* _fileService;
+    SyncService* _syncService;
+    quint64 _noticeRefreshes = 0;
 
     std::unique_ptr<AppUpdateService> _updateService;
     bool _silentCheckScheduled = false;

@@ -9,6 +9,8 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
+#include <QStyle>
 #include <QToolButton>
 
 namespace kovalta {
@@ -46,6 +48,15 @@ TripsTitleBar::TripsTitleBar(QWidget* parent) : QWidget(parent) {
     _versionBadge = Badge::tinted(QStringLiteral("v") + AppVersionInfo::kCurrentVersion, {}, c.primary, this);
     _versionBadge->setObjectName(QStringLiteral("version_badge"));
     _row->addWidget(_versionBadge);
+
+    _changesNotice = new QPushButton(this);
+    _changesNotice->setObjectName(QStringLiteral("pending_changes_notice"));
+    _changesNotice->setProperty("role", QStringLiteral("titleNotice"));
+    _changesNotice->setCursor(Qt::PointingHandCursor);
+    _changesNotice->setAccessibleDescription(QStringLiteral("Ver los cambios que el servidor aún no tiene"));
+    _changesNotice->hide();
+    connect(_changesNotice, &QPushButton::clicked, this, &TripsTitleBar::changesNoticeClicked);
+    _row->addWidget(_changesNotice);
     _row->addStretch(1);
     setSection(AppSection::myTrips);
 }
@@ -65,6 +76,26 @@ void TripsTitleBar::setDataSourceBadge(QWidget* badge) {
     _dataSourceBadge = badge;
     badge->setParent(this);
     _row->insertWidget(_row->indexOf(_versionBadge) + 1, badge);
+}
+
+void TripsTitleBar::setChangesNotice(ChangeCounts counts) {
+    _changesNotice->setVisible(!counts.isEmpty());
+    if (counts.isEmpty()) return;
+    const QString text = counts.text();
+    // A refusal waits for the user; the rest goes by itself once the server answers.
+    const bool anyRefused = counts.refused > 0;
+    const QString tone = anyRefused ? QStringLiteral("error") : QStringLiteral("warning");
+    const QColor color = anyRefused ? AppTheme::current().scheme().error : StatusColors::current().darkOrange;
+    _changesNotice->setText(text);
+    _changesNotice->setAccessibleName(text);
+    _changesNotice->setToolTip(QStringLiteral("Ver los cambios que el servidor aún no tiene"));
+    _changesNotice->setIcon(
+        MaterialIcons::icon(anyRefused ? QStringLiteral("sync_problem") : QStringLiteral("cloud_upload"), color, 18));
+    if (_changesNotice->property("tone").toString() != tone) {
+        _changesNotice->setProperty("tone", tone);
+        _changesNotice->style()->unpolish(_changesNotice);
+        _changesNotice->style()->polish(_changesNotice);
+    }
 }
 
 void TripsTitleBar::setProfileChip(QWidget* chip) {
