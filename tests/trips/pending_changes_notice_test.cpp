@@ -56,7 +56,7 @@ protected:
     Expense queue(SyncAction action, Expense expense) {
         expense = expense.copyWith({.isPendingSync = true});
         runTask(h->sync.updateExpenseInCache(expense));
-        EXPECT_TRUE(runTask(h->sync.enqueueExpense(action, expense)));
+        EXPECT_TRUE(runTask(h->sync.enqueueExpense(action, expense, LocalReceipts::upload)));
         return expense;
     }
     Expense newExpense(double monto, const QString& proveedor) {

@@ -97,7 +97,10 @@ QList<PendingChangesDialog::Row> PendingChangesDialog::_rows() const {
         auto found = at.constFind(id);
         if (found == at.constEnd()) {
             found = at.insert(id, rows.size());
-            rows.append(Row{.expenseId = id, .tripId = change.item.tripId});
+            Row row;
+            row.expenseId = id;
+            row.tripId = change.item.tripId;
+            rows.append(std::move(row));
         }
         Row& row = rows[*found];
         row.items.append(change.item);

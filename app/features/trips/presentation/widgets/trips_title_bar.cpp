@@ -9,11 +9,32 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
 
 namespace kovalta {
+
+namespace {
+
+// Keeps its whole text (read by tests and screen readers) and draws it with an
+// ellipsis when the bar is too narrow, instead of cutting it mid-word.
+class ElidingTitle : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(palette().color(foregroundRole()));
+        const QRect area = contentsRect();
+        painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
+                         fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+    }
+};
+
+}  // namespace
 
 TripsTitleBar::TripsTitleBar(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("trips_title_bar"));
@@ -38,7 +59,8 @@ TripsTitleBar::TripsTitleBar(QWidget* parent) : QWidget(parent) {
     _sectionIcon->setObjectName(QStringLiteral("section_icon"));
     _sectionIcon->setFixedSize(26, 26);
     _row->addWidget(_sectionIcon);
-    _title = plainLabel(this);
+    _title = new ElidingTitle(this);
+    _title->setTextFormat(Qt::PlainText);
     _title->setObjectName(QStringLiteral("section_title"));
     _title->setProperty("role", QStringLiteral("title"));
     // The title gives way first, so that the bar with its chip fits narrow windows.
