@@ -4,14 +4,14 @@
 #include "core/common/errors.h"
 #include "core/network/http_api_client.h"
 #include "core/services/server_config_service.h"
-#include "core/services/sync_service.h"
+#include "features/expenses/data/sync/sync_service.h"
 #include "features/expenses/data/repositories/expenses_repository.h"
-#include "features/auth/data/repositories/users_repository.h"
-#include "features/auth/domain/services/session_service.h"
+#include "features/auth/data/repositories/http_users_repository.h"
+#include "session/session_service.h"
 #include "features/expenses/domain/services/receipt_file_service.h"
 #include "features/auth/presentation/screens/login_screen.h"
 #include "features/trips/data/repositories/trips_repository.h"
-#include "features/trips/presentation/screens/trips_screen.h"
+#include "shell/trips_screen.h"
 
 #include <QApplication>
 #include <QEvent>

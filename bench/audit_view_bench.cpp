@@ -9,12 +9,12 @@
 // answer at once). SearchKeystroke: one letter typed into an empty search,
 // to the next painted frame (every group matching the letter opens).
 // Peak memory is the process's maximum resident size, reported as peak_rss_mb.
-#include "features/auth/data/repositories/users_repository.h"
-#include "features/auth/domain/services/session_service.h"
+#include "records/users_repository.h"
+#include "session/session_service.h"
 #include "core/network/http_api_client.h"
 #include "features/trips/data/repositories/trips_repository.h"
 #include "features/trips/presentation/widgets/audit_trips_model.h"
-#include "features/trips/presentation/widgets/audit_trips_view.h"
+#include "features/trips/presentation/screens/audit_trips_view.h"
 
 #include "qt_benchmark_main.h"
 

@@ -5,7 +5,7 @@
 #include "core/theme/app_theme.h"
 #include "features/expenses/domain/services/cfdi_parser_service.h"
 #include "features/expenses/domain/services/receipt_opener.h"
-#include "features/trips/domain/models/trip.h"
+#include "records/trip.h"
 #include "features/expenses/presentation/dialogs/cfdi_preview_dialog.h"
 
 #include <benchmark/benchmark.h>

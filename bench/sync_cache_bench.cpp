@@ -7,7 +7,7 @@
 //   build/bench/sync_cache_bench --benchmark_repetitions=5
 //       --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 #include "core/platform/qt_facilities.h"
-#include "core/services/sync_service.h"
+#include "features/expenses/data/sync/sync_service.h"
 #include "qt_benchmark_main.h"
 
 #include <benchmark/benchmark.h>

@@ -5,8 +5,8 @@
 //   build/bench/sync_queue_server_bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 #include "core/network/http_api_client.h"
 #include "core/platform/qt_facilities.h"
-#include "core/services/expense_uploader.h"
-#include "core/services/sync_service.h"
+#include "features/expenses/data/sync/expense_uploader.h"
+#include "features/expenses/data/sync/sync_service.h"
 #include "support/sample_records.h"
 #include "support/server_process.h"
 #include "qt_benchmark_main.h"

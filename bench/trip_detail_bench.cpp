@@ -14,13 +14,13 @@
 // beside the bare view's first frame. Posted events (layouts, the deletion of
 // replaced tiles) are delivered between runs, as the event loop would.
 #include "core/network/http_api_client.h"
-#include "features/auth/data/repositories/users_repository.h"
-#include "features/auth/domain/services/session_service.h"
+#include "records/users_repository.h"
+#include "session/session_service.h"
 #include "features/expenses/data/repositories/expenses_repository.h"
 #include "features/expenses/domain/services/receipt_file_service.h"
 #include "features/trips/data/repositories/trips_repository.h"
 #include "features/trips/presentation/screens/trip_detail_screen.h"
-#include "features/trips/presentation/widgets/trip_expenses_card.h"
+#include "features/expenses/presentation/widgets/trip_expenses_card.h"
 
 #include "qt_benchmark_main.h"
 

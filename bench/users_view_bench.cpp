@@ -6,8 +6,8 @@
 //
 //   build/bench/users_view_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include "core/network/http_api_client.h"
-#include "features/auth/data/repositories/users_repository.h"
-#include "features/auth/domain/services/session_service.h"
+#include "records/users_repository.h"
+#include "session/session_service.h"
 #include "features/auth/presentation/screens/users_management_view.h"
 
 #include <benchmark/benchmark.h>

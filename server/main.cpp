@@ -17,7 +17,7 @@
 #include "demo/demo_seeder.h"
 #include "files/unreferenced_uploads.h"
 #include "http/api_server.h"
-#include "http/server_context.h"
+#include "context/server_context.h"
 #include "sat/sat_checker.h"
 #include "store/database.h"
 #include "store/schema.h"

@@ -8,7 +8,7 @@
 #include "core/api_error.h"
 #include "core/clock.h"
 #include "core/random_ids.h"
-#include "http/server_context.h"
+#include "context/server_context.h"
 
 namespace kovalta::server {
 

@@ -10,7 +10,7 @@
 
 #include "auth/accounts.h"
 #include "core/api_error.h"
-#include "http/server_context.h"
+#include "context/server_context.h"
 
 namespace kovalta::server {
 

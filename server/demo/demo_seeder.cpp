@@ -9,7 +9,7 @@
 #include "auth/accounts.h"
 #include "core/clock.h"
 #include "demo/demo_trips.h"
-#include "http/server_context.h"
+#include "context/server_context.h"
 
 namespace kovalta::server {
 

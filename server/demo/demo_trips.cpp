@@ -8,7 +8,7 @@
 #include "core/random_ids.h"
 #include "demo/demo_receipts.h"
 #include "files/file_names.h"
-#include "http/server_context.h"
+#include "context/server_context.h"
 
 namespace kovalta::server {
 

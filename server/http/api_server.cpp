@@ -9,7 +9,7 @@
 
 #include "core/api_error.h"
 #include "http/routes.h"
-#include "http/server_context.h"
+#include "context/server_context.h"
 #include "web/web_console.h"
 
 namespace kovalta::server {

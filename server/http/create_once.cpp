@@ -1,7 +1,7 @@
 #include "http/create_once.h"
 
 #include "core/api_error.h"
-#include "http/server_context.h"
+#include "context/server_context.h"
 
 namespace kovalta::server {
 

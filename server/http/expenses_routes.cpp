@@ -8,7 +8,7 @@
 #include "http/receipt_cleanup.h"
 #include "http/router.h"
 #include "http/routes.h"
-#include "http/server_context.h"
+#include "context/server_context.h"
 #include "http/trip_access.h"
 
 namespace kovalta::server {

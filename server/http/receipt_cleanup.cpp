@@ -1,7 +1,7 @@
 #include "http/receipt_cleanup.h"
 
 #include "files/file_names.h"
-#include "http/server_context.h"
+#include "context/server_context.h"
 
 #include <cstdio>
 #include <exception>

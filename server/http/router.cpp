@@ -7,7 +7,7 @@
 #include "core/api_error.h"
 #include "core/clock.h"
 #include "core/random_ids.h"
-#include "http/server_context.h"
+#include "context/server_context.h"
 #include "store/database.h"
 
 namespace kovalta::server {

@@ -6,7 +6,7 @@
 #include "core/api_error.h"
 #include "http/router.h"
 #include "http/routes.h"
-#include "http/server_context.h"
+#include "context/server_context.h"
 
 namespace kovalta::server {
 

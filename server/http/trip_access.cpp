@@ -3,7 +3,7 @@
 #include "auth/access_rules.h"
 #include "core/api_error.h"
 #include "http/router.h"
-#include "http/server_context.h"
+#include "context/server_context.h"
 
 namespace kovalta::server {
 

@@ -7,7 +7,7 @@
 #include "http/json_forms.h"
 #include "http/router.h"
 #include "http/routes.h"
-#include "http/server_context.h"
+#include "context/server_context.h"
 #include "store/database.h"
 
 namespace kovalta::server {

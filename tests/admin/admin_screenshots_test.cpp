@@ -150,7 +150,7 @@ TEST_F(AdminScreenshots, UsersListUserFormProfileAndConsole) {
                QJsonObject{{"estatus", "suspendido"}});
     HttpSuperAdminRepository superAdmin(&api);
     saveScreenshots("admin-console-suspended", [&]() -> QWidget* {
-        auto* view = new SuperAdminView(&superAdmin, &users, &session, [] {});
+        auto* view = new SuperAdminView(&superAdmin, UsersManagementView::forCompanies(&users, &session), [] {});
         view->show();
         waitFor([&] { return !view->isLoading(); });
         return view;

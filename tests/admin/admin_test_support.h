@@ -2,8 +2,8 @@
 
 #include "core/network/http_api_client.h"
 #include "core/widgets/snack_bar.h"
-#include "features/auth/data/repositories/users_repository.h"
-#include "features/auth/domain/services/session_service.h"
+#include "features/auth/data/repositories/http_users_repository.h"
+#include "session/session_service.h"
 #include "support/fake_platform.h"
 #include "support/server_process.h"
 #include "support/widget_driver.h"

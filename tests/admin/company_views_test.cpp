@@ -118,7 +118,7 @@ protected:
     void SetUp() override {
         DemoServerTest::SetUp();
         signInAs("superadmin");
-        view = std::make_unique<SuperAdminView>(&superAdmin, &users, &session, [this] { ++webPanelOpened; });
+        view = std::make_unique<SuperAdminView>(&superAdmin, UsersManagementView::forCompanies(&users, &session), [this] { ++webPanelOpened; });
         view->resize(1280, 720);
         view->show();
         ASSERT_TRUE(waitFor([&] { return !view->isLoading(); }));

@@ -269,6 +269,11 @@ TEST_F(UsersViewAgainstDemo, OwnRowIsProtectedAndEveryControlIsNamed) {
     ASSERT_NE(ownRow, nullptr);
     EXPECT_EQ(ownRow->accessibleName(), "Alejandra Ramírez Ortega");
     EXPECT_EQ(tryFindWidget(view.get(), QStringLiteral("delete_user_button_") + self)->isVisible(), false);
+    // Its other icons stay where every row has them.
+    const QString other = demo["colaborador"].id;
+    for (const char* icon : {"toggle_active_user_button_", "edit_user_button_"})
+        EXPECT_EQ(findWidget(view.get(), QLatin1String(icon) + self)->x(), findWidget(view.get(), QLatin1String(icon) + other)->x())
+            << icon;
     click(view.get(), QStringLiteral("toggle_active_user_button_") + self);
     EXPECT_EQ(snackText(view.get()), "Por seguridad, no puedes desactivar tu propia cuenta activa.");
     EXPECT_EQ(windowWith(QStringLiteral("confirm_toggle_user_button")), nullptr) << "no confirmation";

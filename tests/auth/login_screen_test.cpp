@@ -1,6 +1,6 @@
 #include "core/network/http_api_client.h"
-#include "features/auth/data/repositories/users_repository.h"
-#include "features/auth/domain/services/session_service.h"
+#include "features/auth/data/repositories/http_users_repository.h"
+#include "session/session_service.h"
 #include "features/auth/presentation/screens/login_screen.h"
 #include "support/fake_platform.h"
 #include "support/server_process.h"

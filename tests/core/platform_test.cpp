@@ -130,7 +130,9 @@ TEST_P(KeyringFailures, AKeyIsStoredOnlyWhenTheKeyringHoldsNone) {
     EXPECT_EQ(protector.unseal(sealed), "tok_keyring");
     const QList<QByteArray> calls = readFile("calls").split('\n');
     EXPECT_EQ(calls.contains("store"), GetParam().storesAKey) << readFile("calls").toStdString();
-    if (!GetParam().storesAKey) EXPECT_EQ(readFile("keyring"), before) << "the keyring keeps its key";
+    if (!GetParam().storesAKey) {
+        EXPECT_EQ(readFile("keyring"), before) << "the keyring keeps its key";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -5,10 +5,12 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/badge.h"
 #include "core/widgets/confirm_dialog.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/empty_state_view.h"
 #include "core/widgets/error_banner.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/run_change.h"
+#include "core/widgets/form_fields.h"
 #include "core/widgets/search_field.h"
 #include "core/widgets/section_handle.h"
 #include "core/widgets/segmented_buttons.h"
@@ -97,6 +99,43 @@ TEST(Badge, AScreenReaderHearsALabelUnlessItCanBePressed) {
     EXPECT_TRUE(button->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
 }
 
+TEST(EllipsisLabel, KeepsItsWholeTextAndLetsALayoutNarrowIt) {
+    const QString title = QStringLiteral("Editar empresa: Comercializadora de Servicios del Norte");
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    auto* label = new EllipsisLabel(title, &window);
+    row->addWidget(label);
+    window.resize(160, 60);
+    window.show();
+    EXPECT_LE(label->width(), 160) << "the layout may give it less than its text needs";
+    EXPECT_EQ(label->text(), title);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name), title);
+}
+
+TEST(FieldIcons, AreHeardAsPicturesAndOnlyTheClearButtonAsAButton) {
+    QWidget form;
+    auto* search = new SearchField(QStringLiteral("f"), QStringLiteral("Buscar..."), QStringLiteral("Buscar cosas"), &form);
+    auto* user = new QLineEdit(&form);
+    addFieldIcon(user, QStringLiteral("person_outline"), QStringLiteral("Usuario"));
+    search->setText(QStringLiteral("taxi"));
+    form.show();
+    QStringList buttons;
+    QStringList pictures;
+    for (auto* icon : form.findChildren<QToolButton*>()) {
+        if (!icon->isVisible()) continue;
+        QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(icon);
+        ASSERT_NE(heard, nullptr);
+        if (heard->role() == QAccessible::Button) buttons << heard->text(QAccessible::Name);
+        if (heard->role() == QAccessible::Graphic) {
+            pictures << heard->text(QAccessible::Name);
+            EXPECT_TRUE(!heard->actionInterface() || heard->actionInterface()->actionNames().isEmpty());
+        }
+    }
+    EXPECT_EQ(buttons, QStringList{"Limpiar búsqueda"});
+    pictures.sort();
+    EXPECT_EQ(pictures, (QStringList{"Buscar", "Usuario"}));
+}
+
 TEST(SearchField, OffersToClearOnlyWhileItHoldsMoreThanBlanks) {
     SearchField field(QStringLiteral("f"), QStringLiteral("Buscar..."), QStringLiteral("Buscar cosas"), nullptr);
     QSignalSpy changes(&field, &QLineEdit::textChanged);
@@ -131,14 +170,20 @@ TEST(SegmentedButtons, AScreenReaderChoosesASegmentAsAClickDoes) {
     QAccessibleInterface* second = QAccessible::queryAccessibleInterface(findWidget(&segments, QStringLiteral("dos")));
     ASSERT_NE(second, nullptr);
     ASSERT_NE(second->actionInterface(), nullptr);
-    EXPECT_EQ(second->role(), QAccessible::CheckBox);
+    // One of a set, not a check box: screen readers say which one is chosen.
+    EXPECT_EQ(second->role(), QAccessible::RadioButton);
     EXPECT_EQ(second->text(QAccessible::Name), QStringLiteral("Dos"));
+    EXPECT_TRUE(second->state().checkable);
     EXPECT_FALSE(second->state().checked);
-    // What assistive technology offers for a check box: toggling it.
-    second->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    second->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(picked, QList<int>{1});
     EXPECT_EQ(segments.checked(), 1);
     EXPECT_TRUE(second->state().checked);
+    // A reader that toggles instead chooses too, and never unchecks the choice in force.
+    QAccessibleInterface* first = QAccessible::queryAccessibleInterface(findWidget(&segments, QStringLiteral("uno")));
+    first->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(picked, (QList<int>{1, 0}));
+    EXPECT_TRUE(first->state().checked);
 }
 
 TEST(SegmentedButtons, KeepsExactlyOneCheckedAndReportsOnlyWhatAPersonPicks) {

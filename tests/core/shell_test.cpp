@@ -2,7 +2,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/snack_bar.h"
 #include "features/auth/presentation/screens/login_screen.h"
-#include "features/trips/presentation/screens/trips_screen.h"
+#include "shell/trips_screen.h"
 #include "support/fake_platform.h"
 #include "support/widget_driver.h"
 

@@ -1,6 +1,6 @@
 #include "core/common/errors.h"
-#include "features/expenses/domain/models/expense.h"
-#include "features/trips/domain/models/trip.h"
+#include "records/expense.h"
+#include "records/trip.h"
 #include "support/fake_platform.h"
 
 #include <QJsonArray>

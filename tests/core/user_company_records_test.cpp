@@ -1,6 +1,6 @@
 #include "core/common/errors.h"
-#include "features/auth/domain/models/user.h"
-#include "features/superadmin/domain/models/company.h"
+#include "records/user.h"
+#include "records/company.h"
 
 #include <QJsonArray>
 #include <QSet>

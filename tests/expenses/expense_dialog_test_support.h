@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/expenses/domain/models/expense.h"
+#include "records/expense.h"
 
 #include <QCoroTask>
 

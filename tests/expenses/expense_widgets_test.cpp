@@ -4,7 +4,7 @@
 #include "core/theme/status_colors.h"
 #include "core/widgets/badge.h"
 #include "core/widgets/pagination_controls.h"
-#include "features/auth/domain/models/user.h"
+#include "records/user.h"
 #include "features/expenses/domain/services/receipt_opener.h"
 #include "features/expenses/presentation/dialogs/delete_expense_confirmation_dialog.h"
 #include "features/expenses/presentation/dialogs/receipt_details_dialog.h"

@@ -1,7 +1,7 @@
 // The expenses repository and the outbox against the real server.
 
 #include "core/network/http_api_client.h"
-#include "core/services/sync_service.h"
+#include "features/expenses/data/sync/sync_service.h"
 #include "features/expenses/data/repositories/expenses_repository.h"
 #include "support/fake_platform.h"
 #include "support/file_open_watch.h"

@@ -1,5 +1,5 @@
 #include "core/network/http_api_client.h"
-#include "core/services/sync_service.h"
+#include "features/expenses/data/sync/sync_service.h"
 #include "features/expenses/data/repositories/expenses_repository.h"
 #include "support/fake_platform.h"
 #include "support/sample_records.h"

@@ -2,7 +2,7 @@
 // receipt says where the file is without touching this computer's disk.
 
 #include "core/widgets/badge.h"
-#include "features/auth/domain/models/user.h"
+#include "records/user.h"
 #include "features/expenses/domain/services/receipt_opener.h"
 #include "features/expenses/domain/services/receipt_trust.h"
 #include "features/expenses/presentation/dialogs/receipt_details_dialog.h"

@@ -6,7 +6,7 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/error_banner.h"
 #include "core/widgets/snack_bar.h"
-#include "features/auth/domain/services/session_service.h"
+#include "session/session_service.h"
 #include "features/auth/presentation/screens/users_management_view.h"
 #include "features/expenses/domain/services/receipt_file_service.h"
 #include "features/expenses/domain/services/receipt_opener.h"

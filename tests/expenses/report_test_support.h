@@ -1,8 +1,8 @@
 #pragma once
 
-#include "features/auth/domain/models/user.h"
-#include "features/expenses/domain/models/expense.h"
-#include "features/trips/domain/models/trip.h"
+#include "records/user.h"
+#include "records/expense.h"
+#include "records/trip.h"
 
 #include <QDate>
 #include <QString>

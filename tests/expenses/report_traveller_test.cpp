@@ -1,7 +1,7 @@
 // Whose name the expense report carries: the trip's owner, whoever exports it.
 
 #include "core/common/errors.h"
-#include "features/auth/data/repositories/users_repository.h"
+#include "records/users_repository.h"
 #include "features/expenses/domain/services/report_traveller.h"
 #include "support/sample_records.h"
 #include "support/widget_driver.h"

@@ -1,8 +1,8 @@
 // The outbox survives the client being killed in the middle of a run.
 
 #include "core/platform/qt_facilities.h"
-#include "core/services/stored_queue.h"
-#include "core/services/sync_service.h"
+#include "features/expenses/data/sync/stored_queue.h"
+#include "features/expenses/data/sync/sync_service.h"
 #include "support/loopback_proxy.h"
 #include "support/sample_records.h"
 #include "support/server_process.h"

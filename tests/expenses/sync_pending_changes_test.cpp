@@ -2,7 +2,7 @@
 // trips, per trip, and dropped with a trip that is gone.
 
 #include "core/network/http_api_client.h"
-#include "core/services/sync_service.h"
+#include "features/expenses/data/sync/sync_service.h"
 #include "support/fake_platform.h"
 #include "support/sample_records.h"
 #include "support/scripted_server.h"

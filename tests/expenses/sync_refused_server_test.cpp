@@ -2,7 +2,7 @@
 // list, and the rest of the outbox goes on.
 
 #include "core/network/http_api_client.h"
-#include "core/services/sync_service.h"
+#include "features/expenses/data/sync/sync_service.h"
 #include "support/fake_platform.h"
 #include "support/loopback_proxy.h"
 #include "support/sample_records.h"

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "core/network/http_api_client.h"
-#include "core/services/sync_service.h"
-#include "features/auth/domain/services/session_service.h"
+#include "features/expenses/data/sync/sync_service.h"
+#include "session/session_service.h"
 #include "features/expenses/data/repositories/expenses_repository.h"
 #include "features/expenses/domain/services/receipt_file_service.h"
-#include "features/trips/presentation/screens/trips_screen.h"
+#include "shell/trips_screen.h"
 #include "support/local_repositories.h"
 #include "support/widget_driver.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/common/errors.h"
-#include "features/auth/data/repositories/users_repository.h"
+#include "records/users_repository.h"
 #include "features/trips/data/repositories/trips_repository.h"
 
 #include <QDateTime>

@@ -9,7 +9,7 @@
 #include "core/common/errors.h"
 #include "core/network/http_api_client.h"
 #include "core/platform/qt_facilities.h"
-#include "core/services/sync_service.h"
+#include "features/expenses/data/sync/sync_service.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -1,12 +1,12 @@
 #include "core/network/http_api_client.h"
-#include "core/services/sync_service.h"
+#include "features/expenses/data/sync/sync_service.h"
 #include "core/widgets/empty_state_view.h"
 #include "core/widgets/section_handle.h"
-#include "features/auth/data/repositories/users_repository.h"
-#include "features/auth/domain/services/session_service.h"
+#include "features/auth/data/repositories/http_users_repository.h"
+#include "session/session_service.h"
 #include "features/trips/data/repositories/trips_repository.h"
 #include "features/trips/presentation/widgets/audit_trips_model.h"
-#include "features/trips/presentation/widgets/audit_trips_view.h"
+#include "features/trips/presentation/screens/audit_trips_view.h"
 #include "support/accessibility.h"
 #include "support/fake_platform.h"
 #include "support/local_repositories.h"
@@ -23,6 +23,7 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
+#include <QAccessible>
 #include <QCoroSignal>
 #include <QTreeView>
 #include <gmock/gmock.h>
@@ -263,6 +264,32 @@ TEST_F(AuditViewTest, OpeningATripWaitsForTheDetailAndReloadsOnReturn) {
     ASSERT_EQ(view->list()->currentIndex(), row("audit_trip_card_a1"));
     pressKey(view->list(), Qt::Key_Return);
     EXPECT_EQ(opened, (QStringList{"m1", "a1"}));
+}
+
+TEST_F(AuditViewTest, AScreenReaderOpensATripAndAnOwnerWithTheRowsAction) {
+    build();
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view->list());
+    ASSERT_NE(list, nullptr);
+    // The row a screen reader reads under `name`, acted on as it would.
+    auto act = [&](const QModelIndex& index) {
+        const QString name = index.data(Qt::AccessibleTextRole).toString();
+        for (int i = 0; i < list->childCount(); ++i) {
+            QAccessibleInterface* row = list->child(i);
+            if (!row || row->text(QAccessible::Name) != name || !row->actionInterface()) continue;
+            const QStringList actions = row->actionInterface()->actionNames();
+            ASSERT_FALSE(actions.isEmpty()) << name.toStdString();
+            row->actionInterface()->doAction(actions.constFirst());
+            return;
+        }
+        FAIL() << "no row named " << name.toStdString();
+    };
+    act(row("audit_user_header_ana"));
+    EXPECT_EQ(openOwners(), QStringList{"ana"});
+    act(row("audit_trip_card_a1"));
+    EXPECT_EQ(opened, QStringList{"a1"});
+    EXPECT_TRUE(view->list()->selectionModel()->selectedIndexes().isEmpty()) << "nothing stays selected";
+    closeDetail.start(0);
+    EXPECT_TRUE(waitFor([&] { return trips.loads == 2 && !isLoading(); }));
 }
 
 TEST_F(AuditViewTest, Screenshots) {

@@ -3,7 +3,7 @@
 // and Space; a double click on the trip's delete button asks once.
 
 #include "core/network/http_api_client.h"
-#include "features/auth/domain/services/session_service.h"
+#include "session/session_service.h"
 #include "features/auth/presentation/screens/users_management_view.h"
 #include "features/expenses/presentation/dialogs/delete_expense_confirmation_dialog.h"
 #include "features/trips/presentation/dialogs/trip_confirmation_dialogs.h"

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "core/network/http_api_client.h"
-#include "core/services/sync_service.h"
-#include "features/auth/data/repositories/users_repository.h"
-#include "features/auth/domain/services/session_service.h"
+#include "features/expenses/data/sync/sync_service.h"
+#include "features/auth/data/repositories/http_users_repository.h"
+#include "session/session_service.h"
 #include "features/expenses/data/repositories/expenses_repository.h"
 #include "features/expenses/domain/services/receipt_file_service.h"
 #include "features/trips/data/repositories/trips_repository.h"
-#include "features/trips/presentation/screens/trips_screen.h"
+#include "shell/trips_screen.h"
 #include "support/qt_printers.h"
 #include "support/server_process.h"
 #include "support/widget_driver.h"

@@ -3,7 +3,7 @@
 #include "core/widgets/snack_bar.h"
 #include "features/trips/presentation/dialogs/trip_confirmation_dialogs.h"
 #include "features/trips/presentation/dialogs/trip_form_dialog.h"
-#include "features/trips/presentation/widgets/my_trips_view.h"
+#include "features/trips/presentation/screens/my_trips_view.h"
 #include "features/trips/presentation/widgets/trip_card.h"
 #include "features/trips/presentation/widgets/trip_list_view.h"
 #include "support/accessibility.h"

@@ -1,7 +1,7 @@
 // The my trips view: search, filter and its texts, layout breakpoints, the
 // empty state, the offline list and the order of overlapping loads.
 #include "core/common/change_notifier.h"
-#include "features/trips/presentation/widgets/my_trips_view.h"
+#include "features/trips/presentation/screens/my_trips_view.h"
 #include "features/trips/presentation/widgets/trip_card.h"
 #include "features/trips/presentation/widgets/trip_list_view.h"
 #include "support/accessibility.h"

@@ -1,11 +1,11 @@
 // The main screen's notice of changes the server does not hold yet, and the
 // list it opens, against the real server: counted by expense, kept up to date
 // with the outbox, refused changes sent again or discarded from there.
-#include "core/services/sync_service.h"
+#include "features/expenses/data/sync/sync_service.h"
 #include "features/trips/domain/models/change_counts.h"
 #include "features/trips/presentation/dialogs/pending_changes_dialog.h"
 #include "features/trips/presentation/screens/trip_detail_screen.h"
-#include "features/trips/presentation/widgets/trips_title_bar.h"
+#include "shell/trips_title_bar.h"
 #include "support/accessibility.h"
 #include "support/dialog_screenshots.h"
 #include "support/sample_records.h"

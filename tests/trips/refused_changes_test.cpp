@@ -2,7 +2,7 @@
 // them: the tile's badge with the server's message, sending the change again
 // and discarding it.
 
-#include "core/services/sync_service.h"
+#include "features/expenses/data/sync/sync_service.h"
 #include "core/widgets/badge.h"
 #include "core/widgets/snack_bar.h"
 #include "trips/trip_detail_harness.h"

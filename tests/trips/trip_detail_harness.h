@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/trips/presentation/screens/trip_detail_screen.h"
-#include "features/trips/presentation/widgets/trip_expenses_card.h"
+#include "features/expenses/presentation/widgets/trip_expenses_card.h"
 #include "core/widgets/snack_bar.h"
 #include "support/fake_platform.h"
 #include "trips/main_screen_harness.h"

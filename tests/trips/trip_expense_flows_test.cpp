@@ -6,7 +6,7 @@
 #include "core/common/money.h"
 #include "expenses/cfdi_test_support.h"
 #include "core/network/http_api_client.h"
-#include "core/services/sync_service.h"
+#include "features/expenses/data/sync/sync_service.h"
 #include "core/widgets/snack_bar.h"
 #include "features/expenses/data/repositories/expenses_repository.h"
 #include "features/expenses/domain/services/cfdi_parser_service.h"

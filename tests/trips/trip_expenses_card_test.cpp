@@ -4,7 +4,7 @@
 #include "core/widgets/badge.h"
 #include "core/widgets/date_picker_dialog.h"
 #include "core/widgets/snack_bar.h"
-#include "features/trips/presentation/widgets/expense_filters.h"
+#include "features/expenses/presentation/widgets/expense_filters.h"
 #include "support/accessibility.h"
 #include "support/fake_platform.h"
 #include "trips/trip_detail_harness.h"

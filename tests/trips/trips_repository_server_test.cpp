@@ -1,7 +1,7 @@
 // The trips repository against the real server, seen through a recording proxy.
 
 #include "core/network/http_api_client.h"
-#include "core/services/sync_service.h"
+#include "features/expenses/data/sync/sync_service.h"
 #include "features/trips/data/repositories/trips_repository.h"
 #include "support/fake_platform.h"
 #include "support/loopback_proxy.h"

@@ -6,7 +6,7 @@
 #include "core/widgets/snack_bar.h"
 #include "features/auth/presentation/screens/login_screen.h"
 #include "features/auth/presentation/dialogs/logout_confirmation_dialog.h"
-#include "features/trips/presentation/widgets/navigation_drawer.h"
+#include "shell/navigation_drawer.h"
 #include "support/accessibility.h"
 #include "support/fake_platform.h"
 #include "trips/main_screen_harness.h"
@@ -132,6 +132,12 @@ TEST_F(MainScreenFrame, TitleBarNamesTheSectionAndItsFloatingButtons) {
     EXPECT_TRUE(findWidget(screen, "new_trip_button")->isVisible());
 
     openDrawer(screen);
+    // Screen readers hear the sections as menu items, the current one checked.
+    QAccessibleInterface* myTrips = QAccessible::queryAccessibleInterface(findWidget(screen, "nav_my_trips"));
+    ASSERT_NE(myTrips, nullptr);
+    EXPECT_EQ(myTrips->role(), QAccessible::MenuItem);
+    EXPECT_TRUE(myTrips->state().checked);
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(findWidget(screen, "nav_company_profile"))->state().checked);
     EXPECT_EQ(find<QLabel>(screen, "drawer_user_name")->text(), "Marta Ibarra");
     EXPECT_EQ(find<QLabel>(screen, "drawer_user_email")->text(), admin.email);
     click(screen, "nav_company_profile");

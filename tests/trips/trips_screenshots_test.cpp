@@ -1,6 +1,6 @@
 // Screenshots of the main screen and its dialogs in light and dark, under build/screens/.
 #include "features/trips/presentation/dialogs/trip_form_dialog.h"
-#include "features/trips/presentation/widgets/navigation_drawer.h"
+#include "shell/navigation_drawer.h"
 #include "support/dialog_screenshots.h"
 #include "support/fake_platform.h"
 #include "support/sample_records.h"

@@ -2,7 +2,7 @@
 // first and waits for what the server does not have; deleting counts them and
 // drops them with the trip.
 
-#include "core/services/sync_service.h"
+#include "features/expenses/data/sync/sync_service.h"
 #include "core/widgets/snack_bar.h"
 #include "features/trips/presentation/dialogs/trip_confirmation_dialogs.h"
 #include "features/trips/presentation/widgets/trip_list_view.h"

@@ -1,5 +1,6 @@
 #include "core/common/file_names.h"
 
+#include <QFile>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -27,6 +28,14 @@ QString formatByteSize(qint64 bytes) {
     if (bytes < 1024) return QStringLiteral("%1 B").arg(bytes);
     if (bytes < 1048576) return QStringLiteral("%1 KB").arg(QString::number(bytes / 1024.0, 'f', 1));
     return QStringLiteral("%1 MB").arg(QString::number(bytes / 1048576.0, 'f', 2));
+}
+
+QByteArray pathForCLibrary(const QString& path) {
+#ifdef Q_OS_WIN
+    return path.toUtf8();
+#else
+    return QFile::encodeName(path);
+#endif
 }
 
 }  // namespace kovalta

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace kovalta {
@@ -13,6 +14,11 @@ QString underscoreWhitespaceRuns(QString text);
 
 // The last segment of a path written with "/" or "\" separators.
 QString lastPathSegment(const QString& path);
+
+// A path as the C libraries we write files with (libzip, libxlsxwriter) take
+// it: UTF-8 on Windows, where they open it with the wide-character calls; the
+// file system's own bytes elsewhere.
+QByteArray pathForCLibrary(const QString& path);
 
 // "1023 B", "1.0 KB" (up to 1048575 bytes), "1.00 MB"; "0 B" for nothing.
 QString formatByteSize(qint64 bytes);

@@ -84,6 +84,8 @@ void AppTheme::applyToApplication(bool dark) {
     qApp->setStyleSheet(currentTheme().styleSheet());
 }
 
+QColor AppTheme::cardSurface() const { return _dark ? _scheme.surfaceContainer : QColor(Qt::white); }
+
 QColor AppTheme::cardBorder() const {
     QColor border = _scheme.outlineVariant;
     border.setAlphaF(_dark ? 0.30f : 0.50f);

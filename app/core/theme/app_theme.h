@@ -41,6 +41,8 @@ public:
     QColor titleBarForeground() const { return _scheme.onSurface; }
     // Outline-variant at 50 % (light) or 30 % (dark) opacity.
     QColor cardBorder() const;
+    // What every card and list row is painted on: white in the light theme.
+    QColor cardSurface() const;
 
     QPalette palette() const;
     QString styleSheet() const;

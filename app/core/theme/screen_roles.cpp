@@ -42,10 +42,23 @@ QPushButton[role="titleNotice"] { border-radius: 14px; padding: 4px 12px; min-he
 QPushButton[role="titleNotice"][tone="error"] { background: @errorTint; border-color: @errorBorder; color: @error; }
 QPushButton[role="titleNotice"]:hover { background: @hover; }
 QPushButton[role="titleNotice"]:focus { border: 2px solid @primary; }
-QPushButton[role="dateButton"] { text-align: left; padding: 8px 14px; border-radius: 10px; color: @onSurface; }
+QPushButton[role="dateButton"] { text-align: left; padding: 8px 14px; border-radius: 10px; color: @onSurface;
+  border: 1px solid @outline; }
+QPushButton[role="dateButton"]:hover { border-color: @onSurface; }
+QPushButton[role="dateButton"]:focus { border: 2px solid @primary; }
 QLabel[role="fieldLabel"] { font-weight: 600; }
 QLabel[role="fieldError"] { color: @error; }
 QLabel[role="dialogTitle"] { font-size: 16pt; font-weight: 600; }
+QLabel[role="dialogTitle"][narrow="true"] { font-size: 13pt; }
+QLabel[role="brandTitle"] { font-size: 26pt; font-weight: 700; color: @primary; }
+QLabel[role="brandBadge"] { background: @primaryContainer; border-radius: 40px; }
+QLabel[role="note"] { font-style: italic; color: @onSurfaceVariant; }
+QFrame[role="resultPanel"] { border-radius: 8px; }
+QFrame[role="resultPanel"] QLabel { background: transparent; }
+QFrame[role="resultPanel"][tone="success"] { background: @successTint; }
+QFrame[role="resultPanel"][tone="success"] QLabel { color: @success; }
+QFrame[role="resultPanel"][tone="error"] { background: @errorContainer; }
+QFrame[role="resultPanel"][tone="error"] QLabel { color: @onErrorContainer; }
 QLabel[role="strong"] { font-weight: 600; }
 QLabel[role="sectionHeader"] { font-size: 12pt; font-weight: 700; }
 QFrame[role="tintedBox"] { border-radius: 10px; border: 1px solid @outlineVariant; background: @surfaceVariant; }
@@ -54,6 +67,7 @@ QFrame[role="tintedBox"][tone="error"] { background: @errorTint; border-color: @
 QFrame[role="tintedBox"][tone="warning"] { background: @orangeTint; border-color: @orangeBorder; }
 QFrame[role="tintedBox"] QLabel { background: transparent; }
 QComboBox::drop-down { border: none; width: 28px; }
+QComboBox::down-arrow { image: url(:/theme/arrow_drop_down_@tone.svg); width: 22px; height: 22px; }
 QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }
 QScrollBar::handle:vertical { background: @scrollHandle; border-radius: 3px; min-height: 32px; }
 QScrollBar::handle:vertical:hover { background: @scrollHandleHover; }
@@ -79,17 +93,23 @@ QScrollArea[role="plain"] > QWidget > QWidget, QWidget[role="plain"] { backgroun
         {"@onSecondaryContainer", c.onSecondaryContainer.name()},
         {"@secondaryContainerHover", c.secondaryContainer.darker(106).name()},
         {"@secondaryContainer", c.secondaryContainer.name()},
+        {"@onSurfaceVariant", c.onSurfaceVariant.name()},
         {"@onSurface", c.onSurface.name()},
         {"@hover", alpha(c.onSurface, 0.08f)},
         {"@scrollHandleHover", alpha(c.onSurface, 0.45f)},
         {"@scrollHandle", alpha(c.onSurface, 0.28f)},
         {"@disabled", alpha(c.onSurface, 0.38f)},
+        {"@onErrorContainer", c.onErrorContainer.name()},
+        {"@errorContainer", c.errorContainer.name()},
+        {"@successTint", StatusColors::tint(StatusColors::of(theme).success, theme).name()},
+        {"@success", StatusColors::of(theme).success.name()},
         {"@errorTint", alpha(c.error, 0.08f)},
         {"@errorBorder", alpha(c.error, 0.3f)},
         {"@error", c.error.name()},
         {"@orangeTint", alpha(orange, 0.10f)},
         {"@orangeBorder", alpha(orange, 0.35f)},
         {"@orange", orange.name()},
+        {"@tone", theme.isDark() ? QStringLiteral("dark") : QStringLiteral("light")},
     };
     // Longer names first in the table, so no name is replaced inside another.
     for (const auto& [name, value] : colours) sheet.replace(QLatin1String(name), value);

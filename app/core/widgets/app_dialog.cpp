@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/theme/status_colors.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/plain_label.h"
 
@@ -38,7 +39,7 @@ AppDialog::AppDialog(const QString& title, const QString& iconName, const QColor
     auto* titleRow = new QHBoxLayout();
     titleRow->setSpacing(12);
     if (!iconName.isEmpty()) titleRow->addWidget(MaterialIcons::label(iconName, iconColor, 28, this));
-    _title = plainLabel(title, this);
+    _title = new EllipsisLabel(title, this);
     _title->setObjectName(QStringLiteral("dialog_title"));
     _title->setProperty("role", QStringLiteral("dialogTitle"));
     titleRow->addWidget(_title, 1);

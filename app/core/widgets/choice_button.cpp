@@ -9,7 +9,7 @@ namespace {
 
 class AccessibleChoice : public QAccessibleWidget {
 public:
-    explicit AccessibleChoice(ChoiceButton* button) : QAccessibleWidget(button, QAccessible::CheckBox) {}
+    explicit AccessibleChoice(ChoiceButton* button) : QAccessibleWidget(button, button->accessibleRole()) {}
 
     QString text(QAccessible::Text t) const override {
         QString text = QAccessibleWidget::text(t);
@@ -41,7 +41,8 @@ QAccessibleInterface* accessibleChoice(const QString& className, QObject* object
 
 }  // namespace
 
-ChoiceButton::ChoiceButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {
+ChoiceButton::ChoiceButton(const QString& text, QWidget* parent, QAccessible::Role role)
+    : QPushButton(text, parent), _role(role) {
     static const bool installed = (QAccessible::installFactory(accessibleChoice), true);
     Q_UNUSED(installed);
     setCheckable(true);

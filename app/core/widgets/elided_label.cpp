@@ -62,4 +62,20 @@ void ElidedLabel::paintEvent(QPaintEvent*) {
     }
 }
 
+EllipsisLabel::EllipsisLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+    setTextFormat(Qt::PlainText);
+}
+
+QSize EllipsisLabel::minimumSizeHint() const {
+    const QSize whole = QLabel::minimumSizeHint();
+    return {qMin(whole.width(), fontMetrics().horizontalAdvance(QStringLiteral("Mmm…"))), whole.height()};
+}
+
+void EllipsisLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setPen(palette().color(foregroundRole()));
+    const QRect area = contentsRect();
+    painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+}
+
 }  // namespace kovalta

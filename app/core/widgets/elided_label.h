@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLabel>
 #include <QWidget>
 
 class QFont;
@@ -31,6 +32,19 @@ private:
     QStringList lines(int width) const;
     QString _text;
     int _maxLines;
+};
+
+// A one-line label that keeps its whole text (for screen readers and for
+// whoever reads text()) and, when narrower than it, draws it with an ellipsis
+// instead of cutting it mid-word. Plain text only.
+class EllipsisLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit EllipsisLabel(const QString& text = {}, QWidget* parent = nullptr);
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 }  // namespace kovalta

@@ -1,6 +1,7 @@
 #include "core/widgets/search_field.h"
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/form_fields.h"
 #include "core/widgets/material_icons.h"
 
 #include <QAction>
@@ -17,6 +18,7 @@ SearchField::SearchField(const QString& objectName, const QString& hint, const Q
     QAction* glyph = addAction(MaterialIcons::icon(QStringLiteral("search"), glyphColor), QLineEdit::LeadingPosition);
     glyph->setText(QStringLiteral("Buscar"));
     connect(glyph, &QAction::triggered, this, qOverload<>(&QWidget::setFocus));
+    markDecorative(this, glyph);
 
     _clear = addAction(MaterialIcons::icon(QStringLiteral("close"), glyphColor, 18), QLineEdit::TrailingPosition);
     _clear->setObjectName(objectName + QStringLiteral("_clear"));

@@ -1,6 +1,7 @@
 #include "core/widgets/server_config_dialog.h"
 
 #include "core/theme/app_theme.h"
+#include "core/theme/status_colors.h"
 #include "core/widgets/dialogs.h"
 #include "core/widgets/form_fields.h"
 #include "core/widgets/material_icons.h"
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -47,7 +49,8 @@ ServerConfigDialog::ServerConfigDialog(QWidget* parent)
     auto* titleRow = new QHBoxLayout;
     titleRow->addWidget(MaterialIcons::label(QStringLiteral("dns"), c.primary, _narrow ? 22 : 28));
     auto* title = plainLabel(QStringLiteral("Configuración de Servidor API"), this);
-    title->setStyleSheet(QStringLiteral("font-size: %1pt; font-weight: 600;").arg(_narrow ? 13 : 16));
+    title->setProperty("role", QStringLiteral("dialogTitle"));
+    title->setProperty("narrow", _narrow);
     titleRow->addWidget(title, 1);
     auto* close = new QToolButton(this);
     close->setObjectName(QStringLiteral("server_config_close_button"));
@@ -94,8 +97,7 @@ ServerConfigDialog::ServerConfigDialog(QWidget* parent)
     connect(_testButton, &QPushButton::clicked, this, [this] { QCoro::connect(_test(), this, [] {}); });
     testRow->addWidget(_testButton);
     auto* note = plainLabel(QStringLiteral("Docker / PostgreSQL"), this);
-    note->setStyleSheet(QStringLiteral("font-style: italic;"));
-    note->setProperty("role", QStringLiteral("muted"));
+    note->setProperty("role", QStringLiteral("note"));
     testRow->addWidget(note);
     testRow->addStretch();
     root->addLayout(testRow);
@@ -202,11 +204,11 @@ QCoro::Task<> ServerConfigDialog::_save() {
 void ServerConfigDialog::_showResult(bool success, const QString& message) {
     const auto theme = currentTheme();
     const auto& c = theme.scheme();
-    const QColor bg = success ? QColor(0xE6, 0xF4, 0xEA) : c.errorContainer;
-    const QColor fg = success ? QColor(0x1E, 0x6B, 0x34) : c.onErrorContainer;
-    _resultPanel->setStyleSheet(QStringLiteral("QFrame#server_test_result_panel { background: %1; border-radius: 8px; }"
-                                               "QLabel { color: %2; background: transparent; }")
-                                    .arg(bg.name(), fg.name()));
+    const QColor fg = success ? StatusColors::of(theme).success : c.onErrorContainer;
+    _resultPanel->setProperty("role", QStringLiteral("resultPanel"));
+    _resultPanel->setProperty("tone", success ? QStringLiteral("success") : QStringLiteral("error"));
+    _resultPanel->style()->unpolish(_resultPanel);
+    _resultPanel->style()->polish(_resultPanel);
     _resultIcon->setPixmap(MaterialIcons::pixmap(success ? QStringLiteral("check_circle") : QStringLiteral("error"), fg, 20,
                                                  devicePixelRatioF()));
     _resultPanel->setProperty("success", success);

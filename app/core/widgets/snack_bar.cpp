@@ -1,6 +1,7 @@
 #include "core/widgets/snack_bar.h"
 
 #include "core/theme/app_theme.h"
+#include "core/theme/status_colors.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/plain_label.h"
 
@@ -54,8 +55,17 @@ void SnackBar::show(QWidget* anyWidgetInWindow, const QString& text, SnackBarOpt
 
 void SnackBar::showMessage(const QString& text, SnackBarOptions options) {
     const auto& theme = AppTheme::current();
-    const QColor bg = options.background.value_or(theme.scheme().inverseSurface);
-    const QColor fg = options.foreground.value_or(theme.scheme().onInverseSurface);
+    const auto& c = theme.scheme();
+    const StatusColors status = StatusColors::of(theme);
+    QColor bg = c.inverseSurface;
+    QColor fg = c.onInverseSurface;
+    if (options.tone == SnackTone::success) {
+        bg = status.success;
+        fg = status.onSuccess;
+    } else if (options.tone == SnackTone::error) {
+        bg = c.error;
+        fg = c.onError;
+    }
     setStyleSheet(QStringLiteral("QFrame#snack_bar { background: %1; border-radius: 8px; }"
                                  "QLabel { color: %2; background: transparent; }"
                                  "QPushButton { color: %3; background: transparent; border: none; font-weight: 600; }")

@@ -16,11 +16,17 @@ struct SnackBarAction {
     std::function<void()> onPressed;
 };
 
+// What a message tells; its colours are the theme's for it, in light and dark.
+enum class SnackTone {
+    neutral,  // the inverse surface
+    success,
+    error,
+};
+
 struct SnackBarOptions {
     int durationMs = 4000;
     std::optional<SnackBarAction> action = std::nullopt;
-    std::optional<QColor> background = std::nullopt;  // default: the theme's inverse surface
-    std::optional<QColor> foreground = std::nullopt;
+    SnackTone tone = SnackTone::neutral;
     std::optional<QString> icon = std::nullopt;  // Material Icons ligature shown before the text
 };
 

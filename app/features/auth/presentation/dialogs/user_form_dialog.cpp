@@ -8,7 +8,7 @@
 #include "core/widgets/field_button.h"
 #include "core/widgets/form_fields.h"
 #include "core/widgets/plain_label.h"
-#include "features/auth/presentation/widgets/form_section_title.h"
+#include "core/widgets/form_section_title.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/widgets/form_dialog.h"
-#include "features/auth/domain/models/user.h"
-#include "features/superadmin/domain/models/company.h"
+#include "records/user.h"
+#include "records/company.h"
 
 #include <QList>
 #include <QCoroTask>

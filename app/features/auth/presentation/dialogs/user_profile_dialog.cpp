@@ -8,10 +8,10 @@
 #include "core/widgets/material_icons.h"
 #include "core/widgets/plain_label.h"
 #include "core/widgets/snack_bar.h"
-#include "features/auth/data/repositories/users_repository.h"
-#include "features/auth/domain/services/session_service.h"
+#include "records/users_repository.h"
+#include "session/session_service.h"
 #include "features/auth/presentation/dialogs/user_form_dialog.h"
-#include "features/auth/presentation/widgets/form_section_title.h"
+#include "core/widgets/form_section_title.h"
 #include "features/auth/presentation/widgets/role_colors.h"
 // The main screen's sign-out question, asked the same way from here.
 #include "features/auth/presentation/dialogs/logout_confirmation_dialog.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/widgets/app_dialog.h"
-#include "features/auth/domain/models/user.h"
+#include "records/user.h"
 
 #include <QCoroTask>
 

@@ -9,7 +9,7 @@
 #include "core/widgets/material_icons.h"
 #include "core/widgets/plain_label.h"
 #include "core/widgets/server_config_dialog.h"
-#include "features/auth/domain/services/session_service.h"
+#include "session/session_service.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -48,7 +48,7 @@ LoginScreen::LoginScreen(SessionService* sessionService, std::function<void()> o
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroll->setProperty("role", QStringLiteral("plain"));
     auto* body = new QWidget(scroll);
     auto* center = new QHBoxLayout(body);
     auto* column = new QWidget(body);
@@ -62,10 +62,10 @@ LoginScreen::LoginScreen(SessionService* sessionService, std::function<void()> o
     badge->setAlignment(Qt::AlignCenter);
     badge->setPixmap(MaterialIcons::pixmap(QStringLiteral("account_balance_wallet"), c.onPrimaryContainer, 40,
                                            devicePixelRatioF()));
-    badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 40px;").arg(c.primaryContainer.name()));
+    badge->setProperty("role", QStringLiteral("brandBadge"));
     col->addWidget(badge, 0, Qt::AlignHCenter);
     auto* title = plainLabel(QStringLiteral("Kovalta"), column);
-    title->setStyleSheet(QStringLiteral("font-size: 26pt; font-weight: 700; color: %1;").arg(c.primary.name()));
+    title->setProperty("role", QStringLiteral("brandTitle"));
     col->addWidget(title, 0, Qt::AlignHCenter);
     auto* subtitle = plainLabel(QStringLiteral("Gestor de Viáticos y Facturación"), column);
     subtitle->setProperty("role", QStringLiteral("muted"));
@@ -125,7 +125,7 @@ QWidget* LoginScreen::_buildCard() {
     layout->setSpacing(10);
 
     auto* heading = plainLabel(QStringLiteral("Acceso Corporativo"), card);
-    heading->setStyleSheet(QStringLiteral("font-size: 16pt; font-weight: 600;"));
+    heading->setProperty("role", QStringLiteral("dialogTitle"));
     layout->addWidget(heading);
     auto* line = plainLabel(QStringLiteral("Ingresa tu usuario corporativo o correo para continuar"), card);
     line->setProperty("role", QStringLiteral("muted"));
@@ -147,7 +147,8 @@ QWidget* LoginScreen::_buildCard() {
     auto* closeBanner = new QToolButton(_errorBanner);
     closeBanner->setObjectName(QStringLiteral("login_error_close_button"));
     closeBanner->setIcon(MaterialIcons::icon(QStringLiteral("close"), c.onErrorContainer, 18));
-    closeBanner->setToolTip(QStringLiteral("Cerrar"));
+    closeBanner->setToolTip(QStringLiteral("Cerrar mensaje"));
+    closeBanner->setAccessibleName(closeBanner->toolTip());
     connect(closeBanner, &QToolButton::clicked, this, [this] { _setError({}); });
     bannerRow->addWidget(closeBanner, 0, Qt::AlignTop);
     _errorBanner->hide();

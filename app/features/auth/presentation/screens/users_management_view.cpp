@@ -6,6 +6,7 @@
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/error_banner.h"
+#include "core/widgets/floating_button_room.h"
 #include "core/widgets/lazy_list_view.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/plain_label.h"
@@ -15,8 +16,8 @@
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/state_pages.h"
 #include "core/widgets/text_style.h"
-#include "features/auth/data/repositories/users_repository.h"
-#include "features/auth/domain/services/session_service.h"
+#include "records/users_repository.h"
+#include "session/session_service.h"
 #include "features/auth/presentation/dialogs/user_form_dialog.h"
 
 #include <QAction>
@@ -34,6 +35,14 @@ namespace {
 enum Page { Loading, Message, Failed, List };
 const QString kDefaultAdminId = QStringLiteral("admin-default");
 }  // namespace
+
+std::function<QWidget*(const Company&, const QList<Company>&, QWidget*)> UsersManagementView::forCompanies(
+    UsersRepository* usersRepository, SessionService* sessionService) {
+    return [usersRepository, sessionService](const Company& company, const QList<Company>& companies, QWidget* parent) {
+        return new UsersManagementView(usersRepository, sessionService, company.id(), company.nombre(), companies,
+                                       nullptr, parent);
+    };
+}
 
 UsersManagementView::UsersManagementView(UsersRepository* usersRepository, SessionService* sessionService,
                                          std::optional<QString> companyId, std::optional<QString> companyName,
@@ -73,7 +82,7 @@ UsersManagementView::UsersManagementView(UsersRepository* usersRepository, Sessi
     rows.key = [this](int i) { return _filtered[i].id(); };
     _list = new LazyListView(UserRowCard::kHeight, 10, std::move(rows), _body);
     _list->setObjectName(QStringLiteral("users_list"));
-    _list->setBottomPadding(96);  // room for the main screen's floating button
+    _list->setBottomPadding(kFloatingButtonRoom);
     _body->addWidget(_list);
     root->addWidget(_body, 1);
 

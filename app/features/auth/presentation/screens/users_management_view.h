@@ -1,14 +1,15 @@
 #pragma once
 
 #include "core/common/latest_load.h"
-#include "features/auth/domain/models/user.h"
+#include "records/user.h"
 #include "features/auth/presentation/widgets/user_row_card.h"
-#include "features/superadmin/domain/models/company.h"
+#include "records/company.h"
 
 #include <QList>
 #include <QWidget>
 #include <QCoroTask>
 
+#include <functional>
 #include <optional>
 
 class QGridLayout;
@@ -39,6 +40,9 @@ public:
                         std::optional<QString> companyId = std::nullopt, std::optional<QString> companyName = std::nullopt,
                         QList<Company> availableCompanies = {}, SectionHandle* sectionHandle = nullptr,
                         QWidget* parent = nullptr);
+    // One company's users, for the system administrator's console.
+    static std::function<QWidget*(const Company&, const QList<Company>&, QWidget*)> forCompanies(
+        UsersRepository* usersRepository, SessionService* sessionService);
 
     QCoro::Task<> loadUsers();
     QCoro::Task<> createUser();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/theme/app_theme.h"
-#include "features/auth/domain/models/user_role.h"
+#include "records/user_role.h"
 
 #include <QColor>
 

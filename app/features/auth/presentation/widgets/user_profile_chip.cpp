@@ -1,7 +1,7 @@
 #include "features/auth/presentation/widgets/user_profile_chip.h"
 
 #include "core/theme/app_theme.h"
-#include "features/auth/domain/services/session_service.h"
+#include "session/session_service.h"
 #include "features/auth/presentation/dialogs/user_profile_dialog.h"
 #include "features/auth/presentation/widgets/role_colors.h"
 

@@ -94,8 +94,8 @@ void UserRowCard::resizeEvent(QResizeEvent* event) {
 void UserRowCard::_placeButtons() {
     int x = width() - kPadding - kButton;
     const int y = (height() - kButton) / 2;
+    // A row without the delete button keeps its place empty, so every row's icons line up.
     for (QToolButton* b : {_delete, _toggle, _edit}) {
-        if (b->isHidden() && b == _delete) continue;
         b->move(x, y);
         x -= kButton + 4;
     }
@@ -109,7 +109,7 @@ void UserRowCard::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
 
     p.setPen(QPen(hasFocus() ? c.primary : theme.cardBorder(), hasFocus() ? 2 : 1));
-    p.setBrush(theme.isDark() ? c.surfaceContainer : QColor(Qt::white));
+    p.setBrush(theme.cardSurface());
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), AppTheme::kCardRadius, AppTheme::kCardRadius);
 
     const QColor roleColor = roleListColor(_user->rol(), theme);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/auth/domain/models/user.h"
+#include "records/user.h"
 
 #include <QAbstractButton>
 

@@ -5,15 +5,6 @@
 
 namespace kovalta {
 
-QJsonObject HttpCompanyRepository::companyBody(const QString& nombre, const QString& rfc,
-                                               const std::optional<QString>& telefono,
-                                               const std::optional<QString>& emailContacto) {
-    return QJsonObject{{QStringLiteral("nombre"), nombre},
-                       {QStringLiteral("rfc"), rfc},
-                       {QStringLiteral("telefono"), telefono.value_or(QString())},
-                       {QStringLiteral("email_contacto"), emailContacto.value_or(QString())}};
-}
-
 QCoro::Task<Company> HttpCompanyRepository::getMyCompany() {
     const QJsonValue answer = co_await _api->get(QStringLiteral("/api/v1/companies/me"));
     if (!answer.isObject()) throw StateError(QStringLiteral("Respuesta inesperada al consultar los datos de empresa"));

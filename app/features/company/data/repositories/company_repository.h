@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/superadmin/domain/models/company.h"
+#include "records/company.h"
 
 #include <QCoroTask>
 
@@ -28,9 +28,6 @@ public:
     QCoro::Task<Company> updateMyCompany(QString nombre, QString rfc, std::optional<QString> telefono,
                                          std::optional<QString> emailContacto) override;
 
-    // Name, RFC, phone and contact e-mail; an absent phone or e-mail is sent as empty text.
-    static QJsonObject companyBody(const QString& nombre, const QString& rfc, const std::optional<QString>& telefono,
-                                   const std::optional<QString>& emailContacto);
 
 private:
     HttpApiClient* _api;

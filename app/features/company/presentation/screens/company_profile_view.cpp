@@ -9,7 +9,7 @@
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/state_pages.h"
 #include "features/company/data/repositories/company_repository.h"
-#include "features/superadmin/domain/rules/company_rules.h"
+#include "records/company_rules.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/superadmin/domain/models/company.h"
+#include "records/company.h"
 
 #include <QWidget>
 #include <QCoroTask>

@@ -6,8 +6,8 @@
 #include "core/network/http_api_client.h"
 #include "core/network/http_api_exception.h"
 #include "core/network/request_outcome.h"
-#include "core/services/expense_uploader.h"
-#include "core/services/sync_service.h"
+#include "features/expenses/data/sync/expense_uploader.h"
+#include "features/expenses/data/sync/sync_service.h"
 
 #include <QJsonArray>
 #include <QSet>

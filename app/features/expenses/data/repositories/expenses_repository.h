@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/services/local_receipts.h"
-#include "core/services/sync_queue_item.h"
+#include "features/expenses/data/sync/local_receipts.h"
+#include "features/expenses/data/sync/sync_queue_item.h"
 #include "features/expenses/domain/models/change_result.h"
-#include "features/expenses/domain/models/expense.h"
+#include "records/expense.h"
 #include "features/expenses/domain/models/refused_change.h"
 
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/expenses/domain/models/expense.h"
-#include "features/trips/domain/models/trip.h"
+#include "records/expense.h"
+#include "records/trip.h"
 
 #include <QList>
 #include <QString>

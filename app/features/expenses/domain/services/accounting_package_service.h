@@ -1,11 +1,11 @@
 #pragma once
 
-#include "features/auth/domain/models/user.h"
-#include "features/expenses/domain/models/expense.h"
+#include "records/user.h"
+#include "records/expense.h"
 #include "features/expenses/domain/models/trip_budget_summary.h"
 #include "features/expenses/domain/services/excel_export_service.h"
 #include "features/expenses/domain/services/package_export_control.h"
-#include "features/trips/domain/models/trip.h"
+#include "records/trip.h"
 
 #include <QHash>
 #include <QList>

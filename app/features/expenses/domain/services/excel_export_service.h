@@ -1,9 +1,9 @@
 #pragma once
 
-#include "features/auth/domain/models/user.h"
-#include "features/expenses/domain/models/expense.h"
+#include "records/user.h"
+#include "records/expense.h"
 #include "features/expenses/domain/services/report_traveller.h"
-#include "features/trips/domain/models/trip.h"
+#include "records/trip.h"
 
 #include <QByteArray>
 #include <QList>

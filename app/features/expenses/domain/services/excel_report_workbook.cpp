@@ -318,7 +318,7 @@ void writeReconciliationSheet(lxw_workbook* book, const Styles& st, const ExcelR
 }  // namespace
 
 bool writeExcelReport(const QString& path, const ExcelReportInput& input) {
-    const QByteArray file = path.toLocal8Bit();
+    const QByteArray file = pathForCLibrary(path);
     lxw_workbook* book = workbook_new(file.constData());
     if (!book) return false;
     const Styles styles(book);

@@ -5,7 +5,6 @@
 #include "core/common/errors.h"
 #include "core/common/file_names.h"
 #include "core/services/server_config_service.h"
-#include "core/theme/app_theme.h"
 #include "core/widgets/snack_bar.h"
 
 #include <QDir>
@@ -23,8 +22,6 @@ namespace kovalta {
 namespace {
 
 const QString kNotFound = QStringLiteral("El archivo no fue encontrado en la ruta indicada.");
-// Material green 700, the colour of confirmations.
-const QColor kSuccessColor(0x2E, 0x7D, 0x32);
 
 bool isWebAddress(const QString& text) {
     return text.startsWith(u"http://") || text.startsWith(u"https://");
@@ -43,10 +40,6 @@ QString localExtension(const QString& path) {
 
 QString formatMismatch(const QString& expected, const QString& found) {
     return QStringLiteral("Formato inválido: se esperaba \"%1\" pero se encontró \"%2\".").arg(expected, found);
-}
-
-QColor errorColor() {
-    return AppTheme::current().scheme().error;
 }
 
 QByteArray readLocalFile(const QString& path) {
@@ -250,13 +243,13 @@ QCoro::Task<std::optional<QString>> ReceiptFileService::downloadPhoto(QWidget* s
             throw FileSystemError(QStringLiteral("No se pudo escribir el archivo: %1").arg(file.errorString()), *target);
         if (guard)
             SnackBar::show(guard, QStringLiteral("Fotografía guardada:\n%1").arg(QFileInfo(*target).fileName()),
-                           {.background = kSuccessColor, .foreground = Qt::white, .icon = QStringLiteral("check_circle")});
+                           {.tone = SnackTone::success, .icon = QStringLiteral("check_circle")});
         co_return target;
     } catch (const std::exception& e) {
         debugLog(QStringLiteral("Error al descargar fotografía: %1").arg(errorText(e)));
         if (guard)
             SnackBar::show(guard, QStringLiteral("Error al guardar fotografía: %1").arg(errorText(e)),
-                           {.background = errorColor(), .foreground = Qt::white});
+                           {.tone = SnackTone::error});
     }
     co_return std::nullopt;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/platform/platform.h"
-#include "features/expenses/domain/models/expense.h"
+#include "records/expense.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,8 +1,8 @@
 #include "features/expenses/domain/services/receipt_opener.h"
 
-#include "features/auth/domain/models/user.h"
+#include "records/user.h"
 #include "features/expenses/domain/services/receipt_trust.h"
-#include "features/trips/domain/models/trip.h"
+#include "records/trip.h"
 
 #include <QFileInfo>
 

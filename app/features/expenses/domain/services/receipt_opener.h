@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/services/local_receipts.h"
+#include "features/expenses/data/sync/local_receipts.h"
 #include "features/expenses/domain/services/receipt_file_service.h"
 
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "core/common/debug_log.h"
 #include "core/common/errors.h"
-#include "features/auth/data/repositories/users_repository.h"
+#include "records/users_repository.h"
 
 namespace kovalta {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/auth/domain/models/user.h"
-#include "features/trips/domain/models/trip.h"
+#include "records/user.h"
+#include "records/trip.h"
 
 #include <QString>
 #include <QCoroTask>

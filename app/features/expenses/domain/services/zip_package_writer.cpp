@@ -1,6 +1,7 @@
 #include "features/expenses/domain/services/zip_package_writer.h"
 
 #include "core/common/errors.h"
+#include "core/common/file_names.h"
 
 #include <QFile>
 
@@ -16,15 +17,6 @@
 namespace kovalta {
 
 namespace {
-
-// libzip takes UTF-8 paths on Windows and the file system's bytes elsewhere.
-QByteArray pathBytes(const QString& path) {
-#ifdef Q_OS_WIN
-    return path.toUtf8();
-#else
-    return QFile::encodeName(path);
-#endif
-}
 
 QString libzipError(zip_error_t* error) { return QString::fromLocal8Bit(zip_error_strerror(error)); }
 
@@ -45,7 +37,7 @@ ZipPackageWriter::ZipPackageWriter(const QString& destination) : _destination(de
     int code = 0;
     // Nothing is written until commit, which goes through a temporary file
     // beside the destination and renames it over the destination.
-    _archive = zip_open(pathBytes(destination).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    _archive = zip_open(pathForCLibrary(destination).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!_archive) {
         zip_error_t error;
         zip_error_init_with_code(&error, code);
@@ -70,7 +62,7 @@ void ZipPackageWriter::addSource(const QString& entryName, zip_source_t* source,
 }
 
 void ZipPackageWriter::addFile(const QString& entryName, const QString& filePath) {
-    addSource(entryName, zip_source_file(_archive, pathBytes(filePath).constData(), 0, -1), filePath);
+    addSource(entryName, zip_source_file(_archive, pathForCLibrary(filePath).constData(), 0, -1), filePath);
 }
 
 void ZipPackageWriter::addBytes(const QString& entryName, QByteArray content) {

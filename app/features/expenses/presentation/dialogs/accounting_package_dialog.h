@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/platform/platform.h"
-#include "features/auth/domain/models/user.h"
-#include "features/expenses/domain/models/expense.h"
+#include "records/user.h"
+#include "records/expense.h"
 #include "features/expenses/domain/services/accounting_package_service.h"
-#include "features/trips/domain/models/trip.h"
+#include "records/trip.h"
 
 #include <QDialog>
 #include <QPointer>

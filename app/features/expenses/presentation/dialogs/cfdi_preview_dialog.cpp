@@ -330,12 +330,8 @@ void CfdiPreviewDialog::_updateSubmit() { _submitButton->setEnabled(!_existingEx
 void CfdiPreviewDialog::_submit() {
     if (!_entry.validate(QStringLiteral("Ingresa un importe mayor a cero."))) return;
     if (_existingExpense && !_duplicateConfirmed) {
-        SnackBarOptions options;
-        options.durationMs = 4000;
-        options.background = AppTheme::current().scheme().error;
-        options.foreground = AppTheme::current().scheme().onError;
         SnackBar::show(this, QStringLiteral("Debes confirmar que deseas registrar un comprobante con UUID duplicado."),
-                       options);
+                       {.tone = SnackTone::error});
         return;
     }
     const QDateTime now = platform::now();

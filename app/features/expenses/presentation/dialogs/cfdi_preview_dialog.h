@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/widgets/app_dialog.h"
-#include "features/expenses/domain/models/expense.h"
+#include "records/expense.h"
 #include "features/expenses/domain/services/cfdi_invoice_data.h"
 #include "features/expenses/presentation/widgets/expense_entry.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/platform/platform.h"
 #include "core/widgets/app_dialog.h"
-#include "features/expenses/domain/models/expense.h"
+#include "records/expense.h"
 #include "features/expenses/presentation/widgets/expense_entry.h"
 #include "features/expenses/presentation/widgets/expense_list_tile.h"
 #include "features/expenses/presentation/widgets/receipt_kind.h"

@@ -284,7 +284,7 @@ void ExpenseListTile::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-    p.fillPath(path, theme.isDark() ? theme.scheme().surfaceContainerHigh : QColor(Qt::white));
+    p.fillPath(path, theme.cardSurface());
     p.setPen(QPen(hasFocus() ? theme.scheme().primary : theme.cardBorder(), hasFocus() ? 2 : 1));
     p.drawPath(path);
 }

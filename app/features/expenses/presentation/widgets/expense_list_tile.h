@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/platform/platform.h"
-#include "features/expenses/domain/models/expense.h"
+#include "records/expense.h"
 #include "features/expenses/domain/models/refused_change.h"
 #include "features/expenses/domain/services/receipt_file_service.h"
 

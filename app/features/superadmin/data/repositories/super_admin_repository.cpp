@@ -3,7 +3,6 @@
 #include "core/common/errors.h"
 #include "core/common/url_path.h"
 #include "core/network/http_api_client.h"
-#include "features/company/data/repositories/company_repository.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -40,7 +39,7 @@ QCoro::Task<Company> HttpSuperAdminRepository::createCompany(NewCompany c) {
 QCoro::Task<> HttpSuperAdminRepository::updateCompany(QString id, QString nombre, QString rfc,
                                                       std::optional<QString> telefono,
                                                       std::optional<QString> emailContacto) {
-    const QJsonObject body = HttpCompanyRepository::companyBody(nombre, rfc, telefono, emailContacto);
+    const QJsonObject body = companyBody(nombre, rfc, telefono, emailContacto);
     co_await _api->put(kCompaniesPath + u'/' + urlPathSegment(id), body);
 }
 

@@ -6,7 +6,7 @@
 #include "core/widgets/dialogs.h"
 #include "core/widgets/form_fields.h"
 #include "features/superadmin/data/repositories/super_admin_repository.h"
-#include "features/superadmin/domain/rules/company_rules.h"
+#include "records/company_rules.h"
 
 #include <QLabel>
 #include <QLineEdit>

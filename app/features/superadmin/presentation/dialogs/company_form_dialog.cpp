@@ -5,9 +5,9 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/dialogs.h"
 #include "core/widgets/form_fields.h"
-#include "features/auth/presentation/widgets/form_section_title.h"
+#include "core/widgets/form_section_title.h"
 #include "features/superadmin/data/repositories/super_admin_repository.h"
-#include "features/superadmin/domain/rules/company_rules.h"
+#include "records/company_rules.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

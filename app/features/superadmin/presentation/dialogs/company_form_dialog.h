@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/widgets/form_dialog.h"
-#include "features/superadmin/domain/models/company.h"
+#include "records/company.h"
 
 #include <QCoroTask>
 

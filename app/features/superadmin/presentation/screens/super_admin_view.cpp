@@ -5,6 +5,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/dialogs.h"
+#include "core/widgets/floating_button_room.h"
 #include "core/widgets/lazy_list_view.h"
 #include "core/widgets/choice_button.h"
 #include "core/widgets/material_icons.h"
@@ -14,9 +15,8 @@
 #include "core/widgets/section_handle.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/state_pages.h"
-#include "features/auth/presentation/screens/users_management_view.h"
 #include "features/superadmin/data/repositories/super_admin_repository.h"
-#include "features/superadmin/domain/rules/company_rules.h"
+#include "records/company_rules.h"
 #include "features/superadmin/presentation/dialogs/company_edit_dialog.h"
 #include "features/superadmin/presentation/dialogs/company_form_dialog.h"
 #include "features/superadmin/presentation/widgets/metric_card.h"
@@ -42,11 +42,11 @@ const QString kActive = QStringLiteral("activo");
 const QString kSuspended = QStringLiteral("suspendido");
 }  // namespace
 
-SuperAdminView::SuperAdminView(SuperAdminRepository* superAdminRepository, UsersRepository* usersRepository,
-                               SessionService* sessionService, std::function<void()> openWebPanel,
+SuperAdminView::SuperAdminView(SuperAdminRepository* superAdminRepository, CompanyUsersViewFactory companyUsersView,
+                               std::function<void()> openWebPanel,
                                SectionHandle* sectionHandle, QWidget* parent)
-    : QWidget(parent), _repository(superAdminRepository), _usersRepository(usersRepository),
-      _sessionService(sessionService), _openWebPanel(std::move(openWebPanel)) {
+    : QWidget(parent), _repository(superAdminRepository),
+      _companyUsersView(std::move(companyUsersView)), _openWebPanel(std::move(openWebPanel)) {
     setObjectName(QStringLiteral("super_admin_view"));
     _cardActions.toggleStatus = [this](const Company& c) { toggleStatus(c); };
     _cardActions.edit = [this](const Company& c) { editCompany(c); };
@@ -87,7 +87,7 @@ SuperAdminView::SuperAdminView(SuperAdminRepository* superAdminRepository, Users
     rows.key = [this](int i) { return _filtered[i].id(); };
     _list = new LazyListView(CompanyCard::kHeight, 12, std::move(rows), _listPages);
     _list->setObjectName(QStringLiteral("companies_list"));
-    _list->setBottomPadding(96);
+    _list->setBottomPadding(kFloatingButtonRoom);
     _listPages->addWidget(_list);
     column->addWidget(_listPages, 1);
     _pages->addWidget(directory);
@@ -280,10 +280,8 @@ QCoro::Task<> SuperAdminView::openCreateCompanyDialog() {
     QPointer self(this);
     const std::optional<Company> created = co_await CompanyFormDialog::show(this, _repository);
     if (!self || !created) co_return;
-    SnackBarOptions teal;
-    teal.background = StatusColors::of(AppTheme::lightTheme()).teal;
-    teal.foreground = QColor(Qt::white);
-    SnackBar::show(this, QStringLiteral("Empresa \"%1\" dada de alta exitosamente.").arg(created->nombre()), teal);
+    SnackBar::show(this, QStringLiteral("Empresa \"%1\" dada de alta exitosamente.").arg(created->nombre()),
+                   {.tone = SnackTone::success});
     co_await loadCompanies();
 }
 
@@ -304,8 +302,7 @@ QCoro::Task<> SuperAdminView::manageCompanyUsers(Company company) {
     dialog->resize(1100, 720);
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(0, 0, 0, 12);
-    layout->addWidget(new UsersManagementView(_usersRepository, _sessionService, company.id(), company.nombre(),
-                                              _companies, nullptr, dialog));
+    layout->addWidget(_companyUsersView(company, _companies, dialog));
     auto* close = new QPushButton(QStringLiteral("Cerrar"), dialog);
     close->setObjectName(QStringLiteral("close_company_users_button"));
     close->setProperty("variant", QStringLiteral("text"));

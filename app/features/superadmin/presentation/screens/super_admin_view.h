@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/common/latest_load.h"
-#include "features/superadmin/domain/models/company.h"
+#include "records/company.h"
 #include "features/superadmin/presentation/widgets/company_card.h"
 
 #include <QList>
@@ -23,9 +23,12 @@ class SearchField;
 class LazyListView;
 class MetricCard;
 class SectionHandle;
-class SessionService;
 class SuperAdminRepository;
-class UsersRepository;
+
+// Makes the view of one company's users; `companies` lists those a user may
+// be moved to. The users feature provides it, so this one never reaches into it.
+using CompanyUsersViewFactory =
+    std::function<QWidget*(const Company& company, const QList<Company>& companies, QWidget* parent)>;
 
 // The system administrator's directory of companies: totals, search, status
 // filter, registration, edits, suspension and each company's users.
@@ -34,8 +37,8 @@ class SuperAdminView : public QWidget {
 public:
     static constexpr int kWideMetrics = 700;
 
-    SuperAdminView(SuperAdminRepository* superAdminRepository, UsersRepository* usersRepository,
-                   SessionService* sessionService, std::function<void()> openWebPanel,
+    SuperAdminView(SuperAdminRepository* superAdminRepository, CompanyUsersViewFactory companyUsersView,
+                   std::function<void()> openWebPanel,
                    SectionHandle* sectionHandle = nullptr, QWidget* parent = nullptr);
 
     QCoro::Task<> loadCompanies();
@@ -62,8 +65,7 @@ private:
     void _refresh();
 
     SuperAdminRepository* _repository;
-    UsersRepository* _usersRepository;
-    SessionService* _sessionService;
+    CompanyUsersViewFactory _companyUsersView;
     std::function<void()> _openWebPanel;
 
     QList<Company> _companies;

@@ -113,7 +113,7 @@ void CompanyCard::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath card;
     card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), AppTheme::kCardRadius, AppTheme::kCardRadius);
-    p.fillPath(card, theme.isDark() ? c.surfaceContainer : QColor(Qt::white));
+    p.fillPath(card, theme.cardSurface());
     QColor border = theme.cardBorder();
     if (_company->isSuspended()) {
         border = c.error;

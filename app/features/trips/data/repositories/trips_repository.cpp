@@ -7,7 +7,7 @@
 #include "core/common/url_path.h"
 #include "core/network/http_api_client.h"
 #include "core/network/request_outcome.h"
-#include "core/services/sync_service.h"
+#include "features/expenses/data/sync/sync_service.h"
 
 #include <QJsonArray>
 #include <QSet>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/services/sync_service.h"
+#include "features/expenses/data/sync/sync_service.h"
 
 #include <QList>
 #include <QString>

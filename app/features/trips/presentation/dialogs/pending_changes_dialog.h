@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/services/sync_service.h"
+#include "features/expenses/data/sync/sync_service.h"
 #include "core/widgets/app_dialog.h"
-#include "features/expenses/domain/models/expense.h"
-#include "features/trips/domain/models/trip.h"
+#include "records/expense.h"
+#include "records/trip.h"
 
 #include <QHash>
 #include <QList>

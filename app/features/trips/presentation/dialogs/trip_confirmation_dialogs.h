@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/widgets/app_dialog.h"
-#include "features/trips/domain/models/trip.h"
+#include "records/trip.h"
 
 #include <QCoroTask>
 

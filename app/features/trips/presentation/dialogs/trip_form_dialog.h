@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/widgets/form_dialog.h"
-#include "features/auth/domain/models/user.h"
-#include "features/trips/domain/models/trip.h"
+#include "records/user.h"
+#include "records/trip.h"
 
 #include <QDate>
 #include <QList>

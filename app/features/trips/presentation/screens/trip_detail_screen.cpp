@@ -10,10 +10,10 @@
 #include "core/widgets/material_icons.h"
 #include "core/widgets/plain_label.h"
 #include "core/widgets/snack_bar.h"
-#include "features/auth/domain/services/session_service.h"
+#include "session/session_service.h"
 #include "features/expenses/data/repositories/expenses_repository.h"
 #include "features/expenses/presentation/widgets/trip_budget_summary_card.h"
-#include "features/trips/presentation/widgets/trip_expenses_card.h"
+#include "features/expenses/presentation/widgets/trip_expenses_card.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -3,14 +3,14 @@
 #include "core/common/latest_load.h"
 #include "core/common/one_at_a_time.h"
 #include "core/widgets/page_stack.h"
-#include "features/expenses/domain/models/expense.h"
+#include "records/expense.h"
 #include "features/expenses/domain/models/refused_change.h"
 #include "features/expenses/domain/models/trip_budget_summary.h"
 #include "features/expenses/domain/services/receipt_opener.h"
-#include "features/trips/domain/models/trip.h"
+#include "records/trip.h"
 #include "features/trips/presentation/screens/refused_change_flows.h"
 #include "features/trips/presentation/screens/trip_expense_flows.h"
-#include "features/trips/presentation/widgets/expense_filters.h"
+#include "features/expenses/presentation/widgets/expense_filters.h"
 
 #include <QPointer>
 #include <QCoroTask>

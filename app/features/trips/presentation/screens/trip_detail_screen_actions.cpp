@@ -8,7 +8,7 @@
 #include "core/theme/status_colors.h"
 #include "core/widgets/form_dialog.h"
 #include "core/widgets/snack_bar.h"
-#include "features/auth/domain/services/session_service.h"
+#include "session/session_service.h"
 #include "features/expenses/data/repositories/expenses_repository.h"
 #include "features/expenses/domain/services/report_traveller.h"
 #include "features/expenses/presentation/dialogs/accounting_package_dialog.h"
@@ -185,14 +185,11 @@ QCoro::Task<> TripDetailScreen::_exportAccountingPackage() {
     const auto result = co_await AccountingPackageDialog::show(this, signedIn, traveller, _expenses, _fileService,
                                                                _currentTrip);
     if (!self || !result) co_return;
-    SnackBarOptions teal;
-    teal.background = StatusColors::current().teal;
-    teal.foreground = QColor(Qt::white);
     SnackBar::show(this,
                    QStringLiteral("Paquete contable exportado: %1 (%2 comprobantes)")
                        .arg(QFileInfo(result->zipPath).fileName())
                        .arg(result->includedReceipts),
-                   teal);
+                   {.tone = SnackTone::success});
 }
 
 }  // namespace kovalta

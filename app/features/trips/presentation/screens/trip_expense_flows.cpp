@@ -57,13 +57,8 @@ void tellChangeResult(QWidget* screen, const ChangeResult& result, const ChangeT
     case ChangeOutcome::stored: SnackBar::show(screen, texts.stored, storedLook); return;
     case ChangeOutcome::keptForLater: SnackBar::show(screen, texts.kept); return;
     case ChangeOutcome::refused: {
-        const auto& scheme = AppTheme::current().scheme();
-        SnackBarOptions error;
-        error.durationMs = 6000;
-        error.background = scheme.error;
-        error.foreground = scheme.onError;
-        error.icon = QStringLiteral("error_outline");
-        SnackBar::show(screen, texts.refusedPrefix + result.serverMessage, error);
+        SnackBar::show(screen, texts.refusedPrefix + result.serverMessage,
+                       {.durationMs = 6000, .tone = SnackTone::error, .icon = QStringLiteral("error_outline")});
         return;
     }
     }
@@ -155,15 +150,12 @@ QCoro::Task<> importCfdiXml(TripExpenseFlowContext context) {
         if (!context.screen) co_return;
         co_await context.reloadExpenses();
         if (!context.screen) co_return;
-        SnackBarOptions teal;
-        teal.background = StatusColors::current().teal;
-        teal.foreground = QColor(Qt::white);
         tellChangeResult(context.screen, result,
                          {.stored = QStringLiteral("Factura de \"%1\" importada exitosamente (%2 MXN).")
                                         .arg(expense->proveedor(), formatMoney(expense->monto())),
                           .kept = kKeptExpenseText,
                           .refusedPrefix = QStringLiteral("Error al importar CFDI: ")},
-                         teal);
+                         {.tone = SnackTone::success});
     } catch (...) {
         failure = std::current_exception();
     }

@@ -2,7 +2,7 @@
 
 #include "features/expenses/domain/models/change_result.h"
 #include "features/expenses/presentation/dialogs/expense_form_dialog.h"
-#include "features/trips/domain/models/trip.h"
+#include "records/trip.h"
 
 #include "core/widgets/snack_bar.h"
 

@@ -26,7 +26,7 @@ struct AuditColors {
         const auto& s = theme.scheme();
         const StatusColors status = StatusColors::of(theme);
         // Icons on a green or blue-grey disc: white on the dark shades of the light theme, dark on the light ones.
-        const QColor onDisc = theme.isDark() ? s.surface : QColor(Qt::white);
+        const QColor onDisc = status.onSuccess;
         return {status.success, onDisc, status.blueGrey, onDisc, status.amberBackground, status.amberText,
                 s.surfaceVariant, s.onSurfaceVariant};
     }
@@ -86,7 +86,7 @@ void drawCardOutline(QPainter* p, const QRect& card, bool roundTop, bool roundBo
 
 QColor cardFill() {
     const AppTheme& theme = AppTheme::current();
-    return theme.isDark() ? theme.scheme().surfaceContainer : QColor(Qt::white);
+    return theme.cardSurface();
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/trips/domain/models/trip.h"
+#include "records/trip.h"
 
 #include <functional>
 

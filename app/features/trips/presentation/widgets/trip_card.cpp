@@ -51,13 +51,30 @@ QToolButton* TripCard::_addButton(const QString& icon, const QString& tooltip, c
     return button;
 }
 
+namespace {
+
+QFont titleFont(const QFont& base) {
+    QFont bold = base;
+    bold.setWeight(QFont::Bold);
+    bold.setPointSizeF(base.pointSizeF() * 1.08);
+    return bold;
+}
+
+QString statusAndCode(const Trip& trip) {
+    return (trip.isClosed() ? QStringLiteral("🔒 Cerrado • ") : QString()) + QStringLiteral("Código: ") +
+           trip.codigo().value_or(QStringLiteral("Pendiente"));
+}
+
+QString budget(const Trip& trip) {
+    return QStringLiteral("Presupuesto: ") + formatMoney(trip.presupuestoAsignado()) + QStringLiteral(" MXN");
+}
+
+QString dates(const Trip& trip) { return formatDate(trip.fechaInicio()) + QStringLiteral(" al ") + formatDate(trip.fechaFin()); }
+
+}  // namespace
+
 QString TripCard::subtitleFor(const Trip& trip) {
-    QString text;
-    if (trip.isClosed()) text += QStringLiteral("🔒 Cerrado • ");
-    text += QStringLiteral("Código: ") + trip.codigo().value_or(QStringLiteral("Pendiente"));
-    text += QStringLiteral(" • Presupuesto: ") + formatMoney(trip.presupuestoAsignado()) + QStringLiteral(" MXN • ");
-    text += formatDate(trip.fechaInicio()) + QStringLiteral(" al ") + formatDate(trip.fechaFin());
-    return text;
+    return statusAndCode(trip) + QStringLiteral(" • ") + budget(trip) + QStringLiteral(" • ") + dates(trip);
 }
 
 void TripCard::setTrip(const Trip& trip) {
@@ -79,35 +96,45 @@ void TripCard::setTrip(const Trip& trip) {
     update();
 }
 
-int TripCard::_textRight() const {
-    int right = width() - kPadding - kArrow - 4;
-    if (_trip && _trip->isEditable()) right -= 3 * kButton + 8;
-    return right;
+TripCard::Geometry TripCard::_geometry() const {
+    Geometry g;
+    g.textLeft = kPadding + kBadge + 14;
+    g.textWidth = qMax(40, width() - kPadding - kArrow - 8 - g.textLeft);
+    const QFontMetrics titleMetrics(titleFont(font()));
+    const QFontMetrics fm(font());
+    const int titleHeight = titleMetrics.lineSpacing() * int(qMax<qsizetype>(1, _titleLines.size()));
+    // The dates share their line with the buttons, so that line is as tall as a button.
+    const int blockHeight = titleHeight + 4 + 2 * fm.lineSpacing() + qMax(fm.lineSpacing(), kButton);
+    g.top = qMax(0, (height() - blockHeight) / 2);
+    g.detailsTop = g.top + titleHeight + 4;
+    g.buttonsTop = g.detailsTop + 2 * fm.lineSpacing();
+    return g;
 }
 
 void TripCard::resizeEvent(QResizeEvent* event) {
     QAbstractButton::resizeEvent(event);
-    int x = width() - kPadding - kArrow - 4 - 3 * kButton;
-    const int y = (height() - kButton) / 2;
-    for (auto* b : {_closeButton, _editButton, _deleteButton}) {
-        b->move(x, y);
-        x += kButton;
-    }
     _layoutText();
 }
 
 void TripCard::_layoutText() {
     if (!_trip) return;
-    const int textLeft = kPadding + kBadge + 14;
-    const int width = qMax(40, _textRight() - textLeft);
-    QFont bold = font();
-    bold.setWeight(QFont::Bold);
-    bold.setPointSizeF(font().pointSizeF() * 1.08);
-    _titleLine = QFontMetrics(bold).elidedText(_trip->nombre(), Qt::ElideRight, width);
-    _subtitleLines = elidedLines(_subtitle, font(), width, 2);
+    const int textWidth = _geometry().textWidth;
+    _titleLines = elidedLines(_trip->nombre(), titleFont(font()), textWidth, 2);
+    const QFontMetrics fm(font());
+    const bool active = _trip->isEditable();
+    const int datesWidth = active ? qMax(40, textWidth - 3 * kButton - 8) : textWidth;
+    _detailLines = {fm.elidedText(statusAndCode(*_trip), Qt::ElideRight, textWidth),
+                    fm.elidedText(budget(*_trip), Qt::ElideRight, textWidth),
+                    fm.elidedText(dates(*_trip), Qt::ElideRight, datesWidth)};
+    const Geometry g = _geometry();
+    int x = g.textLeft + g.textWidth - 3 * kButton;
+    for (auto* b : {_closeButton, _editButton, _deleteButton}) {
+        b->move(x, g.buttonsTop);
+        x += kButton;
+    }
 }
 
-QStringList TripCard::paintedLines() const { return QStringList{_titleLine} + _subtitleLines; }
+QStringList TripCard::paintedLines() const { return _titleLines + _detailLines; }
 
 void TripCard::paintEvent(QPaintEvent*) {
     if (!_trip) return;
@@ -117,7 +144,7 @@ void TripCard::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     p.setPen(QPen(hasFocus() ? c.primary : theme.cardBorder(), hasFocus() ? 2 : 1));
-    p.setBrush(theme.isDark() ? c.surfaceContainer : QColor(Qt::white));
+    p.setBrush(theme.cardSurface());
     p.drawRoundedRect(frame, AppTheme::kCardRadius, AppTheme::kCardRadius);
     if (underMouse() || isDown()) {
         QColor hover = c.onSurface;
@@ -131,7 +158,8 @@ void TripCard::paintEvent(QPaintEvent*) {
     const QColor badgeColor = closed ? StatusColors::of(theme).blueGrey : c.onPrimaryContainer;
     QColor badgeFill = closed ? badgeColor : c.primaryContainer;
     if (closed) badgeFill.setAlphaF(0.16f);
-    const QRect badge(kPadding, (height() - kBadge) / 2, kBadge, kBadge);
+    const Geometry g = _geometry();
+    const QRect badge(kPadding, g.top, kBadge, kBadge);
     p.setPen(Qt::NoPen);
     p.setBrush(badgeFill);
     p.drawEllipse(badge);
@@ -139,24 +167,24 @@ void TripCard::paintEvent(QPaintEvent*) {
     p.setFont(MaterialIcons::font(22));
     p.drawText(badge, Qt::AlignCenter, closed ? QStringLiteral("lock") : QStringLiteral("work"));
 
-    const int textLeft = kPadding + kBadge + 14;
-    const int textWidth = qMax(40, _textRight() - textLeft);
-    QFont bold = font();
-    bold.setWeight(QFont::Bold);
-    bold.setPointSizeF(font().pointSizeF() * 1.08);
+    const QFont bold = titleFont(font());
     const QFontMetrics titleMetrics(bold);
     const QFontMetrics fm(font());
-    const int blockHeight = titleMetrics.height() + 4 + fm.lineSpacing() * int(_subtitleLines.size());
-    int y = (height() - blockHeight) / 2;
+    int y = g.top;
     p.setFont(bold);
     p.setPen(c.onSurface);
-    p.drawText(QRect(textLeft, y, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, _titleLine);
-    y += titleMetrics.height() + 4;
+    for (const auto& line : _titleLines) {
+        p.drawText(QRect(g.textLeft, y, g.textWidth, titleMetrics.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter, line);
+        y += titleMetrics.lineSpacing();
+    }
+    y = g.detailsTop;
     p.setFont(font());
     p.setPen(c.onSurfaceVariant);
-    for (const auto& line : _subtitleLines) {
-        p.drawText(QRect(textLeft, y, textWidth, fm.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter, line);
-        y += fm.lineSpacing();
+    for (qsizetype i = 0; i < _detailLines.size(); ++i) {
+        // The dates sit level with the buttons.
+        const int lineHeight = i == 2 ? qMax(fm.lineSpacing(), kButton) : fm.lineSpacing();
+        p.drawText(QRect(g.textLeft, y, g.textWidth, lineHeight), Qt::AlignLeft | Qt::AlignVCenter, _detailLines[i]);
+        y += lineHeight;
     }
     p.setFont(MaterialIcons::font(kArrow));
     p.drawText(QRect(width() - kPadding - kArrow, 0, kArrow, height()), Qt::AlignCenter, QStringLiteral("chevron_right"));

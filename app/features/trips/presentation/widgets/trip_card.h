@@ -12,9 +12,9 @@ class QToolButton;
 
 namespace kovalta {
 
-// One trip in the my trips list, painted in one pass: status badge, name,
-// code, budget and dates, and for an active trip the close, edit and delete
-// buttons. Clicking it (or Enter/Space) opens the trip; screen readers see a
+// One trip in the my trips list, painted in one pass: status badge, name (two
+// lines), code, budget and dates each on a line of their own, and for an
+// active trip the close, edit and delete buttons beside the dates. Clicking it (or Enter/Space) opens the trip; screen readers see a
 // button named after the trip.
 class TripCard : public QAbstractButton {
     Q_OBJECT
@@ -40,7 +40,15 @@ private:
     QToolButton* _addButton(const QString& icon, const QString& tooltip, const QColor& color,
                             std::function<void(const Trip&)> MyTripsActions::*action);
     void _layoutText();
-    int _textRight() const;
+    // Where the name, the detail lines and the buttons go at the card's size.
+    struct Geometry {
+        int textLeft = 0;
+        int textWidth = 0;
+        int top = 0;  // of the name
+        int detailsTop = 0;
+        int buttonsTop = 0;
+    };
+    Geometry _geometry() const;
 
     const MyTripsActions* _actions;
     std::optional<Trip> _trip;
@@ -48,8 +56,9 @@ private:
     QToolButton* _editButton;
     QToolButton* _deleteButton;
     QString _subtitle;
-    QString _titleLine;
-    QStringList _subtitleLines;
+    QStringList _titleLines;
+    // Status and code; budget; dates.
+    QStringList _detailLines;
 };
 
 }  // namespace kovalta

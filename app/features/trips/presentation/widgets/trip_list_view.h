@@ -22,7 +22,7 @@ public:
     static constexpr int kGridBreakpoint = 800;
     static constexpr int kMaxColumnWidth = 460;
     static constexpr int kGridGap = 16;
-    static constexpr int kTileHeight = 100;
+    static constexpr int kTileHeight = 150;
     static constexpr int kListGap = 12;
     // Room under the last card for the floating buttons.
     static constexpr int kBottomPadding = 140;

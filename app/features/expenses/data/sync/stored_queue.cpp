@@ -1,0 +1,119 @@
+#include "features/expenses/data/sync/stored_queue.h"
+
+#include "core/common/debug_log.h"
+#include "core/common/errors.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
+
+namespace kovalta {
+
+namespace {
+
+constexpr int kSequenceDigits = 12;
+
+QJsonObject parseObject(const QString& text) {
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        throw FormatError(QStringLiteral("Elemento de la cola con formato inesperado."));
+    return document.object();
+}
+
+// The old single-text form: empty when any part of it cannot be read.
+QList<SyncQueueItem> parseLegacy(const QString& text) {
+    if (text.trimmed().isEmpty()) return {};
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
+    if (!document.isArray()) return {};
+    QList<SyncQueueItem> items;
+    try {
+        for (const QJsonValue& element : document.array()) {
+            if (!element.isObject()) return {};
+            items.append(SyncQueueItem::fromMap(element.toObject()));
+        }
+    } catch (const std::exception&) {
+        return {};
+    }
+    return items;
+}
+
+QString encode(const SyncQueueItem& item) {
+    return QString::fromUtf8(QJsonDocument(item.toMap()).toJson(QJsonDocument::Compact));
+}
+
+}  // namespace
+
+QString StoredQueue::_keyFor(qint64 sequence, const QString& itemId) const {
+    return _prefix + QStringLiteral("%1").arg(sequence, kSequenceDigits, 10, QLatin1Char('0')) + u'_' + itemId;
+}
+
+void StoredQueue::_count(const SyncQueueItem& item, int change) {
+    int& n = _perEntity[item.entityId];
+    n += change;
+    if (n <= 0) _perEntity.remove(item.entityId);
+}
+
+void StoredQueue::load(platform::PreferencesStore& store) {
+    if (_loaded) return;
+    QList<SyncQueueItem> items;
+    QList<QString> keys;
+    for (const QString& key : store.keysWithPrefix(_prefix)) {
+        const qint64 sequence = key.mid(_prefix.size(), kSequenceDigits).toLongLong();
+        _nextSequence = std::max(_nextSequence, sequence + 1);
+        try {
+            items.append(SyncQueueItem::fromMap(parseObject(store.getString(key).value_or(QString()))));
+            keys.append(key);
+        } catch (const std::exception& e) {
+            // Left where it is: nothing is dropped that someone might still read.
+            debugLog(QStringLiteral("Elemento ilegible en la cola (%1): %2").arg(key, errorText(e)));
+        }
+    }
+    _items = std::move(items);
+    _keys = std::move(keys);
+    _perEntity.clear();
+    for (const SyncQueueItem& item : _items) _count(item, +1);
+    _loaded = true;
+    if (!_legacyKey.isEmpty()) _convertLegacy(store);
+}
+
+void StoredQueue::_convertLegacy(platform::PreferencesStore& store) {
+    const std::optional<QString> text = store.getString(_legacyKey);
+    if (!text) return;
+    QSet<QString> kept;
+    for (const SyncQueueItem& item : _items) kept.insert(item.id);
+    for (const SyncQueueItem& item : parseLegacy(*text))
+        if (!kept.contains(item.id)) append(store, item);
+    store.remove(_legacyKey);
+}
+
+qsizetype StoredQueue::indexOfId(const QString& itemId) const {
+    for (qsizetype i = 0; i < _items.size(); ++i)
+        if (_items[i].id == itemId) return i;
+    return -1;
+}
+
+void StoredQueue::append(platform::PreferencesStore& store, SyncQueueItem item) {
+    const QString key = _keyFor(_nextSequence, item.id);
+    store.setString(key, encode(item));
+    ++_nextSequence;
+    _count(item, +1);
+    _items.append(std::move(item));
+    _keys.append(key);
+}
+
+void StoredQueue::replace(platform::PreferencesStore& store, qsizetype i, SyncQueueItem item) {
+    store.setString(_keys[i], encode(item));
+    _count(_items[i], -1);
+    _count(item, +1);
+    _items[i] = std::move(item);
+}
+
+void StoredQueue::removeAt(platform::PreferencesStore& store, qsizetype i) {
+    store.remove(_keys[i]);
+    _count(_items[i], -1);
+    _items.removeAt(i);
+    _keys.removeAt(i);
+}
+
+}  // namespace kovalta
