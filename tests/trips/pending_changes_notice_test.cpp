@@ -146,6 +146,8 @@ TEST_F(PendingChangesNotice, TheListShowsEachChangeWithItsTripAndSendsOrDiscards
     click(list, "retry_refused_button_" + taxi.id());
     ASSERT_TRUE(waitForSnack(screen, QStringLiteral("El servidor volvió a rechazar el cambio de \"Taxi Aeropuerto\".")));
     setClosed(false);
+    // The list rebuilds its rows once the refusal is stored again.
+    ASSERT_TRUE(waitFor([&] { return tryFindWidget(list, "retry_refused_button_" + taxi.id()) != nullptr; }));
     click(list, "retry_refused_button_" + taxi.id());
     ASSERT_TRUE(waitForSnack(screen, QStringLiteral("Cambio de \"Taxi Aeropuerto\" enviado al servidor.")));
     ASSERT_TRUE(waitFor([&] { return !tryFindWidget(list, "pending_change_" + taxi.id()); })) << "the list follows";
