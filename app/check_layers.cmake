@@ -1,6 +1,8 @@
 # cmake -DROOT=<client sources> [-DSTAMP=<file>] -P check_layers.cmake
-# Fails, naming each file, line and include, when a file of a layer includes a
-# project header its layer may not see (layers.cmake).
+# Fails, naming each file and include, when a file of a layer includes a
+# project header its layer may not see (layers.cmake), or when data or domain
+# code (a feature's data/ and domain/, the records, the session) includes
+# widgets, the theme or presentation code.
 include(${CMAKE_CURRENT_LIST_DIR}/layers.cmake)
 if(NOT ROOT)
   message(FATAL_ERROR "ROOT (the client's source folder) is required")
@@ -32,6 +34,11 @@ foreach(layer IN LISTS KOVALTA_LAYERS)
       endforeach()
       if(NOT seen)
         string(APPEND broken "  ${file}: #include \"${included}\" (${layer} may include: ${allowed_text})\n")
+      elseif(file MATCHES "(^|/)(domain|data)/" OR layer MATCHES "^(records|session)$")
+        # Models, services and repositories show nothing: the screens do.
+        if(included MATCHES "^core/(widgets|theme)/|/presentation/")
+          string(APPEND broken "  ${file}: #include \"${included}\" (data and domain code shows nothing on screen)\n")
+        endif()
       endif()
     endforeach()
   endforeach()

@@ -3,7 +3,6 @@
 #include "core/common/debug_log.h"
 #include "core/common/errors.h"
 #include "core/services/server_config_service.h"
-#include "core/widgets/snack_bar.h"
 #include "features/expenses/domain/services/receipt_file_service.h"
 #include "support/fake_platform.h"
 #include "support/scripted_server.h"
@@ -282,19 +281,19 @@ TEST_F(ReceiptActions, ContainingFolderShowsTheNormalisedFileSelected) {
 
 class PhotoDownload : public ReceiptActions {
 protected:
-    void SetUp() override {
-        ReceiptActions::SetUp();
-        screen.resize(600, 400);
-        screen.show();
+    // Saves as the photo viewer does; what the viewer would say is kept for message().
+    std::optional<QString> download(std::optional<Expense> expense, const QString& photo) {
+        last = runTask(service.downloadPhoto(std::move(expense), photo));
+        return last.savedTo;
     }
-    QString message() { return SnackBar::of(&screen)->currentText(); }
+    QString message() const { return last.message(); }
     Expense expenseBy(const char* supplier) {
         ExpenseFields f = expenseFields();
         f.proveedor = QString::fromUtf8(supplier);
         f.fecha = QDateTime(QDate(2024, 3, 7), QTime(18, 30));
         return makeExpense(f);
     }
-    QWidget screen;
+    PhotoSave last;
 };
 
 TEST_F(PhotoDownload, LocalPhotoWithoutExtensionIsOfferedAsJpgNamedAfterTheExpense) {
@@ -305,7 +304,7 @@ TEST_F(PhotoDownload, LocalPhotoWithoutExtensionIsOfferedAsJpgNamedAfterTheExpen
     writeTestFile(target, "old content that is longer");
     platform.dialogs->saveAnswers.push_back(target);
 
-    EXPECT_EQ(runTask(service.downloadPhoto(&screen, expenseBy("Gasolinera: Centro  Sur"), photo)), target);
+    EXPECT_EQ(download(expenseBy("Gasolinera: Centro  Sur"), photo), target);
     EXPECT_EQ(platform.dialogs->suggestedNames, QStringList{"Evidencia_Gasolinera__Centro_Sur_20240307.jpg"});
     EXPECT_EQ(platform.dialogs->filtersShown.last().label, "Imagen (*.jpg)");
     EXPECT_EQ(platform.dialogs->filtersShown.last().extensions, QStringList{"jpg"});
@@ -317,17 +316,17 @@ TEST_F(PhotoDownload, WithoutAnExpenseTheNameCarriesTheCurrentTime) {
     const QString photo = dir.filePath("foto.PNG");
     writeTestFile(photo, "png");
     platform.clock->current = QDateTime(QDate(2025, 1, 2), QTime(7, 5, 9));
-    EXPECT_EQ(runTask(service.downloadPhoto(&screen, std::nullopt, photo)), std::nullopt);  // cancelled
+    EXPECT_EQ(download(std::nullopt, photo), std::nullopt);  // cancelled
     EXPECT_EQ(platform.dialogs->suggestedNames, QStringList{"Evidencia_Evidencia_20250102_070509.png"});
     EXPECT_EQ(platform.dialogs->filtersShown.last().label, "Imagen (*.png)");
     EXPECT_EQ(message(), QString());
-    EXPECT_EQ(runTask(service.downloadPhoto(&screen, std::nullopt, "   ")), std::nullopt);
+    EXPECT_EQ(download(std::nullopt, "   "), std::nullopt);
     EXPECT_EQ(platform.dialogs->suggestedNames.size(), 1);
 }
 
 TEST_F(PhotoDownload, MissingLocalPhotoIsReportedAndLogged) {
     DebugLogCapture log;
-    EXPECT_EQ(runTask(service.downloadPhoto(&screen, expenseBy("Oxxo"), dir.filePath("no.jpg"))), std::nullopt);
+    EXPECT_EQ(download(expenseBy("Oxxo"), dir.filePath("no.jpg")), std::nullopt);
     EXPECT_TRUE(platform.dialogs->suggestedNames.isEmpty());
     EXPECT_EQ(message(), "Error al guardar fotografía: Exception: El archivo local de imagen no existe.");
     EXPECT_TRUE(log.contains("Error al descargar fotografía: Exception: El archivo local de imagen no existe."));
@@ -341,27 +340,16 @@ TEST_F(PhotoDownload, ServerPhotoIsFetchedFromTheConfiguredAddress) {
     const QString target = dir.filePath("desde_servidor.webp");
     platform.dialogs->saveAnswers.push_back(target);
 
-    EXPECT_EQ(runTask(service.downloadPhoto(&screen, expenseBy("Hotel"), "/api/v1/files/k1/foto.webp")), target);
+    EXPECT_EQ(download(expenseBy("Hotel"), "/api/v1/files/k1/foto.webp"), target);
     EXPECT_EQ(readFile(target), "webp-bytes");
     EXPECT_EQ(platform.dialogs->suggestedNames.last(), "Evidencia_Hotel_20240307.webp");
     ASSERT_EQ(server.requestCount(), 1);
     EXPECT_EQ(server.requests()[0].target, "/api/v1/files/k1/foto.webp");
     EXPECT_FALSE(server.requests()[0].hasHeader("Authorization"));
 
-    EXPECT_EQ(runTask(service.downloadPhoto(&screen, expenseBy("Hotel"), "api/v1/files/k2/foto.jpg")), std::nullopt);
+    EXPECT_EQ(download(expenseBy("Hotel"), "api/v1/files/k2/foto.jpg"), std::nullopt);
     EXPECT_EQ(message(), "Error al guardar fotografía: Exception: No se pudo descargar la imagen del servidor (HTTP 404).");
     EXPECT_EQ(server.requests()[1].target, "/api/v1/files/k2/foto.jpg");
-}
-
-TEST_F(PhotoDownload, ScreenClosedMeanwhileGetsNoMessage) {
-    auto* closing = new QWidget;
-    closing->show();
-    const QString photo = dir.filePath("f.jpg");
-    writeTestFile(photo, "x");
-    platform.dialogs->saveAnswers.push_back(dir.filePath("g.jpg"));
-    auto task = service.downloadPhoto(closing, std::nullopt, photo);
-    delete closing;
-    EXPECT_EQ(runTask(std::move(task)), dir.filePath("g.jpg"));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 # cmake -DCHECKER=<check_layers.cmake> -DFIXTURE=<tree> -P check_layers_test.cmake
 # In the fixture core includes a feature, the records include the session above
-# them and the trips feature includes the auth feature: the check must fail and
-# name exactly those includes.
+# them, the trips feature includes the auth feature and a domain service
+# includes a widget: the check must fail and name exactly those includes.
 execute_process(COMMAND ${CMAKE_COMMAND} -DROOT=${FIXTURE} -P ${CHECKER}
   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
 if(status EQUAL 0)
@@ -10,14 +10,15 @@ endif()
 foreach(expected
     "core/services/outbox.h: #include \"features/expenses/domain/models/expense.h\""
     "features/trips/trip_screen.h: #include \"features/auth/presentation/screens/login_screen.h\""
-    "records/trip.h: #include \"session/session_service.h\"")
+    "records/trip.h: #include \"session/session_service.h\""
+    "features/expenses/domain/photo_saver.h: #include \"core/widgets/snack_bar.h\"")
   string(FIND "${out}" "${expected}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "the check did not name ${expected}:\n${out}")
   endif()
 endforeach()
 foreach(legal "#include \"core/common/errors.h\"" "#include \"core/common/json_fields.h\""
-    "#include \"records/trip.h\"" "expense_tile.h" "shell/shell.h")
+    "#include \"records/trip.h\"" "#include \"core/common/money.h\"" "expense_tile.h" "shell/shell.h")
   string(FIND "${out}" "${legal}" at)
   if(NOT at EQUAL -1)
     message(FATAL_ERROR "the check named an include its layer may use (${legal}):\n${out}")

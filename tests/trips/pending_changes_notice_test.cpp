@@ -50,26 +50,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ChangesNoticeText,
 
 // ---- The notice and the list on the main screen ----
 
-class PendingChangesNotice : public SignedInWithATrip {
+class PendingChangesNotice : public SignedInWithUnsentChanges {
 protected:
-    // What the repository leaves when the server cannot be reached: the pending copy and its queued item.
-    Expense queue(SyncAction action, Expense expense) {
-        expense = expense.copyWith({.isPendingSync = true});
-        runTask(h->sync.updateExpenseInCache(expense));
-        EXPECT_TRUE(runTask(h->sync.enqueueExpense(action, expense, LocalReceipts::upload)));
-        return expense;
-    }
-    Expense newExpense(double monto, const QString& proveedor) {
-        ExpenseFields f = sampleExpenseFields(QUuid::createUuid().toString(QUuid::WithoutBraces), monto, tripId);
-        f.proveedor = proveedor;
-        return Expense::create(f);
-    }
-    void setClosed(bool closed) {
-        const ApiResponse r = closed ? server.post(QStringLiteral("/api/v1/trips/%1/close").arg(tripId), ana.token)
-                                     : server.post(QStringLiteral("/api/v1/trips/%1/reopen").arg(tripId),
-                                                   company.admin.token, QJsonObject{{"motivo", "Faltaba un gasto"}});
-        ASSERT_EQ(r.status, 200) << r.body.toStdString();
-    }
     // Sends the outbox as a load of the trip's expenses would.
     void sendOutbox() {
         try {

@@ -19,6 +19,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -146,6 +147,14 @@ TEST_F(ReceiptFlowsTest, ThePhotoViewerShowsAPickedPhotoAndZooms) {
     EXPECT_GT(viewer->imageView()->zoom(), fitted);
     pressKey(viewer->imageView(), Qt::Key_0);
     EXPECT_DOUBLE_EQ(viewer->imageView()->zoom(), fitted);
+    // Saving a copy: the viewer says where it went.
+    const QString copy = platform.dir.filePath(QStringLiteral("copia.png"));
+    platform.dialogs->saveAnswers.push_back(copy);
+    click(viewer, "photo_viewer_download_button");
+    ASSERT_TRUE(waitFor([&] { return SnackBar::of(viewer)->currentText() == QStringLiteral("Fotografía guardada:\ncopia.png"); }));
+    QFile saved(copy);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), png);
     viewer->reject();
 
     // A server copy is fetched from the configured server.
@@ -157,6 +166,31 @@ TEST_F(ReceiptFlowsTest, ThePhotoViewerShowsAPickedPhotoAndZooms) {
     remote.QWidget::show();
     ASSERT_TRUE(waitFor([&] { return remote.imageView()->hasImage(); }));
     EXPECT_EQ(remote.resolvedUrl(), server->baseUrl() + url);
+}
+
+TEST_F(ReceiptFlowsTest, ClosingThePhotoViewerWhileItSavesAServerCopyStillSavesIt) {
+    const QString tripId = createTripOnServer(*server, *employee, company->admin.token, QStringLiteral("Gira Puebla"));
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::darkYellow);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    const QString url = server->upload(employee->token, png, "remota.png").object()["url"].toString();
+    const QString id = seedExpense(*server, company->admin.token, tripId, {.monto = 50, .proveedor = "Mercado", .foto = url});
+    ReceiptOpener opener(&h.files, h.fetchTrip(tripId), &h.session.currentUser());
+    platform.prefs().setString(QStringLiteral("kovalta_server_url"), server->baseUrl());
+    const QString copy = platform.dir.filePath(QStringLiteral("copia_remota.png"));
+    platform.dialogs->saveAnswers.push_back(copy);
+    auto* viewer = new ReceiptPhotoViewerDialog(url, *stored(tripId, id), &opener, nullptr);
+    viewer->QWidget::show();
+    ASSERT_TRUE(waitFor([&] { return viewer->imageView()->hasImage(); }));
+    click(viewer, "photo_viewer_download_button");
+    delete viewer;  // the copy is still on its way from the server
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(copy); }));
+    QFile saved(copy);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), png);
 }
 
 TEST_F(ReceiptFlowsTest, HostileLocalPathsAreRefusedWithAMessageAndNothingOpens) {

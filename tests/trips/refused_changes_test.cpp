@@ -28,26 +28,8 @@ using ::testing::IsEmpty;
 
 namespace {
 
-class RefusedChangesOnTheDetailScreen : public SignedInWithATrip {
+class RefusedChangesOnTheDetailScreen : public SignedInWithUnsentChanges {
 protected:
-    // What the repository leaves when the server cannot be reached: the pending copy and its queued item.
-    Expense queue(SyncAction action, Expense expense) {
-        expense = expense.copyWith({.isPendingSync = true});
-        runTask(h->sync.updateExpenseInCache(expense));
-        EXPECT_TRUE(runTask(h->sync.enqueueExpense(action, expense, LocalReceipts::upload)));
-        return expense;
-    }
-    Expense newExpense(double monto, const QString& proveedor) {
-        ExpenseFields f = sampleExpenseFields(QUuid::createUuid().toString(QUuid::WithoutBraces), monto, tripId);
-        f.proveedor = proveedor;
-        return Expense::create(f);
-    }
-    void setClosed(bool closed) {
-        const ApiResponse r = closed ? server.post(QStringLiteral("/api/v1/trips/%1/close").arg(tripId), ana.token)
-                                     : server.post(QStringLiteral("/api/v1/trips/%1/reopen").arg(tripId),
-                                                   company.admin.token, QJsonObject{{"motivo", "Faltaba un gasto"}});
-        ASSERT_EQ(r.status, 200) << r.body.toStdString();
-    }
     const Expense* shown(TripDetailScreen* detail, const QString& id) {
         for (const Expense& e : detail->expenses())
             if (e.id() == id) return &e;

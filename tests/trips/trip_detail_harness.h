@@ -4,10 +4,13 @@
 #include "features/expenses/presentation/widgets/trip_expenses_card.h"
 #include "core/widgets/snack_bar.h"
 #include "support/fake_platform.h"
+#include "support/sample_records.h"
+#include "features/expenses/data/sync/sync_service.h"
 #include "trips/main_screen_harness.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QUuid>
 #include <gtest/gtest.h>
 
 namespace kovalta::testing {
@@ -65,6 +68,30 @@ protected:
     TestAccount ana;
     QString tripId;
     std::unique_ptr<DetailHarness> h;
+};
+
+// The same, with changes this computer holds: queued ones, and the trip closed
+// or reopened on the server so that they are refused or taken.
+class SignedInWithUnsentChanges : public SignedInWithATrip {
+protected:
+    // What the repository leaves when the server cannot be reached: the pending copy and its queued item.
+    Expense queue(SyncAction action, Expense expense) {
+        expense = expense.copyWith({.isPendingSync = true});
+        runTask(h->sync.updateExpenseInCache(expense));
+        EXPECT_TRUE(runTask(h->sync.enqueueExpense(action, expense, LocalReceipts::upload)));
+        return expense;
+    }
+    Expense newExpense(double monto, const QString& proveedor) {
+        ExpenseFields f = sampleExpenseFields(QUuid::createUuid().toString(QUuid::WithoutBraces), monto, tripId);
+        f.proveedor = proveedor;
+        return Expense::create(f);
+    }
+    void setClosed(bool closed) {
+        const ApiResponse r = closed ? server.post(QStringLiteral("/api/v1/trips/%1/close").arg(tripId), ana.token)
+                                     : server.post(QStringLiteral("/api/v1/trips/%1/reopen").arg(tripId),
+                                                   company.admin.token, QJsonObject{{"motivo", "Faltaba un gasto"}});
+        ASSERT_EQ(r.status, 200) << r.body.toStdString();
+    }
 };
 
 struct ExpenseSeed {

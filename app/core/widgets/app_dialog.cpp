@@ -90,6 +90,15 @@ QPushButton* AppDialog::addButton(const QString& text, const QString& variant, c
     return button;
 }
 
+void AppDialog::showEvent(QShowEvent* event) {
+    // Content that does not ask for height (text, boxes) stays together at the top
+    // when the window gives the dialog more than it needs, instead of spreading
+    // into bands; a list or a calendar that wants the height still gets it.
+    if (!_packed && !(_content->expandingDirections() & Qt::Vertical)) _content->addStretch(1);
+    _packed = true;
+    QDialog::showEvent(event);
+}
+
 QLabel* AppDialog::addParagraph(const QString& text, const QString& role) {
     auto* label = plainLabel(text);
     label->setWordWrap(true);

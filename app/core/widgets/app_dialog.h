@@ -34,6 +34,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QLabel* _title;
@@ -41,6 +42,7 @@ private:
     QHBoxLayout* _buttons;
     bool _dismissible = false;
     bool _hasDefault = false;
+    bool _packed = false;
 };
 
 }  // namespace kovalta

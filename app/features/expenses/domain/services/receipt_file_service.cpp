@@ -5,16 +5,13 @@
 #include "core/common/errors.h"
 #include "core/common/file_names.h"
 #include "core/services/server_config_service.h"
-#include "core/widgets/snack_bar.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QPointer>
 #include <QSaveFile>
-#include <QWidget>
 #include <QCoroNetworkReply>
 
 namespace kovalta {
@@ -199,11 +196,15 @@ QCoro::Task<bool> ReceiptFileService::openContainingFolder(QString path) const {
     co_return false;
 }
 
-QCoro::Task<std::optional<QString>> ReceiptFileService::downloadPhoto(QWidget* screen, std::optional<Expense> expense,
-                                                                      QString photoPath) const {
-    QPointer<QWidget> guard(screen);
+QString PhotoSave::message() const {
+    if (failure) return QStringLiteral("Error al guardar fotografía: ") + *failure;
+    if (savedTo) return QStringLiteral("Fotografía guardada:\n") + QFileInfo(*savedTo).fileName();
+    return {};
+}
+
+QCoro::Task<PhotoSave> ReceiptFileService::downloadPhoto(std::optional<Expense> expense, QString photoPath) const {
     const QString path = photoPath.trimmed();
-    if (path.isEmpty()) co_return std::nullopt;
+    if (path.isEmpty()) co_return PhotoSave{};
     try {
         QString extension = localExtension(path).mid(1);
         if (extension.isEmpty()) extension = QStringLiteral("jpg");
@@ -236,22 +237,16 @@ QCoro::Task<std::optional<QString>> ReceiptFileService::downloadPhoto(QWidget* s
         const platform::FileFilter filter{QStringLiteral("Imagen (*.%1)").arg(extension), QStringList(extension)};
         QString title = QStringLiteral("Guardar fotografía de evidencia");
         const auto target = co_await platform::Platform::current().fileDialogs->saveFile(std::move(title), suggested, filter);
-        if (!target) co_return std::nullopt;
+        if (!target) co_return PhotoSave{};
 
         QSaveFile file(*target);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
             throw FileSystemError(QStringLiteral("No se pudo escribir el archivo: %1").arg(file.errorString()), *target);
-        if (guard)
-            SnackBar::show(guard, QStringLiteral("Fotografía guardada:\n%1").arg(QFileInfo(*target).fileName()),
-                           {.tone = SnackTone::success, .icon = QStringLiteral("check_circle")});
-        co_return target;
+        co_return PhotoSave{.savedTo = *target};
     } catch (const std::exception& e) {
         debugLog(QStringLiteral("Error al descargar fotografía: %1").arg(errorText(e)));
-        if (guard)
-            SnackBar::show(guard, QStringLiteral("Error al guardar fotografía: %1").arg(errorText(e)),
-                           {.tone = SnackTone::error});
+        co_return PhotoSave{.failure = errorText(e)};
     }
-    co_return std::nullopt;
 }
 
 QString ReceiptFileService::sanitizeFileName(const QString& text) {

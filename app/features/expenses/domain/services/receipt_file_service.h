@@ -10,7 +10,6 @@
 #include <memory>
 #include <optional>
 
-class QWidget;
 
 namespace kovalta {
 
@@ -47,6 +46,15 @@ private:
     bool _isCloud;
 };
 
+// What became of saving a photo: where it was written, or why it could not
+// be; neither when the user cancelled or there was no photo.
+struct PhotoSave {
+    std::optional<QString> savedTo{};
+    std::optional<QString> failure{};
+    // "Fotografía guardada:\n<file>", "Error al guardar fotografía: <why>", or nothing to say.
+    QString message() const;
+};
+
 // The one place that understands receipt paths, local files and copies in
 // the server's storage alike: picking, inspecting, opening, revealing and
 // saving a copy of an evidence photo. Server paths are resolved against the
@@ -77,10 +85,9 @@ public:
     // local file that is missing or unusable.
     QCoro::Task<bool> openFileWithDefaultApp(QString path) const;
     QCoro::Task<bool> openContainingFolder(QString path) const;
-    // Saves a copy of an evidence photo where the user chooses and tells the
-    // screen how it went; the chosen path, or nothing.
-    QCoro::Task<std::optional<QString>> downloadPhoto(QWidget* screen, std::optional<Expense> expense,
-                                                      QString photoPath) const;
+    // Saves a copy of an evidence photo where the user chooses; the screen
+    // tells the user how it went (PhotoSave::message).
+    QCoro::Task<PhotoSave> downloadPhoto(std::optional<Expense> expense, QString photoPath) const;
 
     // Reserved characters and runs of white space become "_".
     static QString sanitizeFileName(const QString& text);

@@ -276,7 +276,13 @@ QCoro::Task<> ReceiptPhotoViewerDialog::_download() {
             SnackBar::show(this, *why, {.durationMs = 5000});
             co_return;
         }
-    co_await _opener->files().downloadPhoto(this, _expense, _photoPath);
+    QPointer self(this);
+    const PhotoSave saved = co_await _opener->files().downloadPhoto(_expense, _photoPath);
+    // Closed meanwhile: the file is saved all the same, and there is no one to tell.
+    if (!self || saved.message().isEmpty()) co_return;
+    SnackBar::show(this, saved.message(),
+                   saved.failure ? SnackBarOptions{.tone = SnackTone::error}
+                                 : SnackBarOptions{.tone = SnackTone::success, .icon = QStringLiteral("check_circle")});
 }
 
 QCoro::Task<> ReceiptPhotoViewerDialog::show(QWidget* context, QString photoPath, std::optional<Expense> expense,
