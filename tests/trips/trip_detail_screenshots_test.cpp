@@ -77,6 +77,11 @@ TEST(TripDetailScreenshots, TwelveExpensesOnPageTwoAndTheReceiptDialogs) {
         return detail;
     });
 
+    // Closed, the trip's column holds its closing card too and scrolls.
+    const ApiResponse closed = server.post(QStringLiteral("/api/v1/trips/%1/close").arg(tripId), user.token);
+    ASSERT_EQ(closed.status, 200) << closed.body.toStdString();
+    saveScreenshots(QStringLiteral("trip-detail-closed"), [&]() -> QWidget* { return h.build(tripId, {1280, 720}, false); });
+
     const Expense expense = [&] {
         for (const Expense& e : runTask(h.expenses.getExpensesForTrip(tripId)))
             if (e.id() == withReceipts) return e;

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QStyle>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -28,6 +29,9 @@
 namespace kovalta {
 
 namespace {
+constexpr int kSideLeftMargin = 24;
+constexpr int kSideRightMargin = 8;
+
 QScrollArea* plainScroll(QWidget* parent) {
     auto* scroll = new QScrollArea(parent);
     scroll->setWidgetResizable(true);
@@ -267,13 +271,18 @@ void TripDetailScreen::_arrange() {
         _card->setCompact(compact);
     }
     const bool twoColumns = this->width() > kTwoColumnsWidth;
-    if (twoColumns) _sideScroll->setFixedWidth(std::min(static_cast<int>(0.4 * this->width()), 480) + 24);
+    // The column's cards, its margins and a scroll bar's width: a closed trip's longer column
+    // scrolls without cutting its cards at the right.
+    const int scrollBar = _sideScroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, _sideScroll);
+    if (twoColumns)
+        _sideScroll->setFixedWidth(std::min(static_cast<int>(0.4 * this->width()), 480) + kSideLeftMargin +
+                                   kSideRightMargin + scrollBar);
     if (_twoColumns == twoColumns) return;
     _twoColumns = twoColumns;
     _sideLayout->removeWidget(_card);
     _mainLayout->removeWidget(_card);
     if (twoColumns) {
-        _sideLayout->setContentsMargins(24, 24, 0, 24);
+        _sideLayout->setContentsMargins(kSideLeftMargin, 24, kSideRightMargin, 24);
         _mainLayout->setContentsMargins(20, 24, 24, 24);
         _mainLayout->insertWidget(0, _card);
         _mainScroll->show();
