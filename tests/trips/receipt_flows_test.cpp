@@ -37,6 +37,17 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// A plain picture of that size and colour, as PNG bytes.
+QByteArray pngOf(QSize size, QColor colour) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
 class ReceiptFlowsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -127,12 +138,7 @@ TEST_F(ReceiptFlowsTest, AttachReplaceAndUnlinkAPdfKeepTheServerStorageTidy) {
 
 TEST_F(ReceiptFlowsTest, ThePhotoViewerShowsAPickedPhotoAndZooms) {
     const QString tripId = createTripOnServer(*server, *employee, company->admin.token, QStringLiteral("Gira Oaxaca"));
-    QImage image(400, 300, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    const QByteArray png = pngOf(QSize(400, 300), Qt::darkCyan);
     const QString local = writeTestFile(platform.dir.filePath("ticket.png"), png);
     const QString id = seedExpense(*server, company->admin.token, tripId, {.monto = 75, .proveedor = "Mercado 20 de Noviembre",
                                                                            .foto = local});
@@ -170,12 +176,7 @@ TEST_F(ReceiptFlowsTest, ThePhotoViewerShowsAPickedPhotoAndZooms) {
 
 TEST_F(ReceiptFlowsTest, ClosingThePhotoViewerWhileItSavesAServerCopyStillSavesIt) {
     const QString tripId = createTripOnServer(*server, *employee, company->admin.token, QStringLiteral("Gira Puebla"));
-    QImage image(40, 30, QImage::Format_RGB32);
-    image.fill(Qt::darkYellow);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    const QByteArray png = pngOf(QSize(40, 30), Qt::darkYellow);
     const QString url = server->upload(employee->token, png, "remota.png").object()["url"].toString();
     const QString id = seedExpense(*server, company->admin.token, tripId, {.monto = 50, .proveedor = "Mercado", .foto = url});
     ReceiptOpener opener(&h.files, h.fetchTrip(tripId), &h.session.currentUser());
