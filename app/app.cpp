@@ -12,6 +12,7 @@
 #include "features/auth/presentation/screens/login_screen.h"
 #include "features/trips/data/repositories/trips_repository.h"
 #include "shell/trips_screen.h"
+#include "signed_in_screen.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -98,8 +99,9 @@ void KovaltaApp::_rebuild() {
         return;
     QWidget* next = nullptr;
     if (signedIn)
-        next = new TripsScreen(_tripsRepository.get(), _expensesRepository.get(), _usersRepository.get(),
-                               _sessionService.get(), _fileService.get(), _syncService.get(), this);
+        next = buildTripsScreen({_tripsRepository.get(), _expensesRepository.get(), _usersRepository.get(),
+                                 _sessionService.get(), _fileService.get(), _syncService.get()},
+                                this);
     else
         next = new LoginScreen(_sessionService.get(), [this] { _onServerConfigChanged(); }, this);
     _stack->addWidget(next);

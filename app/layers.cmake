@@ -5,7 +5,7 @@
 #   records   the shared records (user, company, trip, expense) and the users interface
 #   session   who is signed in, and their rights
 #   features  each sees the floors below, itself, and the features it is built on
-#   shell     composes the features' sections
+#   shell     composes the sections the features register; includes no feature
 set(KOVALTA_LAYER_core core/)
 set(KOVALTA_LAYER_records core/ records/)
 set(KOVALTA_LAYER_session core/ records/ session/)
@@ -15,7 +15,7 @@ set(KOVALTA_LAYER_features_company ${KOVALTA_FLOORS_BELOW_FEATURES} features/com
 set(KOVALTA_LAYER_features_expenses ${KOVALTA_FLOORS_BELOW_FEATURES} features/expenses/)
 set(KOVALTA_LAYER_features_superadmin ${KOVALTA_FLOORS_BELOW_FEATURES} features/superadmin/)
 set(KOVALTA_LAYER_features_trips ${KOVALTA_FLOORS_BELOW_FEATURES} features/trips/ features/expenses/)
-set(KOVALTA_LAYER_shell ${KOVALTA_FLOORS_BELOW_FEATURES} features/ shell/)
+set(KOVALTA_LAYER_shell ${KOVALTA_FLOORS_BELOW_FEATURES} shell/)
 set(KOVALTA_LAYERS
   core records session
   features/auth features/company features/expenses features/superadmin features/trips

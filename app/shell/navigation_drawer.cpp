@@ -45,17 +45,6 @@ private:
     QString _initial;
 };
 
-QString entryName(AppSection section) {
-    switch (section) {
-    case AppSection::myTrips: return QStringLiteral("nav_my_trips");
-    case AppSection::audit: return QStringLiteral("nav_audit_trips");
-    case AppSection::users: return QStringLiteral("nav_manage_users");
-    case AppSection::companyProfile: return QStringLiteral("nav_company_profile");
-    case AppSection::superAdmin: return QStringLiteral("nav_superadmin_panel");
-    }
-    return {};
-}
-
 }  // namespace
 
 NavigationDrawer::NavigationDrawer(QWidget* parent) : QWidget(parent) {
@@ -66,7 +55,8 @@ NavigationDrawer::NavigationDrawer(QWidget* parent) : QWidget(parent) {
     hide();
 }
 
-void NavigationDrawer::open(const std::optional<DrawerUser>& user, const QList<AppSection>& sections, AppSection current) {
+void NavigationDrawer::open(const std::optional<DrawerUser>& user, const QList<const AppSection*>& sections,
+                            const QString& current) {
     const auto& theme = AppTheme::current();
     const auto& c = theme.scheme();
     delete _panel;
@@ -81,13 +71,14 @@ void NavigationDrawer::open(const std::optional<DrawerUser>& user, const QList<A
     _column->addSpacing(8);
 
     QPushButton* first = nullptr;
-    for (AppSection section : sections) {
-        const auto info = sectionInfo(section);
-        const QColor iconColor = section == AppSection::superAdmin ? StatusColors::of(theme).teal : c.onSurfaceVariant;
-        auto* entry = _addEntry(entryName(section), info.icon, info.title, iconColor, true);
-        entry->setProperty("selected", section == current);
-        entry->setChecked(section == current);
-        connect(entry, &QPushButton::clicked, this, [this, section] { _choose([this, section] { Q_EMIT sectionChosen(section); }); });
+    for (const AppSection* section : sections) {
+        const QColor iconColor = section->accent ? StatusColors::of(theme).teal : c.onSurfaceVariant;
+        auto* entry = _addEntry(QStringLiteral("nav_") + section->id, section->icon, section->title, iconColor, true);
+        const bool chosen = section->id == current;
+        entry->setProperty("selected", chosen);
+        entry->setChecked(chosen);
+        connect(entry, &QPushButton::clicked, this,
+                [this, id = section->id] { _choose([this, id] { Q_EMIT sectionChosen(id); }); });
         if (!first) first = entry;
     }
     _addDivider();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "records/user_role.h"
-#include "shell/app_section.h"
+#include "core/widgets/app_section.h"
 
 #include <QList>
 #include <QWidget>
@@ -31,13 +31,13 @@ public:
     explicit NavigationDrawer(QWidget* parent);
 
     // Builds the contents for the user and the sections they may open, then slides in.
-    void open(const std::optional<DrawerUser>& user, const QList<AppSection>& sections, AppSection current);
+    void open(const std::optional<DrawerUser>& user, const QList<const AppSection*>& sections, const QString& current);
     void close();
     bool isOpen() const { return isVisible(); }
     QFrame* panel() const { return _panel; }
 
 Q_SIGNALS:
-    void sectionChosen(AppSection section);
+    void sectionChosen(const QString& id);
     void aboutRequested();
     void checkUpdatesRequested();
     void logoutRequested();

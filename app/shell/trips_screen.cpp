@@ -1,45 +1,20 @@
 #include "shell/trips_screen.h"
 
 #include "core/services/app_update_service.h"
-#include "features/expenses/data/sync/sync_service.h"
-#include "core/theme/app_theme.h"
-#include "core/widgets/material_icons.h"
 #include "core/widgets/page_stack.h"
+#include "core/widgets/snack_bar.h"
 #include "session/session_service.h"
-#include "features/auth/presentation/screens/users_management_view.h"
-#include "features/auth/presentation/widgets/user_profile_chip.h"
-#include "features/company/data/repositories/company_repository.h"
-#include "features/company/presentation/screens/company_profile_view.h"
-#include "features/superadmin/data/repositories/super_admin_repository.h"
-#include "features/superadmin/presentation/screens/super_admin_view.h"
-#include "features/trips/presentation/screens/trip_detail_screen.h"
-#include "features/trips/presentation/screens/audit_trips_view.h"
 #include "shell/data_source_badge.h"
-#include "features/trips/presentation/screens/my_trips_view.h"
 #include "shell/navigation_drawer.h"
 #include "shell/trips_title_bar.h"
 
-#include <QPushButton>
 #include <QResizeEvent>
-#include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace kovalta {
 
-TripsScreen::TripsScreen(TripsRepository* tripsRepository, ExpensesRepository* expensesRepository,
-                         UsersRepository* usersRepository, SessionService* sessionService,
-                         ReceiptFileService* fileService, SyncService* syncService, QWidget* parent)
-    : QWidget(parent),
-      _repository(tripsRepository),
-      _expensesRepository(expensesRepository),
-      _usersRepository(usersRepository),
-      _sessionService(sessionService),
-      _fileService(fileService),
-      _syncService(syncService),
-      _updateService(std::make_unique<AppUpdateService>()),
-      _companyRepository(std::make_unique<HttpCompanyRepository>(sessionService->apiClient())),
-      _superAdminRepository(std::make_unique<HttpSuperAdminRepository>(sessionService->apiClient())) {
+TripsScreen::TripsScreen(SessionService* sessionService, QWidget* parent)
+    : QWidget(parent), _sessionService(sessionService), _updateService(std::make_unique<AppUpdateService>()) {
     setObjectName(QStringLiteral("trips_screen"));
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -52,9 +27,6 @@ TripsScreen::TripsScreen(TripsRepository* tripsRepository, ExpensesRepository* e
     frameLayout->setSpacing(0);
     _titleBar = new TripsTitleBar(_frame);
     connect(_titleBar, &TripsTitleBar::menuRequested, this, &TripsScreen::_openDrawer);
-    connect(_titleBar, &TripsTitleBar::changesNoticeClicked, this, [this] { _openPendingChanges(); });
-    connect(_syncService, &SyncService::changed, this, [this] { _refreshChangesNotice(); });
-    _titleBar->setProfileChip(new UserProfileChip(_sessionService, _usersRepository));
     frameLayout->addWidget(_titleBar);
     _bodyArea = new QWidget(_frame);
     _bodyArea->setObjectName(QStringLiteral("trips_screen_body"));
@@ -63,53 +35,43 @@ TripsScreen::TripsScreen(TripsRepository* tripsRepository, ExpensesRepository* e
     _bodyLayout->setContentsMargins(0, 0, 0, 0);
     frameLayout->addWidget(_bodyArea, 1);
 
-    _myTripsView = new MyTripsView(
-        MyTripsActions{
-            .create = [this] { _createTrip(); },
-            .open = [this](const Trip& t) { _navigateToDetail(t); },
-            .edit = [this](const Trip& t) { _editTrip(t); },
-            .close = [this](const Trip& t) { _closeTrip(t); },
-            .remove = [this](const Trip& t) { _deleteTrip(t); },
-            .retry = [this] { _loadTrips(); },
-            .dismissError =
-                [this] {
-                    _errorMessage.reset();
-                    _refreshMyTripsView();
-                },
-        },
-        _bodyArea);
-    _myTripsView->hide();
-
     _drawer = new NavigationDrawer(_frame);
     connect(_drawer, &NavigationDrawer::sectionChosen, this, &TripsScreen::_setSection);
     connect(_drawer, &NavigationDrawer::aboutRequested, this, &TripsScreen::_showAboutDialog);
     connect(_drawer, &NavigationDrawer::checkUpdatesRequested, this, [this] { _checkUpdatesManually(); });
-    connect(_drawer, &NavigationDrawer::logoutRequested, this, [this] { _confirmLogout(); });
+    connect(_drawer, &NavigationDrawer::logoutRequested, this, [this] {
+        if (_signOut) _signOut();
+    });
     connect(_drawer, &NavigationDrawer::closed, _titleBar, [this] { _titleBar->setFocus(); });
 
     connect(_sessionService, &SessionService::changed, this, &TripsScreen::_onSessionChanged);
-    _rebuild();
-    _loadTrips();
-    _refreshChangesNotice();
 }
 
 TripsScreen::~TripsScreen() = default;
 
-bool TripsScreen::_sectionAllowed(AppSection section) const {
-    const bool hasUser = _sessionService->hasCurrentUser();
-    const UserRole rol = hasUser ? _sessionService->currentUser().rol() : UserRole(UserRole::colaborador);
-    switch (section) {
-    case AppSection::myTrips: return true;
-    case AppSection::audit: return _sessionService->canAudit();
-    case AppSection::users: return _sessionService->canManageUsers();
-    case AppSection::companyProfile: return hasUser && rol == UserRole::administrador;
-    case AppSection::superAdmin: return hasUser && rol == UserRole::superadmin;
-    }
-    return false;
+SectionContext TripsScreen::sectionContext() {
+    return SectionContext{.host = this, .openPage = [this](StackPage* page) { return _pages->push(page); }};
 }
 
-void TripsScreen::_setSection(AppSection section) {
-    _currentSection = section;
+void TripsScreen::setSections(SectionRegistry sections) {
+    _sections = std::move(sections);
+    for (const AppSection& section : _sections.all()) {
+        if (!section.keepsView) continue;
+        QWidget* view = section.makeView();
+        view->setParent(_bodyArea);
+        view->hide();
+        _keptViews.insert(section.id, view);
+    }
+    _currentSection = _sections.home();
+    _rebuild();
+}
+
+void TripsScreen::setProfileChip(QWidget* chip) { _titleBar->setProfileChip(chip); }
+
+void TripsScreen::setChangesNotice(QWidget* notice) { _titleBar->setChangesNotice(notice); }
+
+void TripsScreen::_setSection(const QString& id) {
+    _currentSection = id;
     _bodyBuiltFor.reset();  // a section chosen again opens afresh
     _rebuild();
 }
@@ -117,14 +79,16 @@ void TripsScreen::_setSection(AppSection section) {
 void TripsScreen::_onSessionChanged() {
     // Signing out: the shell replaces this screen.
     if (!_sessionService->hasCurrentUser()) return;
-    if (!_sectionAllowed(_currentSection)) _currentSection = AppSection::myTrips;
-    _loadTrips();
-    _refreshChangesNotice();
+    if (!_sections.isVisible(_currentSection)) _currentSection = _sections.home();
+    for (const AppSection& section : _sections.all())
+        if (section.keepsView && section.refresh) section.refresh();
     _rebuild();
 }
 
 void TripsScreen::_rebuild() {
-    _titleBar->setSection(_currentSection);
+    const AppSection* section = _sections.find(_currentSection);
+    if (!section) return;
+    _titleBar->setSection(*section);
     _titleBar->setDataSourceBadge(_buildDataSourceBadge());
     _titleBar->setVersionBadgeVisible(width() >= kVersionBadgeMinWidth);
 
@@ -132,10 +96,10 @@ void TripsScreen::_rebuild() {
     // edited profile) keeps the view, and whatever is typed in it.
     const int role = _sessionService->hasCurrentUser() ? int(_sessionService->currentUser().rol()) : -1;
     const std::pair builtFor{_currentSection, role};
-    QWidget* next = _body && _bodyBuiltFor == builtFor ? _body.data() : _buildCurrentView();
+    QWidget* next = _body && _bodyBuiltFor == builtFor ? _body.data() : _viewFor(*section);
     _bodyBuiltFor = builtFor;
     if (next != _body) {
-        if (_body == _myTripsView) {
+        if (_body && _keptViews.values().contains(_body)) {
             _bodyLayout->removeWidget(_body);
             _body->hide();
         } else if (_body) {
@@ -146,13 +110,17 @@ void TripsScreen::_rebuild() {
         next->show();
     }
     if (_floating) _discard(_floating);
-    _floating = _buildFloatingActionButton();
+    _floating = section->makeFloatingButtons ? section->makeFloatingButtons() : nullptr;
     if (_floating) {
         _floating->setParent(_bodyArea);
         _floating->show();
         _positionFloatingButtons();
     }
-    _refreshMyTripsView();
+}
+
+QWidget* TripsScreen::_viewFor(const AppSection& section) {
+    if (QWidget* kept = _keptViews.value(section.id)) return kept;
+    return section.makeView();
 }
 
 void TripsScreen::_discard(QWidget* widget) {
@@ -160,74 +128,6 @@ void TripsScreen::_discard(QWidget* widget) {
     widget->hide();
     widget->setParent(nullptr);
     widget->deleteLater();
-}
-
-QWidget* TripsScreen::_buildCurrentView() {
-    switch (_currentSection) {
-    case AppSection::myTrips: return _myTripsView;
-    case AppSection::audit:
-        return new AuditTripsView(
-            _repository, _usersRepository, _sessionService, [this](Trip trip) { return _navigateToDetail(std::move(trip)); },
-            &_auditHandle);
-    case AppSection::users:
-        return new UsersManagementView(_usersRepository, _sessionService, std::nullopt, std::nullopt, {}, &_usersHandle);
-    case AppSection::companyProfile: return new CompanyProfileView(_companyRepository.get());
-    case AppSection::superAdmin:
-        return new SuperAdminView(_superAdminRepository.get(),
-                                  UsersManagementView::forCompanies(_usersRepository, _sessionService), [this] { _openSuperAdminPanel(); }, &_superAdminHandle);
-    }
-    return nullptr;
-}
-
-QWidget* TripsScreen::_buildFloatingActionButton() {
-    const auto& c = AppTheme::current().scheme();
-    auto refreshButton = [&](const QString& name, const QString& tooltip, std::function<void()> action) {
-        auto* button = new QToolButton;
-        button->setObjectName(name);
-        button->setProperty("role", QStringLiteral("fabSmall"));
-        button->setIcon(MaterialIcons::icon(QStringLiteral("refresh"), c.onSecondaryContainer));
-        button->setIconSize(QSize(22, 22));
-        button->setToolTip(tooltip);
-        button->setAccessibleName(tooltip);
-        button->setCursor(Qt::PointingHandCursor);
-        connect(button, &QToolButton::clicked, this, std::move(action));
-        return button;
-    };
-    // A refresh button shows only while its section's view is built and attached.
-    auto sectionRefresh = [&](const QString& name, const QString& tooltip, SectionHandle& handle) -> QWidget* {
-        if (!handle.isAttached()) return nullptr;
-        return refreshButton(name, tooltip, [&handle] { handle.refresh(); });
-    };
-    switch (_currentSection) {
-    case AppSection::myTrips: {
-        auto* box = new QWidget;
-        box->setObjectName(QStringLiteral("my_trips_fab"));
-        auto* column = new QVBoxLayout(box);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(12);
-        column->addWidget(refreshButton(QStringLiteral("refresh_trips_button"), QStringLiteral("Actualizar mis viajes"),
-                                        [this] { _loadTrips(); }),
-                          0, Qt::AlignRight);
-        auto* create = new QPushButton(QStringLiteral("Nuevo viaje"));
-        create->setObjectName(QStringLiteral("new_trip_button"));
-        create->setProperty("role", QStringLiteral("fab"));
-        create->setIcon(MaterialIcons::icon(QStringLiteral("add"), c.onPrimaryContainer));
-        create->setIconSize(QSize(22, 22));
-        create->setCursor(Qt::PointingHandCursor);
-        connect(create, &QPushButton::clicked, this, [this] { _createTrip(); });
-        column->addWidget(create, 0, Qt::AlignRight);
-        return box;
-    }
-    case AppSection::audit:
-        return sectionRefresh(QStringLiteral("refresh_audit_button"), QStringLiteral("Actualizar auditoría"), _auditHandle);
-    case AppSection::users:
-        return sectionRefresh(QStringLiteral("refresh_users_button"), QStringLiteral("Actualizar usuarios"), _usersHandle);
-    case AppSection::companyProfile: return nullptr;
-    case AppSection::superAdmin:
-        return sectionRefresh(QStringLiteral("refresh_superadmin_button"), QStringLiteral("Actualizar empresas"),
-                              _superAdminHandle);
-    }
-    return nullptr;
 }
 
 QWidget* TripsScreen::_buildDataSourceBadge() {
@@ -240,11 +140,7 @@ void TripsScreen::_openDrawer() {
         const auto& u = _sessionService->currentUser();
         user = DrawerUser{u.nombre(), u.email(), u.rol()};
     }
-    QList<AppSection> sections;
-    for (AppSection s : {AppSection::myTrips, AppSection::audit, AppSection::users, AppSection::companyProfile,
-                         AppSection::superAdmin})
-        if (_sectionAllowed(s)) sections << s;
-    _drawer->open(user, sections, _currentSection);
+    _drawer->open(user, _sections.visible(), _currentSection);
 }
 
 void TripsScreen::resizeEvent(QResizeEvent* event) {
@@ -266,8 +162,6 @@ void TripsScreen::_positionFloatingButtons() {
     _floating->raise();
 }
 
-StackPage* TripsScreen::_buildDetailScreen(const Trip& trip) {
-    return new TripDetailScreen(trip, _repository, _sessionService, _expensesRepository, _fileService);
-}
+void TripsScreen::_showMessage(const QString& text) { SnackBar::show(this, text); }
 
 }  // namespace kovalta

@@ -10,8 +10,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
-#include <QStyle>
 #include <QToolButton>
 
 namespace kovalta {
@@ -50,24 +48,15 @@ TripsTitleBar::TripsTitleBar(QWidget* parent) : QWidget(parent) {
     _versionBadge->setObjectName(QStringLiteral("version_badge"));
     _row->addWidget(_versionBadge);
 
-    _changesNotice = new QPushButton(this);
-    _changesNotice->setObjectName(QStringLiteral("pending_changes_notice"));
-    _changesNotice->setProperty("role", QStringLiteral("titleNotice"));
-    _changesNotice->setCursor(Qt::PointingHandCursor);
-    _changesNotice->setAccessibleDescription(QStringLiteral("Ver los cambios que el servidor aún no tiene"));
-    _changesNotice->hide();
-    connect(_changesNotice, &QPushButton::clicked, this, &TripsTitleBar::changesNoticeClicked);
-    _row->addWidget(_changesNotice);
     _row->addStretch(1);
-    setSection(AppSection::myTrips);
+    _stretch = _row->itemAt(_row->count() - 1);
 }
 
-void TripsTitleBar::setSection(AppSection section) {
+void TripsTitleBar::setSection(const AppSection& section) {
     const auto& theme = AppTheme::current();
-    const auto info = sectionInfo(section);
-    const QColor color = section == AppSection::superAdmin ? StatusColors::of(theme).teal : theme.scheme().primary;
-    _sectionIcon->setPixmap(MaterialIcons::pixmap(info.icon, color, 26, devicePixelRatioF()));
-    _title->setText(QStringLiteral("Kovalta • ") + info.title);
+    const QColor color = section.accent ? StatusColors::of(theme).teal : theme.scheme().primary;
+    _sectionIcon->setPixmap(MaterialIcons::pixmap(section.icon, color, 26, devicePixelRatioF()));
+    _title->setText(QStringLiteral("Kovalta • ") + section.title);
 }
 
 void TripsTitleBar::setVersionBadgeVisible(bool visible) { _versionBadge->setVisible(visible); }
@@ -79,24 +68,11 @@ void TripsTitleBar::setDataSourceBadge(QWidget* badge) {
     _row->insertWidget(_row->indexOf(_versionBadge) + 1, badge);
 }
 
-void TripsTitleBar::setChangesNotice(ChangeCounts counts) {
-    _changesNotice->setVisible(!counts.isEmpty());
-    if (counts.isEmpty()) return;
-    const QString text = counts.text();
-    // A refusal waits for the user; the rest goes by itself once the server answers.
-    const bool anyRefused = counts.refused > 0;
-    const QString tone = anyRefused ? QStringLiteral("error") : QStringLiteral("warning");
-    const QColor color = anyRefused ? AppTheme::current().scheme().error : StatusColors::current().darkOrange;
-    _changesNotice->setText(text);
-    _changesNotice->setAccessibleName(text);
-    _changesNotice->setToolTip(QStringLiteral("Ver los cambios que el servidor aún no tiene"));
-    _changesNotice->setIcon(
-        MaterialIcons::icon(anyRefused ? QStringLiteral("sync_problem") : QStringLiteral("cloud_upload"), color, 18));
-    if (_changesNotice->property("tone").toString() != tone) {
-        _changesNotice->setProperty("tone", tone);
-        _changesNotice->style()->unpolish(_changesNotice);
-        _changesNotice->style()->polish(_changesNotice);
-    }
+void TripsTitleBar::setChangesNotice(QWidget* notice) {
+    if (_changesNotice) _changesNotice->deleteLater();
+    _changesNotice = notice;
+    notice->setParent(this);
+    _row->insertWidget(_row->indexOf(_stretch), notice);
 }
 
 void TripsTitleBar::setProfileChip(QWidget* chip) {

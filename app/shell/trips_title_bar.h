@@ -1,13 +1,12 @@
 #pragma once
 
-#include "features/trips/domain/models/change_counts.h"
-#include "shell/app_section.h"
+#include "core/widgets/app_section.h"
 
 #include <QWidget>
 
 class QHBoxLayout;
 class QLabel;
-class QPushButton;
+class QLayoutItem;
 class QToolButton;
 
 namespace kovalta {
@@ -26,20 +25,17 @@ public:
 
     explicit TripsTitleBar(QWidget* parent = nullptr);
 
-    void setSection(AppSection section);
+    void setSection(const AppSection& section);
     void setVersionBadgeVisible(bool visible);
     // Replaces the badge shown after the title; the bar takes it.
     void setDataSourceBadge(QWidget* badge);
     // The widget at the right end (the user's profile chip); the bar takes it.
     void setProfileChip(QWidget* chip);
-    // Changes of this computer the server does not hold yet; the notice
-    // hides when there are none.
-    void setChangesNotice(ChangeCounts counts);
-    QPushButton* changesNotice() const { return _changesNotice; }
+    // The notice beside the badges (changes the server does not hold yet); the bar takes it.
+    void setChangesNotice(QWidget* notice);
 
 Q_SIGNALS:
     void menuRequested();
-    void changesNoticeClicked();
 
 private:
     QHBoxLayout* _row;
@@ -48,7 +44,8 @@ private:
     QLabel* _title;
     Badge* _versionBadge;
     QWidget* _dataSourceBadge = nullptr;
-    QPushButton* _changesNotice;
+    QWidget* _changesNotice = nullptr;
+    QLayoutItem* _stretch;
     QWidget* _profileChip = nullptr;
 };
 

@@ -5,7 +5,7 @@
 #include "session/session_service.h"
 #include "features/expenses/data/repositories/expenses_repository.h"
 #include "features/expenses/domain/services/receipt_file_service.h"
-#include "shell/trips_screen.h"
+#include "support/signed_in_screen_driver.h"
 #include "support/local_repositories.h"
 #include "support/widget_driver.h"
 
@@ -21,10 +21,10 @@ struct LocalMainScreen {
     }
     // A new screen, shown and (unless told otherwise) loaded; the caller owns it.
     TripsScreen* build(QSize size = {1280, 720}, bool waitUntilLoaded = true) {
-        auto* built = new TripsScreen(trips, &expenses, &users, &session, &files, &sync);
+        auto* built = buildTripsScreen({trips, &expenses, &users, &session, &files, &sync});
         built->resize(size);
         built->show();
-        if (waitUntilLoaded) waitFor([&] { return !built->isLoading(); });
+        if (waitUntilLoaded) waitFor([&] { return !myTrips(built).isLoading(); });
         return built;
     }
     // The screen this holder keeps.

@@ -7,7 +7,7 @@
 #include "features/expenses/data/repositories/expenses_repository.h"
 #include "features/expenses/domain/services/receipt_file_service.h"
 #include "features/trips/data/repositories/trips_repository.h"
-#include "shell/trips_screen.h"
+#include "support/signed_in_screen_driver.h"
 #include "support/qt_printers.h"
 #include "support/server_process.h"
 #include "support/widget_driver.h"
@@ -28,10 +28,10 @@ struct MainScreenHarness {
             throw std::runtime_error("sign-in refused");
     }
     TripsScreen* open(QSize size = {1280, 720}) {
-        screen = std::make_unique<TripsScreen>(&trips, &expenses, &users, &session, &files, &sync);
+        screen = std::unique_ptr<TripsScreen>(buildTripsScreen({&trips, &expenses, &users, &session, &files, &sync}));
         screen->resize(size);
         screen->show();
-        if (!waitFor([&] { return !screen->isLoading(); })) throw std::runtime_error("the trips did not load");
+        if (!waitFor([&] { return !myTrips(screen.get()).isLoading(); })) throw std::runtime_error("the trips did not load");
         return screen.get();
     }
 

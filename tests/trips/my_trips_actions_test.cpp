@@ -68,8 +68,8 @@ TEST_F(MyTripsActionsOnServer, ACollaboratorCreatesEditsClosesAndDeletesTrips) {
     typeText(find<QLineEdit>(form, "trip_name_field"), "Instalación en Celaya");
     typeText(find<QLineEdit>(form, "trip_budget_field"), "4500.5");
     click(form, "trip_form_save_button");
-    ASSERT_TRUE(waitFor([&] { return screen->trips().size() == 1 && !snack(screen).isEmpty(); }));
-    const Trip created = screen->trips().first();
+    ASSERT_TRUE(waitFor([&] { return myTrips(screen).trips().size() == 1 && !snack(screen).isEmpty(); }));
+    const Trip created = myTrips(screen).trips().first();
     ASSERT_TRUE(created.codigo().has_value());
     EXPECT_TRUE(QRegularExpression("^VIA-").match(*created.codigo()).hasMatch());
     EXPECT_EQ(snack(screen), "Viaje creado: Instalación en Celaya • Código: " + *created.codigo());
@@ -86,7 +86,7 @@ TEST_F(MyTripsActionsOnServer, ACollaboratorCreatesEditsClosesAndDeletesTrips) {
     typeText(name, "Instalación en Celaya y Salamanca");
     click(form, "trip_form_save_button");
     ASSERT_TRUE(waitFor([&] { return snack(screen) == "Viaje \"Instalación en Celaya y Salamanca\" actualizado."; }));
-    EXPECT_EQ(screen->trips().first().nombre(), "Instalación en Celaya y Salamanca");
+    EXPECT_EQ(myTrips(screen).trips().first().nombre(), "Instalación en Celaya y Salamanca");
 
     // Close, with its confirmation; the closed card has no actions and still opens.
     click(screen, "close_trip_button_" + created.id());
@@ -97,7 +97,7 @@ TEST_F(MyTripsActionsOnServer, ACollaboratorCreatesEditsClosesAndDeletesTrips) {
     ASSERT_TRUE(waitFor([&] {
         return snack(screen) == "El viaje \"Instalación en Celaya y Salamanca\" ha sido cerrado exitosamente.";
     }));
-    EXPECT_TRUE(screen->trips().first().isClosed());
+    EXPECT_TRUE(myTrips(screen).trips().first().isClosed());
     auto* list = screen->findChild<TripListView*>();
     ASSERT_TRUE(waitFor([&] { return list->cardFor(created.id()) && !list->cardFor(created.id())->trip().isEditable(); }));
     EXPECT_FALSE(findWidget(screen, "close_trip_button_" + created.id())->isVisible());
@@ -112,14 +112,14 @@ TEST_F(MyTripsActionsOnServer, ACollaboratorCreatesEditsClosesAndDeletesTrips) {
                       .status / 100,
                   2);
     click(screen, "refresh_trips_button");
-    ASSERT_TRUE(waitFor([&] { return screen->trips().size() == 2 && tryFindWidget(screen, "delete_trip_button_" + other); }));
+    ASSERT_TRUE(waitFor([&] { return myTrips(screen).trips().size() == 2 && tryFindWidget(screen, "delete_trip_button_" + other); }));
     click(screen, "delete_trip_button_" + other);
     auto* deleteDialog = waitForDialog<DeleteTripConfirmationDialog>();
     ASSERT_NE(deleteDialog, nullptr);
     EXPECT_TRUE(dialogSays(deleteDialog, DeleteTripConfirmationDialog::expensesLine(3)));
     click(deleteDialog, "confirm_delete_trip_button");
     ASSERT_TRUE(waitFor([&] { return snack(screen) == "Viaje \"Visita a proveedor\" eliminado."; }));
-    EXPECT_EQ(screen->trips().size(), 1);
+    EXPECT_EQ(myTrips(screen).trips().size(), 1);
     EXPECT_EQ(server.get("/api/v1/trips/" + other, ana.token).status, 404);
 }
 
@@ -147,18 +147,18 @@ TEST_F(MyTripsActionsOnServer, ATripSavedWhileTheServerIsDownStaysInTheFormUntil
     EXPECT_EQ(find<QPlainTextEdit>(form, "trip_notes_field")->toPlainText(), "Llevar laptop");
     EXPECT_TRUE(find<QPushButton>(form, "trip_form_save_button")->isEnabled());
     EXPECT_TRUE(find<QPushButton>(form, "trip_form_cancel_button")->isEnabled());
-    EXPECT_TRUE(screen->trips().isEmpty());
+    EXPECT_TRUE(myTrips(screen).trips().isEmpty());
 
     server.start();
     click(form, "trip_form_save_button");
     ASSERT_TRUE(waitFor([&] { return snack(screen).startsWith("Viaje creado: Auditoría en Querétaro • Código: VIA-"); }))
         << snack(screen).toStdString();
     EXPECT_TRUE(waitFor([&] { return form.isNull(); }));
-    ASSERT_EQ(screen->trips().size(), 1);
+    ASSERT_EQ(myTrips(screen).trips().size(), 1);
     const QJsonArray stored = server.get("/api/v1/trips?usuario_id=" + ana.id, ana.token).array();
     ASSERT_EQ(stored.size(), 1) << "saved once";
     EXPECT_EQ(stored.first().toObject().value("destino").toString(), "QUERÉTARO");
-    EXPECT_EQ(snack(screen), "Viaje creado: Auditoría en Querétaro • Código: " + *screen->trips().first().codigo());
+    EXPECT_EQ(snack(screen), "Viaje creado: Auditoría en Querétaro • Código: " + *myTrips(screen).trips().first().codigo());
 }
 
 TEST_F(MyTripsActionsOnServer, ATripWhoseAnswerIsLostIsRetriedIntoOneTrip) {
@@ -194,8 +194,8 @@ TEST_F(MyTripsActionsOnServer, ATripWhoseAnswerIsLostIsRetriedIntoOneTrip) {
     const QJsonArray stored = onServer();
     ASSERT_EQ(stored.size(), 1) << "one trip, whatever the retries";
     EXPECT_EQ(snack(screen), "Viaje creado: Feria en Guadalajara • Código: " + stored.first()["codigo"].toString());
-    ASSERT_EQ(screen->trips().size(), 1);
-    EXPECT_EQ(screen->trips().first().id(), stored.first()["id"].toString());
+    ASSERT_EQ(myTrips(screen).trips().size(), 1);
+    EXPECT_EQ(myTrips(screen).trips().first().id(), stored.first()["id"].toString());
     QSet<QByteArray> keys;
     for (const ReceivedRequest& r : proxy.requests())
         if (r.method == "POST" && r.path() == "/api/v1/trips") keys.insert(r.header("Idempotency-Key"));
@@ -229,7 +229,7 @@ TEST_F(MyTripsActionsOnServer, AnAccountantAssignsTheTripToAnActiveCollaboratorO
     const auto luisTrips = server.get("/api/v1/trips?usuario_id=" + luis.id, luis.token).array();
     ASSERT_EQ(luisTrips.size(), 1);
     EXPECT_EQ(luisTrips.first().toObject().value("nombre").toString(), "Ruta Bajío");
-    EXPECT_TRUE(screen->trips().isEmpty()) << "the list holds the accountant's own trips";
+    EXPECT_TRUE(myTrips(screen).trips().isEmpty()) << "the list holds the accountant's own trips";
 }
 
 TEST_F(MyTripsActionsOnServer, WithTheServerStoppedTheListComesFromTheCacheAndTheBadgeSaysOffline) {
@@ -239,7 +239,7 @@ TEST_F(MyTripsActionsOnServer, WithTheServerStoppedTheListComesFromTheCacheAndTh
         MainScreenHarness online(server.baseUrl());
         online.signIn(ana);
         auto* screen = online.open();
-        ASSERT_EQ(screen->trips().size(), 1);
+        ASSERT_EQ(myTrips(screen).trips().size(), 1);
         EXPECT_EQ(findWidget(screen, "data_source_badge")->accessibleName(), "En línea");
     }
     server.stop();
@@ -248,9 +248,9 @@ TEST_F(MyTripsActionsOnServer, WithTheServerStoppedTheListComesFromTheCacheAndTh
     ASSERT_TRUE(runTask(offline.session.restorePersistedSession(&offline.api)));
     ASSERT_TRUE(offline.session.isOfflineSession());
     auto* screen = offline.open();
-    ASSERT_EQ(screen->trips().size(), 1);
-    EXPECT_EQ(screen->trips().first().id(), id);
-    EXPECT_FALSE(screen->errorMessage().has_value());
+    ASSERT_EQ(myTrips(screen).trips().size(), 1);
+    EXPECT_EQ(myTrips(screen).trips().first().id(), id);
+    EXPECT_FALSE(myTrips(screen).errorMessage().has_value());
     auto* badge = findWidget(screen, "data_source_badge");
     EXPECT_EQ(badge->accessibleName(), "Sin conexión — datos guardados en este equipo");
     EXPECT_TRUE(badge->toolTip().contains(server.baseUrl())) << badge->toolTip().toStdString();
@@ -273,18 +273,18 @@ TEST_F(MyTripsActionsOnServer, TheBadgeAndTheListNoteFollowTheServerGoingAndComi
 
     server.stop();
     click(screen, "refresh_trips_button");
-    ASSERT_TRUE(waitFor([&] { return !screen->isLoading(); }));
+    ASSERT_TRUE(waitFor([&] { return !myTrips(screen).isLoading(); }));
     EXPECT_EQ(badgeText(), "Sin conexión — datos guardados en este equipo");
-    ASSERT_EQ(screen->trips().size(), 1) << "this computer's copy";
-    EXPECT_TRUE(screen->showsSavedCopy());
+    ASSERT_EQ(myTrips(screen).trips().size(), 1) << "this computer's copy";
+    EXPECT_TRUE(myTrips(screen).showsSavedCopy());
     EXPECT_TRUE(note->isVisible());
     EXPECT_EQ(find<QLabel>(screen, "my_trips_saved_copy_text")->text(), MyTripsView::kSavedCopyText);
 
     server.restart();
     click(screen, "refresh_trips_button");
-    ASSERT_TRUE(waitFor([&] { return !screen->isLoading(); }));
+    ASSERT_TRUE(waitFor([&] { return !myTrips(screen).isLoading(); }));
     EXPECT_EQ(badgeText(), "En línea");
-    EXPECT_FALSE(screen->showsSavedCopy());
+    EXPECT_FALSE(myTrips(screen).showsSavedCopy());
     EXPECT_FALSE(note->isVisible());
     EXPECT_THAT(unnamedControls(screen), IsEmpty());
 }

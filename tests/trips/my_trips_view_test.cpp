@@ -256,14 +256,14 @@ TEST(MyTripsLoads, TheMostRecentlyStartedLoadWinsOverAnOlderSlowOne) {
     ASSERT_TRUE(waitFor([&] { return gated.server.inFlight() == 1; }));
     click(screen, "refresh_trips_button");
     ASSERT_TRUE(waitFor([&] { return repo.answered == 1; }));
-    ASSERT_FALSE(screen->isLoading());
-    ASSERT_EQ(names(screen->trips()), QStringList{"Lista nueva"});
+    ASSERT_FALSE(myTrips(screen).isLoading());
+    ASSERT_EQ(names(myTrips(screen).trips()), QStringList{"Lista nueva"});
 
     gated.open();
     ASSERT_TRUE(waitFor([&] { return repo.answered == 2; }));
     QCoreApplication::processEvents();
-    EXPECT_EQ(names(screen->trips()), QStringList{"Lista nueva"}) << "the older answer is dropped";
-    EXPECT_FALSE(screen->isLoading());
+    EXPECT_EQ(names(myTrips(screen).trips()), QStringList{"Lista nueva"}) << "the older answer is dropped";
+    EXPECT_FALSE(myTrips(screen).isLoading());
     EXPECT_NE(screen->findChild<TripListView*>()->cardFor("t2"), nullptr);
 }
 

@@ -191,9 +191,9 @@ TEST_F(PendingChangesNotice, Screenshots) {
     queue(SyncAction::create, newExpense(90, QStringLiteral("Café Central")));
 
     saveScreenshots(QStringLiteral("main-screen-changes-notice-online"), [&]() -> QWidget* {
-        auto* screen = new TripsScreen(&h->trips, &h->expenses, &h->users, &h->session, &h->files, &h->sync);
+        auto* screen = buildTripsScreen({&h->trips, &h->expenses, &h->users, &h->session, &h->files, &h->sync});
         screen->show();
-        EXPECT_TRUE(waitFor([&] { return !screen->isLoading(); }));
+        EXPECT_TRUE(waitFor([&] { return !myTrips(screen).isLoading(); }));
         EXPECT_TRUE(noticeSays(screen, "2 cambios rechazados · 1 cambio sin enviar"));
         return screen;
     });
@@ -212,9 +212,9 @@ TEST_F(PendingChangesNotice, Screenshots) {
 
     server.stop();
     saveScreenshots(QStringLiteral("main-screen-changes-notice-offline"), [&]() -> QWidget* {
-        auto* screen = new TripsScreen(&h->trips, &h->expenses, &h->users, &h->session, &h->files, &h->sync);
+        auto* screen = buildTripsScreen({&h->trips, &h->expenses, &h->users, &h->session, &h->files, &h->sync});
         screen->show();
-        EXPECT_TRUE(waitFor([&] { return !screen->isLoading(); }));
+        EXPECT_TRUE(waitFor([&] { return !myTrips(screen).isLoading(); }));
         EXPECT_EQ(findWidget(screen, "data_source_badge")->accessibleName(),
                   "Sin conexión — datos guardados en este equipo");
         EXPECT_TRUE(noticeSays(screen, "2 cambios rechazados · 1 cambio sin enviar"));

@@ -219,10 +219,10 @@ TEST_F(TripDetailScreenTest, EditCloseReopenAndDeleteFromTheDetailShowInMyTripsA
     };
     auto goBack = [&](TripDetailScreen* detail) {
         click(detail, "trip_detail_back_button");
-        ASSERT_TRUE(waitFor([&] { return pages->depth() == 1 && !screen->isLoading(); }));
+        ASSERT_TRUE(waitFor([&] { return pages->depth() == 1 && !myTrips(screen).isLoading(); }));
     };
     auto listed = [&]() -> std::optional<Trip> {
-        for (const Trip& t : screen->trips())
+        for (const Trip& t : myTrips(screen).trips())
             if (t.id() == id) return t;
         return std::nullopt;
     };
@@ -268,7 +268,7 @@ TEST_F(TripDetailScreenTest, EditCloseReopenAndDeleteFromTheDetailShowInMyTripsA
     question = waitForDialog();
     ASSERT_NE(question, nullptr);
     click(question, "confirm_delete_trip_button");
-    ASSERT_TRUE(waitFor([&] { return pages->depth() == 1 && !screen->isLoading(); }));
+    ASSERT_TRUE(waitFor([&] { return pages->depth() == 1 && !myTrips(screen).isLoading(); }));
     EXPECT_FALSE(listed());
 }
 

@@ -6,6 +6,7 @@
 #include "core/widgets/snack_bar.h"
 #include "features/auth/presentation/screens/login_screen.h"
 #include "features/auth/presentation/dialogs/logout_confirmation_dialog.h"
+#include "features/superadmin/presentation/super_admin_section.h"
 #include "shell/navigation_drawer.h"
 #include "support/accessibility.h"
 #include "support/fake_platform.h"
@@ -160,16 +161,16 @@ TEST_F(MainScreenFrame, LosingTheRoleOfTheSectionMovesToMyTripsAndReloads) {
     auto* screen = h.open();
     openDrawer(screen);
     click(screen, "nav_audit_trips");
-    ASSERT_EQ(screen->currentSection(), AppSection::audit);
-    ASSERT_TRUE(screen->trips().isEmpty());
+    ASSERT_EQ(screen->currentSection(), QString("audit_trips"));
+    ASSERT_TRUE(myTrips(screen).trips().isEmpty());
 
     createTripOnServer(*server, contador, company->admin.token, "Auditoría en Celaya");
     ASSERT_EQ(server->put("/api/v1/users/" + contador.id, company->admin.token, QJsonObject{{"rol", "colaborador"}}).status, 200);
     runTask(h.session.refreshCurrentUser());
 
-    EXPECT_EQ(screen->currentSection(), AppSection::myTrips);
+    EXPECT_EQ(screen->currentSection(), QString("my_trips"));
     EXPECT_EQ(find<QLabel>(screen, "section_title")->text(), "Kovalta • Mis Viajes");
-    ASSERT_TRUE(waitFor([&] { return screen->trips().size() == 1; })) << "the list was reloaded";
+    ASSERT_TRUE(waitFor([&] { return myTrips(screen).trips().size() == 1; })) << "the list was reloaded";
     openDrawer(screen);
     EXPECT_THAT(drawerEntries(screen), ElementsAreArray(QStringList{"nav_my_trips", "trips_about_dialog_button",
                                                                     "drawer_check_updates_button", "logout_button"}));
@@ -246,12 +247,12 @@ TEST_F(MainScreenFrame, WebConsoleOpensAtTheServerAddressWithoutTrailingSlashes)
     auto* screen = h.open();
 
     platform.prefs().setString(ServerConfigService::kPreferenceKey, "http://consola.test:8080//");
-    runTask(screen->_openSuperAdminPanel());
+    runTask(openWebConsole(screen));
     ASSERT_EQ(platform.urls->launched.size(), 1);
     EXPECT_EQ(platform.urls->launched.first().toString(), "http://consola.test:8080/superadmin");
 
     platform.urls->canLaunchAnswer = false;
-    runTask(screen->_openSuperAdminPanel());
+    runTask(openWebConsole(screen));
     EXPECT_EQ(SnackBar::of(screen)->currentText(),
               "No se pudo abrir el navegador para: http://consola.test:8080/superadmin");
     EXPECT_EQ(platform.urls->launched.size(), 1);
@@ -272,7 +273,7 @@ TEST_F(MainScreenFrame, OpeningATripPushesItsScreenAndReloadsOnReturn) {
 
     const QString second = createTripOnServer(*server, user, company->admin.token, "Feria en León");
     click(pages->top(), "trip_detail_back_button");
-    ASSERT_TRUE(waitFor([&] { return pages->depth() == 1 && screen->trips().size() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return pages->depth() == 1 && myTrips(screen).trips().size() == 2; }));
     EXPECT_NE(tryFindWidget(screen, "trip_card_" + second), nullptr);
 }
 

@@ -28,10 +28,10 @@ protected:
 
     // A fresh screen for the role's demo account, loaded.
     TripsScreen* screenFor(MainScreenHarness& h) {
-        auto* screen = new TripsScreen(&h.trips, &h.expenses, &h.users, &h.session, &h.files, &h.sync);
+        auto* screen = buildTripsScreen({&h.trips, &h.expenses, &h.users, &h.session, &h.files, &h.sync});
         screen->resize(1280, 720);
         screen->show();
-        EXPECT_TRUE(waitFor([&] { return !screen->isLoading(); }));
+        EXPECT_TRUE(waitFor([&] { return !myTrips(screen).isLoading(); }));
         return screen;
     }
 
@@ -45,7 +45,7 @@ TEST_F(MainScreenScreenshots, CollaboratorTripGridWithDemoData) {
     h.signIn(server->demoAccounts().value("colaborador"));
     saveScreenshots("main-screen-trips", [&] {
         auto* screen = screenFor(h);
-        EXPECT_FALSE(screen->trips().isEmpty());
+        EXPECT_FALSE(myTrips(screen).trips().isEmpty());
         return screen;
     });
 }

@@ -1,77 +1,75 @@
-// The my trips view's loading and trip actions, and the frame's actions that
-// leave the screen (sign-out, web console).
-#include "shell/trips_screen.h"
+// The user's trips: loading, the trip actions and opening a trip.
+#include "features/trips/presentation/trips_sections.h"
 
 #include "core/common/errors.h"
-#include "core/common/url_path.h"
 #include "core/network/http_api_client.h"
 #include "core/platform/platform.h"
-#include "core/services/server_config_service.h"
 #include "core/widgets/form_dialog.h"
 #include "core/widgets/page_stack.h"
 #include "core/widgets/snack_bar.h"
-#include "records/users_repository.h"
-#include "session/session_service.h"
 #include "features/trips/data/repositories/trips_repository.h"
-#include "features/auth/presentation/dialogs/logout_confirmation_dialog.h"
+#include "features/trips/presentation/dialogs/pending_changes_dialog.h"
 #include "features/trips/presentation/dialogs/trip_change_questions.h"
 #include "features/trips/presentation/dialogs/trip_form_dialog.h"
 #include "features/trips/presentation/screens/my_trips_view.h"
-
-#include <QUrl>
+#include "features/trips/presentation/screens/trip_detail_screen.h"
+#include "records/users_repository.h"
+#include "session/session_service.h"
 
 namespace kovalta {
 
-void TripsScreen::_refreshMyTripsView() {
+void TripsSections::_showState() {
     if (!_myTripsView) return;
     _myTripsView->setState(_trips, _isLoading, _errorMessage);
     _myTripsView->setShowsSavedCopy(_showsSavedCopy && !_isLoading);
 }
 
-void TripsScreen::_showMessage(const QString& text) { SnackBar::show(this, text); }
+void TripsSections::_showMessage(const QString& text) { SnackBar::show(_context.host, text); }
 
-QCoro::Task<> TripsScreen::_loadTrips() {
+QCoro::Task<> TripsSections::loadTrips() {
     _isLoading = true;
     _errorMessage.reset();
-    _refreshMyTripsView();
-    if (!_sessionService->hasCurrentUser()) {
+    _showState();
+    if (!_services.session->hasCurrentUser()) {
         _loads.drop();  // an answer for whoever was signed in no longer counts
         co_return;
     }
-    const QString userId = _sessionService->currentUser().id();
-    auto answer = co_await _loads.run(_repository->getTrips(userId));
+    const QString userId = _services.session->currentUser().id();
+    auto answer = co_await _loads.run(_services.trips->getTrips(userId));
     if (!answer) co_return;  // gone, or a newer load started
     if (answer->value) {
         _trips = std::move(*answer->value);
         // The repository answers its saved copy when the server gave no answer.
-        _showsSavedCopy = _sessionService->apiClient()->reachability()->isReachable() == false;
+        _showsSavedCopy = _services.session->apiClient()->reachability()->isReachable() == false;
     } else {
         _errorMessage = QStringLiteral("Error al cargar los viajes desde la base de datos: ") + answer->failure;
     }
     _isLoading = false;
-    _refreshMyTripsView();
+    _showState();
 }
 
-QCoro::Task<> TripsScreen::_navigateToDetail(Trip trip) {
+QCoro::Task<> TripsSections::openTrip(Trip trip) {
     QPointer self(this);
-    co_await _pages->push(_buildDetailScreen(trip));
+    co_await _context.openPage(
+        new TripDetailScreen(trip, _services.trips, _services.session, _services.expenses, _services.files));
     if (!self) co_return;
-    co_await _loadTrips();
+    co_await loadTrips();
     if (!self) co_return;
-    if (_currentSection == AppSection::audit) _auditHandle.refresh();
+    // The tray, when it is the section shown.
+    _auditHandle->refresh();
 }
 
-QCoro::Task<> TripsScreen::_createTrip() {
+QCoro::Task<> TripsSections::createTrip() {
     QPointer self(this);
-    if (!_sessionService->hasCurrentUser()) co_return;
-    const User me = _sessionService->currentUser();
+    if (!_services.session->hasCurrentUser()) co_return;
+    const User me = _services.session->currentUser();
     const UserRole rol = me.rol();
     const bool allowAssignment = rol == UserRole::contador || rol == UserRole::administrador;
     QList<User> assignable;
     if (allowAssignment) {
         std::optional<QString> failure;
         try {
-            const auto users = co_await _usersRepository->getUsers();
+            const auto users = co_await _services.users->getUsers();
             if (!self) co_return;
             for (const User& u : users)
                 if (u.activo() && u.rol() == UserRole::colaborador) assignable << u;
@@ -89,43 +87,43 @@ QCoro::Task<> TripsScreen::_createTrip() {
     options.usuarioId = me.id();
     options.allowAssignment = allowAssignment;
     options.assignableUsers = assignable;
-    options.save = [repository = _repository](Trip trip) { return repository->createTripAndReturn(std::move(trip)); };
-    const auto created = co_await TripFormDialog::show(this, options);
+    options.save = [repository = _services.trips](Trip trip) { return repository->createTripAndReturn(std::move(trip)); };
+    const auto created = co_await TripFormDialog::show(_context.host, options);
     if (!self || !created) co_return;
-    co_await _loadTrips();
+    co_await loadTrips();
     if (!self) co_return;
     const Trip shown = *created;
-    SnackBar::show(this,
+    SnackBar::show(_context.host,
                    QStringLiteral("Viaje creado: %1 • Código: %2")
                        .arg(shown.nombre(), shown.codigo().value_or(QStringLiteral("pendiente"))),
                    {.action = SnackBarAction{QStringLiteral("Ver detalle"), [self, shown] {
-                                                 if (self) self->_navigateToDetail(shown);
+                                                 if (self) self->openTrip(shown);
                                              }}});
 }
 
-QCoro::Task<> TripsScreen::_editTrip(Trip trip) {
+QCoro::Task<> TripsSections::editTrip(Trip trip) {
     QPointer self(this);
     TripFormOptions options;
     options.tripToEdit = trip;
-    options.save = [repository = _repository](Trip changed) {
+    options.save = [repository = _services.trips](Trip changed) {
         return answerAfter(repository->updateTrip(changed), changed);
     };
-    const auto edited = co_await TripFormDialog::show(this, options);
+    const auto edited = co_await TripFormDialog::show(_context.host, options);
     if (!self || !edited) co_return;
-    co_await _loadTrips();
+    co_await loadTrips();
     if (self) _showMessage(QStringLiteral("Viaje \"%1\" actualizado.").arg(edited->nombre()));
 }
 
-QCoro::Task<> TripsScreen::_closeTrip(Trip trip) {
+QCoro::Task<> TripsSections::closeTrip(Trip trip) {
     QPointer self(this);
     std::optional<QString> failure;
     try {
-        const bool confirmed = co_await askToCloseTrip(this, _repository, trip);
+        const bool confirmed = co_await askToCloseTrip(_context.host, _services.trips, trip);
         if (!self || !confirmed) co_return;
         const QDateTime now = platform::now();
-        co_await _repository->updateTrip(trip.copyWith(TripStatus::cerrado, now, std::nullopt, now));
+        co_await _services.trips->updateTrip(trip.copyWith(TripStatus::cerrado, now, std::nullopt, now));
         if (!self) co_return;
-        co_await _loadTrips();
+        co_await loadTrips();
     } catch (const std::exception& e) {
         failure = errorText(e);
     }
@@ -134,19 +132,19 @@ QCoro::Task<> TripsScreen::_closeTrip(Trip trip) {
                          : QStringLiteral("El viaje \"%1\" ha sido cerrado exitosamente.").arg(trip.nombre()));
 }
 
-QCoro::Task<> TripsScreen::_deleteTrip(Trip trip) {
+QCoro::Task<> TripsSections::deleteTrip(Trip trip) {
     const auto running = _deleteTripFlow.tryStart();
     if (!running) co_return;
     QPointer self(this);
     std::optional<QString> failure;
     bool deleted = false;
     try {
-        const bool confirmed = co_await askToDeleteTrip(this, _repository, trip);
+        const bool confirmed = co_await askToDeleteTrip(_context.host, _services.trips, trip);
         if (!self || !confirmed) co_return;
-        co_await _repository->deleteTrip(trip.id());
+        co_await _services.trips->deleteTrip(trip.id());
         if (!self) co_return;
         deleted = true;
-        co_await _loadTrips();
+        co_await loadTrips();
     } catch (const std::exception& e) {
         failure = errorText(e);
     }
@@ -157,33 +155,17 @@ QCoro::Task<> TripsScreen::_deleteTrip(Trip trip) {
         _showMessage(QStringLiteral("Viaje \"%1\" eliminado.").arg(trip.nombre()));
 }
 
-QCoro::Task<> TripsScreen::_confirmLogout() {
+QCoro::Task<> TripsSections::openPendingChanges() {
     QPointer self(this);
-    std::optional<QString> name;
-    if (_sessionService->hasCurrentUser()) name = _sessionService->currentUser().nombre();
-    const bool confirmed = co_await LogoutConfirmationDialog::show(this, name);
-    if (!self || !confirmed) co_return;
-    co_await _sessionService->logout();
-}
-
-QCoro::Task<> TripsScreen::_openSuperAdminPanel() {
-    QPointer self(this);
-    std::optional<QString> failure;
-    try {
-        ServerConfigService config;
-        const QString address = co_await config.getServerUrl();
-        if (!self) co_return;
-        const QUrl url(withoutTrailingSlashes(address) + QStringLiteral("/superadmin"), QUrl::StrictMode);
-        if (!url.isValid()) throw FormatError(QStringLiteral("Dirección no válida: ") + url.toString());
-        auto& launcher = *platform::Platform::current().urlLauncher;
-        // Only a web address goes to the browser; anything else is not opened.
-        const bool web = url.scheme() == QStringLiteral("http") || url.scheme() == QStringLiteral("https");
-        if (!web || !launcher.canLaunch(url) || !launcher.launch(url))
-            _showMessage(QStringLiteral("No se pudo abrir el navegador para: ") + url.toString());
-    } catch (const std::exception& e) {
-        failure = errorText(e);
-    }
-    if (self && failure) _showMessage(QStringLiteral("Error al abrir Panel SuperAdmin: ") + *failure);
+    PendingChangesDialogContext context{.sync = _services.sync,
+                                       .expenses = _services.expenses,
+                                       .trips = _services.trips,
+                                       .api = _services.session->apiClient(),
+                                       .knownTrips = _trips,
+                                       .messageHost = _context.host};
+    const std::optional<Trip> chosen = co_await PendingChangesDialog::show(_context.host, std::move(context));
+    if (!self || !chosen) co_return;
+    co_await openTrip(*chosen);
 }
 
 }  // namespace kovalta
