@@ -3,15 +3,30 @@
 #include <QApplication>
 #include <QScrollBar>
 
+#include <algorithm>
+
 namespace kovalta {
 
 namespace {
-// Rows kept beyond each edge, so Tab reaches the next one and scrolls it in.
+// Items kept beyond each edge, so Tab reaches the next one and scrolls it in.
 constexpr int kOverscan = 120;
 }  // namespace
 
+LazyListView::Layout LazyListView::rowsLayout(int rowHeight, int gap) {
+    return [rowHeight, gap](int width, int count) {
+        Arrangement arrangement;
+        arrangement.items.reserve(count);
+        for (int i = 0; i < count; ++i) arrangement.items << QRect(0, i * (rowHeight + gap), width, rowHeight);
+        arrangement.height = count == 0 ? 0 : count * (rowHeight + gap) - gap;
+        return arrangement;
+    };
+}
+
 LazyListView::LazyListView(int rowHeight, int gap, Rows rows, QWidget* parent)
-    : QAbstractScrollArea(parent), _rowHeight(rowHeight), _gap(gap), _rows(std::move(rows)) {
+    : LazyListView(rowsLayout(rowHeight, gap), std::move(rows), parent) {}
+
+LazyListView::LazyListView(Layout layout, Rows rows, QWidget* parent)
+    : QAbstractScrollArea(parent), _layout(std::move(layout)), _rows(std::move(rows)) {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
@@ -22,14 +37,7 @@ LazyListView::LazyListView(int rowHeight, int gap, Rows rows, QWidget* parent)
 
 void LazyListView::setCount(int count) {
     _count = count;
-    _updateRange();
-    _place();
-}
-
-void LazyListView::setRowHeight(int rowHeight) {
-    if (rowHeight == _rowHeight) return;
-    _rowHeight = rowHeight;
-    _updateRange();
+    _arrange();
     _place();
 }
 
@@ -38,12 +46,23 @@ void LazyListView::setBottomPadding(int padding) {
     _updateRange();
 }
 
-QRect LazyListView::_rectOf(int index) const {
-    return QRect(0, index * (_rowHeight + _gap), viewport()->width(), _rowHeight);
+void LazyListView::setFixedWidgets(const QList<QWidget*>& widgets) {
+    _fixed = widgets;
+    for (QWidget* w : _fixed) {
+        w->setParent(viewport());
+        w->hide();
+    }
+    _place();
+}
+
+void LazyListView::_arrange() {
+    _arrangement = _layout(viewport()->width(), _count);
+    Q_ASSERT(_arrangement.items.size() == _count);
+    _updateRange();
 }
 
 void LazyListView::_updateRange() {
-    const int content = _count == 0 ? 0 : _count * (_rowHeight + _gap) - _gap + _bottomPadding;
+    const int content = _arrangement.height == 0 ? 0 : _arrangement.height + _bottomPadding;
     auto* bar = verticalScrollBar();
     bar->setRange(0, qMax(0, content - viewport()->height()));
     bar->setPageStep(viewport()->height());
@@ -51,52 +70,60 @@ void LazyListView::_updateRange() {
 
 void LazyListView::_place() {
     const int offset = verticalScrollBar()->value();
-    const int stride = _rowHeight + _gap;
-    const int first = qMax(0, (offset - kOverscan) / stride);
-    const int last = qMin(_count - 1, (offset + viewport()->height() + kOverscan) / stride);
+    const int sightTop = offset - kOverscan, sightBottom = offset + viewport()->height() + kOverscan;
+    for (int i = 0; i < _fixed.size(); ++i) {
+        const QRect rect = _arrangement.fixed.value(i);
+        _fixed[i]->setVisible(!rect.isNull());
+        if (!rect.isNull()) _fixed[i]->setGeometry(rect.translated(0, -offset));
+    }
 
+    const QList<QRect>& items = _arrangement.items;
     QHash<QString, int> wanted;
-    for (int i = first; i <= last; ++i) wanted.insert(_rows.key(i), i);
-    // A row holding the focus stays while its record is listed, wherever it is.
+    // Items come in reading order, so the first one in sight is found by halving.
+    auto it = std::partition_point(items.cbegin(), items.cend(), [&](const QRect& r) { return r.bottom() < sightTop; });
+    for (; it != items.cend() && it->top() <= sightBottom; ++it) {
+        const int index = int(it - items.cbegin());
+        wanted.insert(_rows.key(index), index);
+    }
+    // An item holding the focus stays while its record is listed, wherever it is.
     QWidget* focus = QApplication::focusWidget();
     if (focus && !_shown.isEmpty()) {
-        for (auto it = _shown.cbegin(); it != _shown.cend(); ++it) {
-            if (wanted.contains(it.key()) || (it.value() != focus && !it.value()->isAncestorOf(focus))) continue;
+        for (auto shown = _shown.cbegin(); shown != _shown.cend(); ++shown) {
+            if (wanted.contains(shown.key()) || (shown.value() != focus && !shown.value()->isAncestorOf(focus))) continue;
             for (int i = 0; i < _count; ++i)
-                if (_rows.key(i) == it.key()) wanted.insert(it.key(), i);
+                if (_rows.key(i) == shown.key()) wanted.insert(shown.key(), i);
         }
     }
     QHash<QString, QWidget*> kept;
-    for (auto it = _shown.begin(); it != _shown.end(); ++it) {
-        if (wanted.contains(it.key())) {
-            kept.insert(it.key(), it.value());
+    for (auto shown = _shown.begin(); shown != _shown.end(); ++shown) {
+        if (wanted.contains(shown.key())) {
+            kept.insert(shown.key(), shown.value());
         } else {
-            it.value()->hide();
-            _spare << it.value();
+            shown.value()->hide();
+            _spare << shown.value();
         }
     }
     _shown = std::move(kept);
     _indexOf.clear();
     QList<std::pair<int, QWidget*>> ordered;
-    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
-        QWidget* row = _shown.value(it.key());
+    for (auto want = wanted.cbegin(); want != wanted.cend(); ++want) {
+        QWidget* row = _shown.value(want.key());
         if (!row) {
             row = _spare.isEmpty() ? _rows.create(viewport()) : _spare.takeLast();
-            _shown.insert(it.key(), row);
+            _shown.insert(want.key(), row);
         }
-        _rows.bind(row, it.value());
-        row->setGeometry(_rectOf(it.value()).translated(0, -offset));
+        _rows.bind(row, want.value());
+        row->setGeometry(items[want.value()].translated(0, -offset));
         row->show();
-        _indexOf.insert(row, it.value());
-        ordered.append({it.value(), row});
+        _indexOf.insert(row, want.value());
+        ordered.append({want.value(), row});
     }
-    // Tab follows the order on screen.
+    // Tab follows the order on screen: each item, then what it holds.
     std::sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     QWidget* previous = nullptr;
     for (const auto& [index, row] : ordered) {
         QList<QWidget*> chain{row};
-        for (QWidget* child : row->findChildren<QWidget*>())
-            if (child->focusPolicy() & Qt::TabFocus) chain << child;
+        chain << row->findChildren<QWidget*>();
         for (QWidget* w : chain) {
             if (!(w->focusPolicy() & Qt::TabFocus)) continue;
             if (previous) setTabOrder(previous, w);
@@ -107,7 +134,7 @@ void LazyListView::_place() {
 
 void LazyListView::ensureIndexVisible(int index) {
     if (index < 0 || index >= _count) return;
-    const QRect r = _rectOf(index);
+    const QRect r = _arrangement.items[index];
     auto* bar = verticalScrollBar();
     if (r.top() < bar->value())
         bar->setValue(r.top());
@@ -126,7 +153,7 @@ void LazyListView::_onFocusChanged(QWidget* now) {
 
 void LazyListView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
-    _updateRange();
+    _arrange();
     _place();
 }
 

@@ -3,16 +3,18 @@
 #include <QAbstractScrollArea>
 #include <QHash>
 #include <QList>
+#include <QRect>
 
 #include <functional>
 
 namespace kovalta {
 
-// One column of rows of equal height where only the rows in sight (and a
-// margin around them) exist as widgets; rows leaving sight are kept aside
-// and bound to the next ones that come in. A long list costs what the
-// screen shows. Rows are told apart by a key (the record's id), so a row
-// keeps its widget, and the focus, while its record stays listed.
+// A long list where only the items in sight (and a margin around them) exist
+// as widgets; items leaving sight are kept aside and bound to the next ones
+// that come in. A long list costs what the screen shows. Items are told apart
+// by a key (the record's id), so an item keeps its widget, and the focus,
+// while its record stays listed. Where the items sit is the layout's choice:
+// rows of one height, or a grid under section headings.
 class LazyListView : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -22,14 +24,32 @@ public:
         std::function<QString(int index)> key;
     };
 
-    LazyListView(int rowHeight, int gap, Rows rows, QWidget* parent = nullptr);
+    // Where everything sits in the content at a width. Items: one rectangle
+    // each, in reading order (none starts or ends above the one before it).
+    // Fixed: one per fixed widget (a section heading, a divider); a null
+    // rectangle hides its widget.
+    struct Arrangement {
+        QList<QRect> items;
+        QList<QRect> fixed;
+        int height = 0;
+    };
+    using Layout = std::function<Arrangement(int width, int count)>;
 
-    // Call after the underlying list changed; rows in sight are bound again.
+    // One column of rows of equal height.
+    static Layout rowsLayout(int rowHeight, int gap);
+
+    LazyListView(int rowHeight, int gap, Rows rows, QWidget* parent = nullptr);
+    LazyListView(Layout layout, Rows rows, QWidget* parent = nullptr);
+
+    // Call after the underlying list changed; it is laid out again and the
+    // items in sight are bound again.
     void setCount(int count);
     int count() const { return _count; }
-    void setRowHeight(int rowHeight);
     void setBottomPadding(int padding);
-    // The widget of a row, when it is in sight.
+    // Widgets that scroll with the items but are never recycled, placed by the
+    // layout's fixed rectangles in this order; the view takes them.
+    void setFixedWidgets(const QList<QWidget*>& widgets);
+    // The widget of an item, when it is in sight.
     QWidget* rowWidget(const QString& key) const { return _shown.value(key); }
     void ensureIndexVisible(int index);
 
@@ -38,16 +58,17 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    void _arrange();
     void _updateRange();
     void _place();
     void _onFocusChanged(QWidget* now);
-    QRect _rectOf(int index) const;
 
-    int _rowHeight;
-    int _gap;
-    int _bottomPadding = 0;
+    Layout _layout;
     Rows _rows;
     int _count = 0;
+    int _bottomPadding = 0;
+    Arrangement _arrangement;
+    QList<QWidget*> _fixed;
     QHash<QString, QWidget*> _shown;  // by key
     QHash<QWidget*, int> _indexOf;
     QList<QWidget*> _spare;

@@ -198,9 +198,4 @@ void TripCard::keyPressEvent(QKeyEvent* event) {
     QAbstractButton::keyPressEvent(event);
 }
 
-void TripCard::focusInEvent(QFocusEvent* event) {
-    QAbstractButton::focusInEvent(event);
-    if (onFocused) onFocused(this);
-}
-
 }  // namespace kovalta

@@ -27,14 +27,11 @@ public:
     static QString subtitleFor(const Trip& trip);
     // The title and subtitle lines as painted (for checks of what the card shows).
     QStringList paintedLines() const;
-    // Called when the card takes the keyboard focus.
-    std::function<void(TripCard*)> onFocused;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
 
 private:
     QToolButton* _addButton(const QString& icon, const QString& tooltip, const QColor& color,
