@@ -8,6 +8,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QPainter>
 #include <QStyleHints>
 
 namespace kovalta {
@@ -92,12 +93,44 @@ QColor AppTheme::cardBorder() const {
     return border;
 }
 
+QPen AppTheme::cardOutline(CardState state) const {
+    if (state.focused) return QPen(_scheme.primary, 2);
+    if (state.alert) {
+        QColor border = _scheme.error;
+        border.setAlphaF(0.6f);
+        return QPen(border, 1.5);
+    }
+    return QPen(cardBorder(), 1);
+}
+
+QColor AppTheme::cardVeil(CardState state) const {
+    if (!state.hovered && !state.pressed) return Qt::transparent;
+    QColor veil = _scheme.onSurface;
+    veil.setAlphaF(state.pressed ? 0.08f : 0.04f);
+    return veil;
+}
+
+void paintCard(QPainter& painter, const QRectF& bounds, const AppTheme& theme, CardState state) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF frame = bounds.adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(theme.cardOutline(state));
+    painter.setBrush(theme.cardSurface());
+    painter.drawRoundedRect(frame, AppTheme::kCardRadius, AppTheme::kCardRadius);
+    if (const QColor veil = theme.cardVeil(state); veil.alpha() > 0) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(veil);
+        painter.drawRoundedRect(frame, AppTheme::kCardRadius, AppTheme::kCardRadius);
+    }
+    painter.restore();
+}
+
 QPalette AppTheme::palette() const {
     const auto& c = _scheme;
     QPalette p;
     p.setColor(QPalette::Window, _windowBackground);
     p.setColor(QPalette::WindowText, c.onSurface);
-    p.setColor(QPalette::Base, _dark ? c.surfaceContainer : QColor(Qt::white));
+    p.setColor(QPalette::Base, cardSurface());
     p.setColor(QPalette::AlternateBase, c.surfaceContainerHigh);
     p.setColor(QPalette::Text, c.onSurface);
     p.setColor(QPalette::PlaceholderText, c.onSurfaceVariant);
@@ -150,7 +183,7 @@ QFrame[role="errorBanner"] QPushButton[variant="text"] { color: %19; }
 QLabel[role="emptyStateIcon"] { background: %21; border-radius: 48px; }
 QLabel[role="headline"] { font-size: 18pt; font-weight: 700; color: %6; }
 )")
-        .arg(_windowBackground.name(), _dark ? c.surfaceContainer.name() : QStringLiteral("#ffffff"), rgba(cardBorder()))
+        .arg(_windowBackground.name(), cardSurface().name(), rgba(cardBorder()))
         .arg(kCardRadius)
         .arg(c.surface.name(), c.onSurface.name())
         .arg(kTitleFontPoints)

@@ -2,7 +2,11 @@
 
 #include <QColor>
 #include <QPalette>
+#include <QPen>
 #include <QString>
+
+class QPainter;
+class QRectF;
 
 namespace kovalta {
 
@@ -16,6 +20,15 @@ struct ColorScheme {
     QColor outline, outlineVariant, inverseSurface, onInverseSurface;
 
     static ColorScheme fromSeed(QColor seed, bool dark);
+};
+
+// What a card shows besides its surface: keyboard focus, the pointer over it
+// or pressing it, and an alert (a suspended company) in its outline.
+struct CardState {
+    bool focused = false;
+    bool hovered = false;
+    bool pressed = false;
+    bool alert = false;
 };
 
 class AppTheme {
@@ -43,6 +56,9 @@ public:
     QColor cardBorder() const;
     // What every card and list row is painted on: white in the light theme.
     QColor cardSurface() const;
+    QPen cardOutline(CardState state) const;
+    // Laid over the surface while the pointer is on the card; transparent otherwise.
+    QColor cardVeil(CardState state) const;
 
     QPalette palette() const;
     QString styleSheet() const;
@@ -54,6 +70,10 @@ private:
     ColorScheme _scheme;
     QColor _windowBackground;
 };
+
+// The card surface every card and list row stands on, within `bounds`, in the
+// theme's fill, radius and outline for `state`.
+void paintCard(QPainter& painter, const QRectF& bounds, const AppTheme& theme, CardState state = {});
 
 // Which theme the application follows: KOVALTA_THEME=light|dark forces one,
 // otherwise the desktop's preference.

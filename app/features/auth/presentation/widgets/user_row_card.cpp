@@ -108,9 +108,7 @@ void UserRowCard::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
 
-    p.setPen(QPen(hasFocus() ? c.primary : theme.cardBorder(), hasFocus() ? 2 : 1));
-    p.setBrush(theme.cardSurface());
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), AppTheme::kCardRadius, AppTheme::kCardRadius);
+    paintCard(p, rect(), theme, {.focused = hasFocus()});
 
     const QColor roleColor = roleListColor(_user->rol(), theme);
     const QRect avatar(kPadding, (height() - kAvatar) / 2, kAvatar, kAvatar);

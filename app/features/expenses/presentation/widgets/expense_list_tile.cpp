@@ -21,7 +21,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
@@ -279,14 +278,8 @@ QCoro::Task<> ExpenseListTile::_openPhoto() {
 }
 
 void ExpenseListTile::paintEvent(QPaintEvent*) {
-    const auto& theme = AppTheme::current();
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-    p.fillPath(path, theme.cardSurface());
-    p.setPen(QPen(hasFocus() ? theme.scheme().primary : theme.cardBorder(), hasFocus() ? 2 : 1));
-    p.drawPath(path);
+    paintCard(p, rect(), AppTheme::current(), {.focused = hasFocus()});
 }
 
 void ExpenseListTile::keyPressEvent(QKeyEvent* event) {

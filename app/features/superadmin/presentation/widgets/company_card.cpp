@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -111,16 +110,7 @@ void CompanyCard::paintEvent(QPaintEvent*) {
     const ColorScheme& c = theme.scheme();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath card;
-    card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), AppTheme::kCardRadius, AppTheme::kCardRadius);
-    p.fillPath(card, theme.cardSurface());
-    QColor border = theme.cardBorder();
-    if (_company->isSuspended()) {
-        border = c.error;
-        border.setAlphaF(0.6f);
-    }
-    p.setPen(QPen(border, _company->isSuspended() ? 1.5 : 1));
-    p.drawPath(card);
+    paintCard(p, rect(), theme, {.alert = _company->isSuspended()});
     const QRect circle(16, 16, kCircle, kCircle);
     QColor tint = c.primary;
     tint.setAlphaF(0.14f);

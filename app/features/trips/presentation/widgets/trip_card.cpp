@@ -142,17 +142,7 @@ void TripCard::paintEvent(QPaintEvent*) {
     const auto& c = theme.scheme();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(QPen(hasFocus() ? c.primary : theme.cardBorder(), hasFocus() ? 2 : 1));
-    p.setBrush(theme.cardSurface());
-    p.drawRoundedRect(frame, AppTheme::kCardRadius, AppTheme::kCardRadius);
-    if (underMouse() || isDown()) {
-        QColor hover = c.onSurface;
-        hover.setAlphaF(isDown() ? 0.08f : 0.04f);
-        p.setPen(Qt::NoPen);
-        p.setBrush(hover);
-        p.drawRoundedRect(frame, AppTheme::kCardRadius, AppTheme::kCardRadius);
-    }
+    paintCard(p, rect(), theme, {.focused = hasFocus(), .hovered = underMouse(), .pressed = isDown()});
 
     const bool closed = _trip->isClosed();
     const QColor badgeColor = closed ? StatusColors::of(theme).blueGrey : c.onPrimaryContainer;
