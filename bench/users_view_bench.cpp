@@ -102,7 +102,7 @@ void BM_UsersView_DataToFrame(benchmark::State& state) {
     s.search->clear();
     for (auto _ : state) {
         // The load answers synchronously here, so this is the arrival of the data up to the painted list.
-        s.view->loadUsers();
+        s.view->refresh();
         s.view->repaint();
     }
     if (s.view->filteredUsers().size() != kUsers) state.SkipWithError("the list was not loaded");
@@ -125,7 +125,7 @@ BENCHMARK(BM_BareQListView_DataToFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_UsersView_TypedCharacter(benchmark::State& state) {
     auto& s = screen();
-    s.view->loadUsers();
+    s.view->refresh();
     int i = 0;
     for (auto _ : state) {
         s.search->setText(kTyped[++i % 2]);

@@ -63,7 +63,7 @@ void TripsScreen::setSections(SectionRegistry sections) {
         _keptViews.insert(section.id, view);
     }
     _currentSection = _sections.home();
-    _rebuild();
+    _showSection();
 }
 
 void TripsScreen::setProfileChip(QWidget* chip) { _titleBar->setProfileChip(chip); }
@@ -73,7 +73,7 @@ void TripsScreen::setChangesNotice(QWidget* notice) { _titleBar->setChangesNotic
 void TripsScreen::_setSection(const QString& id) {
     _currentSection = id;
     _bodyBuiltFor.reset();  // a section chosen again opens afresh
-    _rebuild();
+    _showSection();
 }
 
 void TripsScreen::_onSessionChanged() {
@@ -82,10 +82,10 @@ void TripsScreen::_onSessionChanged() {
     if (!_sections.isVisible(_currentSection)) _currentSection = _sections.home();
     for (const AppSection& section : _sections.all())
         if (section.keepsView && section.refresh) section.refresh();
-    _rebuild();
+    _showSection();
 }
 
-void TripsScreen::_rebuild() {
+void TripsScreen::_showSection() {
     const AppSection* section = _sections.find(_currentSection);
     if (!section) return;
     _titleBar->setSection(*section);

@@ -55,7 +55,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void _rebuild();
+    void _showSection();
     void _setSection(const QString& id);
     void _onSessionChanged();
     void _openDrawer();

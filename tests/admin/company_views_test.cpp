@@ -101,7 +101,7 @@ TEST_F(CompanyProfileAgainstDemo, AThirteenCharacterRfcWithSpacesAroundIsAccepte
 
 TEST_F(CompanyProfileAgainstDemo, AFailedLoadOffersRetry) {
     server.stop();
-    runTask(view->loadCompany());
+    runTask(view->refresh());
     EXPECT_FALSE(find<QLabel>(view.get(), "company_profile_load_error")->isVisible()) << "a company is held: the form stays";
     CompanyProfileView fresh(&companies);
     fresh.show();
@@ -201,7 +201,7 @@ TEST_F(ConsoleAgainstDemo, RegistersACompanyWhoseAdministratorSignsInThenSuspend
 
 TEST_F(ConsoleAgainstDemo, SearchAndFilterCombineAndTheWebPanelButtonRunsItsAction) {
     server.createCompany("Transportes del Sur");
-    runTask(view->loadCompanies());
+    runTask(view->refresh());
     typeText(find<QLineEdit>(view.get(), "companies_search_field"), "cbd190");
     EXPECT_EQ(shownNames(), QStringList{"Comercializadora del Bajío Demo S.A. de C.V."}) << "part of an RFC in lower case";
     view->setStatusFilter("suspendido");

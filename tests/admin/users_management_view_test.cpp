@@ -227,7 +227,7 @@ TEST_F(UsersViewAgainstDemo, DeletesAUserWithoutTripsAndShowsTheRefusalForOneWit
 
     TestCompany company{demo["administrador"].empresaId, {}, demo["administrador"]};
     const TestAccount newcomer = server.createUser(company, QStringLiteral("colaborador"), QStringLiteral("Sin Viajes"));
-    runTask(view->loadUsers());
+    runTask(view->refresh());
     click(view.get(), QStringLiteral("delete_user_button_") + newcomer.id);
     answerDialog(QStringLiteral("cancel_button"));
     ASSERT_TRUE(waitFor([&] { return !windowWith(QStringLiteral("confirm_delete_user_button")); }));
@@ -283,7 +283,7 @@ TEST_F(UsersViewAgainstDemo, OwnRowIsProtectedAndEveryControlIsNamed) {
 
 TEST_F(UsersViewAgainstDemo, ALoadFailureIsShownInPlaceOfTheList) {
     server.stop();
-    runTask(view->loadUsers());
+    runTask(view->refresh());
     ASSERT_TRUE(view->errorMessage().has_value());
     EXPECT_TRUE(view->errorMessage()->startsWith("Error al cargar usuarios: "));
     EXPECT_EQ(find<QLabel>(view.get(), "error_banner_message")->text(), *view->errorMessage());

@@ -202,7 +202,7 @@ TEST_F(PendingChangesNotice, Screenshots) {
                                                  .api = &h->api, .knownTrips = {}, .messageHost = nullptr},
                                                 nullptr);
         QWidget* host = dialogOverWindow(dialog);
-        dialog->reload();
+        dialog->refresh();
         EXPECT_TRUE(waitFor([&] {
             auto* name = qobject_cast<QLabel*>(tryFindWidget(dialog, "pending_changes_trip_name_" + tripId));
             return name && name->text() == "Visita a cliente" && tryFindWidget(dialog, "pending_change_" + taxi.id());

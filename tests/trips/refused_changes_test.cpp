@@ -95,7 +95,7 @@ TEST_F(RefusedChangesOnTheDetailScreen, ARefusedDeletionRetriedOfflineWaitsAndGo
 
     server.restart();
     setClosed(false);
-    runTask(detail->_loadExpenses());
+    runTask(detail->refresh());
     EXPECT_TRUE(onServer().isEmpty()) << "the deletion went with the outbox";
     EXPECT_EQ(shown(detail, hotelId), nullptr);
     EXPECT_TRUE(runTask(h->sync.getQueue()).isEmpty());

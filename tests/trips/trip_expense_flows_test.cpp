@@ -169,7 +169,7 @@ TEST_F(TripExpenseFlows, NewExpenseWithTheServerDownIsQueuedAndSentOnceLater) {
     ASSERT_TRUE(sent.rutaArchivoFoto()->startsWith("/api/v1/files/"));
     EXPECT_EQ(server.get(*sent.rutaArchivoPdf()).body, "%PDF-1.4 hotel");
     EXPECT_FALSE(tryFindWidget(detail, "pending_sync_badge_" + sent.id()));
-    runTask(detail->_loadExpenses());
+    runTask(detail->refresh());
     EXPECT_EQ(onServer().size(), 1) << "sent once";
     EXPECT_TRUE(runTask(h->sync.getQueue()).isEmpty());
 }

@@ -127,7 +127,7 @@ TEST_F(UnsentExpensesOfATrip, TheDetailScreenSendsThemBeforeAskingAndShowsThemSe
     server.stop();
     ExpenseFields f = sampleExpenseFields(QUuid::createUuid().toString(QUuid::WithoutBraces), 250, tripId);
     EXPECT_EQ(runTask(h->expenses.createExpense(Expense::create(f), LocalReceipts::upload)).outcome, ChangeOutcome::keptForLater);
-    runTask(detail->_loadExpenses());
+    runTask(detail->refresh());
     ASSERT_TRUE(firstIsPending(detail));
     server.restart();
 

@@ -15,7 +15,7 @@ namespace kovalta {
 
 TripsSections::TripsSections(SectionContext context, Services services)
     : QObject(context.host), _context(std::move(context)), _services(services) {
-    loadTrips();
+    refreshMyTrips();
 }
 
 TripsSections::~TripsSections() = default;
@@ -28,7 +28,7 @@ AppSection TripsSections::myTripsSection() {
         .visible = [] { return true; },
         .makeView = [this] { return _buildMyTripsView(); },
         .keepsView = true,
-        .refresh = [this] { loadTrips(); },
+        .refresh = [this] { refreshMyTrips(); },
         .makeFloatingButtons = [this] { return _buildMyTripsButtons(); },
     };
 }
@@ -64,7 +64,7 @@ QWidget* TripsSections::_buildMyTripsView() {
         .edit = [this](const Trip& t) { editTrip(t); },
         .close = [this](const Trip& t) { closeTrip(t); },
         .remove = [this](const Trip& t) { deleteTrip(t); },
-        .retry = [this] { loadTrips(); },
+        .retry = [this] { refreshMyTrips(); },
         .dismissError =
             [this] {
                 _errorMessage.reset();
@@ -83,7 +83,7 @@ QWidget* TripsSections::_buildMyTripsButtons() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     column->addWidget(floatingRefreshButton(QStringLiteral("refresh_trips_button"), QStringLiteral("Actualizar mis viajes"),
-                                            [this] { loadTrips(); }),
+                                            [this] { refreshMyTrips(); }),
                       0, Qt::AlignRight);
     auto* create = new QPushButton(QStringLiteral("Nuevo viaje"));
     create->setObjectName(QStringLiteral("new_trip_button"));

@@ -54,7 +54,7 @@ public:
     // The trips shown are this computer's copy: the server did not answer.
     bool showsSavedCopy() const { return _showsSavedCopy; }
 
-    QCoro::Task<> loadTrips();
+    QCoro::Task<> refreshMyTrips();
     // Shows the trip's screen; once it is closed, what may have changed is reloaded.
     QCoro::Task<> openTrip(Trip trip);
     QCoro::Task<> createTrip();

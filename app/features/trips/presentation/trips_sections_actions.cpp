@@ -26,7 +26,7 @@ void TripsSections::_showState() {
 
 void TripsSections::_showMessage(const QString& text) { SnackBar::show(_context.host, text); }
 
-QCoro::Task<> TripsSections::loadTrips() {
+QCoro::Task<> TripsSections::refreshMyTrips() {
     _isLoading = true;
     _errorMessage.reset();
     _showState();
@@ -53,7 +53,7 @@ QCoro::Task<> TripsSections::openTrip(Trip trip) {
     co_await _context.openPage(
         new TripDetailScreen(trip, _services.trips, _services.session, _services.expenses, _services.files));
     if (!self) co_return;
-    co_await loadTrips();
+    co_await refreshMyTrips();
     if (!self) co_return;
     // The tray, when it is the section shown.
     _auditHandle->refresh();
@@ -90,7 +90,7 @@ QCoro::Task<> TripsSections::createTrip() {
     options.save = [repository = _services.trips](Trip trip) { return repository->createTripAndReturn(std::move(trip)); };
     const auto created = co_await TripFormDialog::show(_context.host, options);
     if (!self || !created) co_return;
-    co_await loadTrips();
+    co_await refreshMyTrips();
     if (!self) co_return;
     const Trip shown = *created;
     SnackBar::show(_context.host,
@@ -110,7 +110,7 @@ QCoro::Task<> TripsSections::editTrip(Trip trip) {
     };
     const auto edited = co_await TripFormDialog::show(_context.host, options);
     if (!self || !edited) co_return;
-    co_await loadTrips();
+    co_await refreshMyTrips();
     if (self) _showMessage(QStringLiteral("Viaje \"%1\" actualizado.").arg(edited->nombre()));
 }
 
@@ -123,7 +123,7 @@ QCoro::Task<> TripsSections::closeTrip(Trip trip) {
         const QDateTime now = platform::now();
         co_await _services.trips->updateTrip(trip.copyWith(TripStatus::cerrado, now, std::nullopt, now));
         if (!self) co_return;
-        co_await loadTrips();
+        co_await refreshMyTrips();
     } catch (const std::exception& e) {
         failure = errorText(e);
     }
@@ -144,7 +144,7 @@ QCoro::Task<> TripsSections::deleteTrip(Trip trip) {
         co_await _services.trips->deleteTrip(trip.id());
         if (!self) co_return;
         deleted = true;
-        co_await loadTrips();
+        co_await refreshMyTrips();
     } catch (const std::exception& e) {
         failure = errorText(e);
     }

@@ -70,9 +70,9 @@ UsersManagementView::UsersManagementView(UsersRepository* usersRepository, Sessi
     _errorPage = new LoadErrorPage(
         [this] {
             _errorMessage.reset();
-            _refresh();
+            _render();
         },
-        [this] { loadUsers(); }, _body);
+        [this] { refresh(); }, _body);
     _body->addWidget(_errorPage);
     LazyListView::Rows rows;
     rows.create = [this](QWidget* parent) { return new UserRowCard(&_rowActions, parent); };
@@ -86,9 +86,9 @@ UsersManagementView::UsersManagementView(UsersRepository* usersRepository, Sessi
     _body->addWidget(_list);
     root->addWidget(_body, 1);
 
-    if (sectionHandle) sectionHandle->attach(this, [this] { loadUsers(); });
-    _refresh();
-    loadUsers();
+    if (sectionHandle) sectionHandle->attach(this, [this] { refresh(); });
+    _render();
+    refresh();
 }
 
 QWidget* UsersManagementView::_buildHeader() {
@@ -169,10 +169,10 @@ void UsersManagementView::_applySearch() {
         for (qsizetype i = 0; i < _users.size(); ++i)
             if (_searchTexts[i].first.contains(query) || _searchTexts[i].second.contains(query)) _filtered.append(_users[i]);
     }
-    _refresh();
+    _render();
 }
 
-void UsersManagementView::_refresh() {
+void UsersManagementView::_render() {
     if (_isLoading) {
         _body->setCurrentIndex(Loading);
     } else if (_errorMessage) {
@@ -187,10 +187,10 @@ void UsersManagementView::_refresh() {
     _list->setCount(_isLoading || _errorMessage ? 0 : int(_filtered.size()));
 }
 
-QCoro::Task<> UsersManagementView::loadUsers() {
+QCoro::Task<> UsersManagementView::refresh() {
     _isLoading = true;
     _errorMessage.reset();
-    _refresh();
+    _render();
     // Inactive users too: an administrator reactivates them from this list.
     auto answer = co_await _loads.run(_usersRepository->getUsers(true));
     if (!answer) co_return;  // gone, or a newer load started
@@ -223,7 +223,7 @@ QCoro::Task<> UsersManagementView::createUser() {
     options.saveFailurePrefix = QStringLiteral("Error al crear usuario: ");
     const std::optional<User> created = co_await UserFormDialog::show(this, options);
     if (!self || !created) co_return;
-    co_await loadUsers();
+    co_await refresh();
     if (self) SnackBar::show(this, QStringLiteral("Usuario creado: ") + created->nombre());
 }
 
@@ -250,7 +250,7 @@ QCoro::Task<> UsersManagementView::editUser(User user) {
         };
         follow(_sessionService, User::create(std::move(fields)));
     }
-    co_await loadUsers();
+    co_await refresh();
     if (self) SnackBar::show(this, QStringLiteral("Usuario \"%1\" actualizado.").arg(saved->nombre()));
 }
 
@@ -278,7 +278,7 @@ QCoro::Task<> UsersManagementView::toggleUserActive(User user) {
     const bool done =
         co_await runChange(this, _usersRepository->updateUser(changed), QStringLiteral("Error al cambiar estatus: "));
     if (!self || !done) co_return;
-    co_await loadUsers();
+    co_await refresh();
     if (self)
         SnackBar::show(this, QStringLiteral("Usuario \"%1\" %2.")
                                  .arg(user.nombre(), active ? QStringLiteral("desactivado") : QStringLiteral("reactivado")));
@@ -305,7 +305,7 @@ QCoro::Task<> UsersManagementView::deleteUser(User user) {
     const bool done =
         co_await runChange(this, _usersRepository->deleteUser(user.id()), QStringLiteral("Error al eliminar usuario: "));
     if (!self || !done) co_return;
-    co_await loadUsers();
+    co_await refresh();
     if (self) SnackBar::show(this, QStringLiteral("Usuario \"%1\" eliminado correctamente.").arg(user.nombre()));
 }
 

@@ -44,7 +44,7 @@ public:
     static std::function<QWidget*(const Company&, const QList<Company>&, QWidget*)> forCompanies(
         UsersRepository* usersRepository, SessionService* sessionService);
 
-    QCoro::Task<> loadUsers();
+    QCoro::Task<> refresh();
     QCoro::Task<> createUser();
     QCoro::Task<> editUser(User user);
     QCoro::Task<> toggleUserActive(User user);
@@ -63,7 +63,7 @@ private:
     QWidget* _buildHeader();
     void _layoutHeader();
     void _applySearch();
-    void _refresh();
+    void _render();
     bool _isSignedInUser(const User& user) const;
 
     UsersRepository* _usersRepository;

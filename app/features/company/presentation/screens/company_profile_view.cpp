@@ -65,7 +65,7 @@ CompanyProfileView::CompanyProfileView(CompanyRepository* companyRepository, QWi
     auto* retry = new QPushButton(QStringLiteral("Reintentar"), failed);
     retry->setObjectName(QStringLiteral("company_profile_retry_button"));
     retry->setProperty("variant", QStringLiteral("filled"));
-    connect(retry, &QPushButton::clicked, this, [this] { loadCompany(); });
+    connect(retry, &QPushButton::clicked, this, [this] { refresh(); });
     failedColumn->addWidget(retry, 0, Qt::AlignCenter);
     failedColumn->addStretch();
     _pages->addWidget(failed);
@@ -83,8 +83,8 @@ CompanyProfileView::CompanyProfileView(CompanyRepository* companyRepository, QWi
     scroll->setWidget(page);
     _pages->addWidget(scroll);
 
-    _refresh();
-    loadCompany();
+    _render();
+    refresh();
 }
 
 QWidget* CompanyProfileView::_buildCard() {
@@ -157,7 +157,7 @@ void CompanyProfileView::_fill() {
     _email->setText(_company->emailContacto().value_or(QString()));
 }
 
-void CompanyProfileView::_refresh() {
+void CompanyProfileView::_render() {
     if (_isLoading) {
         _pages->setCurrentIndex(Loading);
     } else if (!_company) {
@@ -174,11 +174,11 @@ void CompanyProfileView::_refresh() {
     _saving->setVisible(_isSaving);
 }
 
-QCoro::Task<> CompanyProfileView::loadCompany() {
+QCoro::Task<> CompanyProfileView::refresh() {
     QPointer self(this);
     _isLoading = true;
     _errorMessage.reset();
-    _refresh();
+    _render();
     std::optional<Company> loaded;
     try {
         loaded = co_await _companyRepository->getMyCompany();
@@ -193,7 +193,7 @@ QCoro::Task<> CompanyProfileView::loadCompany() {
         _fill();
     }
     _isLoading = false;
-    _refresh();
+    _render();
 }
 
 bool CompanyProfileView::_validate() {
@@ -210,7 +210,7 @@ QCoro::Task<> CompanyProfileView::save() {
     _isSaving = true;
     _errorMessage.reset();
     _successMessage.reset();
-    _refresh();
+    _render();
     const QString name = _name->text().trimmed();
     const QString rfc = _rfc->text().trimmed().toUpper();
     const std::optional<QString> phone = absentWhenEmpty(_phone->text().trimmed());
@@ -233,7 +233,7 @@ QCoro::Task<> CompanyProfileView::save() {
     } else {
         _errorMessage = failure;
     }
-    _refresh();
+    _render();
 }
 
 }  // namespace kovalta

@@ -26,7 +26,7 @@ public:
 
     explicit CompanyProfileView(CompanyRepository* companyRepository, QWidget* parent = nullptr);
 
-    QCoro::Task<> loadCompany();
+    QCoro::Task<> refresh();
     QCoro::Task<> save();
 
     const std::optional<Company>& company() const { return _company; }
@@ -40,7 +40,7 @@ public:
 private:
     QWidget* _buildCard();
     void _fill();
-    void _refresh();
+    void _render();
     bool _validate();
 
     CompanyRepository* _companyRepository;

@@ -92,12 +92,12 @@ TripExpensesCard::TripExpensesCard(ExpenseFilters* filters, ExpenseTileContext t
         1, _filters->pageSize, 0,
         [this](int page) {
             _filters->currentPage = page;
-            _rebuildPage();
+            _showPage();
         },
         [this](int size) {
             _filters->pageSize = size;
             _filters->currentPage = 1;
-            _rebuildPage();
+            _showPage();
         },
         {10, 25, 50, -1}, _list);
     listLayout->addWidget(_pagination);
@@ -105,7 +105,7 @@ TripExpensesCard::TripExpensesCard(ExpenseFilters* filters, ExpenseTileContext t
     _body->addWidget(_list);
     _layout->addWidget(_body);
     setCompact(_tileContext.compact);
-    _refreshBody();
+    _showBody();
 }
 
 QWidget* TripExpensesCard::_buildHeader() {
@@ -295,7 +295,7 @@ void TripExpensesCard::setCompact(bool compact) {
     _add->setText(compact ? QStringLiteral("Nuevo gasto") : QStringLiteral("Agregar gasto"));
     _search->setPlaceholderText(compact ? QStringLiteral("Buscar gastos...")
                                         : QStringLiteral("Buscar por proveedor, concepto, UUID o importe..."));
-    if (_body->currentIndex() == kList) _rebuildPage();
+    if (_body->currentIndex() == kList) _showPage();
 }
 
 void TripExpensesCard::setTripActive(bool active) {
@@ -305,7 +305,7 @@ void TripExpensesCard::setTripActive(bool active) {
     _add->setVisible(active);
     for (const char* name : {"add_first_expense_button", "import_first_cfdi_button"})
         if (auto* b = _emptyPage->findChild<QWidget*>(QString::fromLatin1(name))) b->setVisible(active);
-    if (_body->currentIndex() == kList) _rebuildPage();
+    if (_body->currentIndex() == kList) _showPage();
 }
 
 void TripExpensesCard::setExpenses(const QList<Expense>* expenses, bool isLoading) {
@@ -321,12 +321,12 @@ void TripExpensesCard::setExpenses(const QList<Expense>* expenses, bool isLoadin
     _filtered = _expenses ? filterExpenses(*_expenses, _searchTexts, *_filters) : QList<int>();
     // A reload that shortened the list must not leave the page past its end.
     _filters->currentPage = pageWithRows(static_cast<int>(_filtered.size()), _filters->currentPage, _filters->pageSize);
-    _refreshBody();
+    _showBody();
 }
 
 void TripExpensesCard::_applyFilters() {
     _filtered = _expenses ? filterExpenses(*_expenses, _searchTexts, *_filters) : QList<int>();
-    _refreshBody();
+    _showBody();
 }
 
 void TripExpensesCard::_clearFilters(bool includingDate) {
@@ -339,7 +339,7 @@ void TripExpensesCard::_clearFilters(bool includingDate) {
     _applyFilters();
 }
 
-void TripExpensesCard::_refreshFilterControls() {
+void TripExpensesCard::_showFilterControls() {
     const auto& c = AppTheme::current().scheme();
     if (_search->text().trimmed() != _filters->searchQuery) _search->setTextQuietly(_filters->searchQuery);
     _receiptFilter->setChecked(_filters->receiptFilter);
@@ -358,25 +358,25 @@ void TripExpensesCard::_refreshFilterControls() {
     _clearAll->setVisible(_filters->anyActive());
 }
 
-void TripExpensesCard::_refreshBody() {
+void TripExpensesCard::_showBody() {
     const int total = _expenses ? static_cast<int>(_expenses->size()) : 0;
     _countPill->setText(QString::number(total));
     _countPill->setAccessibleName(QStringLiteral("%1 gastos").arg(total));
     _countPill->updateGeometry();
     _filterArea->setVisible(total > 0);
-    _refreshFilterControls();
+    _showFilterControls();
     if (_isLoading) _body->setCurrentIndex(kLoading);
     else if (total == 0) _body->setCurrentIndex(kEmpty);
     else if (_filtered.isEmpty()) _body->setCurrentIndex(kNoResults);
     else {
         _body->setCurrentIndex(kList);
-        _rebuildPage();
+        _showPage();
         return;
     }
-    _rebuildPage();
+    _showPage();
 }
 
-void TripExpensesCard::_rebuildPage() {
+void TripExpensesCard::_showPage() {
     // Hidden while rebuilt: one layout pass instead of one per tile.
     _list->setUpdatesEnabled(false);
     while (QLayoutItem* item = _rows->takeAt(0)) {

@@ -70,9 +70,9 @@ private:
     QWidget* _buildEmpty();
     QWidget* _buildNoResults();
     void _applyFilters();
-    void _refreshBody();
-    void _refreshFilterControls();
-    void _rebuildPage();
+    void _showBody();
+    void _showFilterControls();
+    void _showPage();
     void _buildNextTiles();
     void _clearFilters(bool includingDate);
     QCoro::Task<> _pickDate();

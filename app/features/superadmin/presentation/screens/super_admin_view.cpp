@@ -93,9 +93,9 @@ SuperAdminView::SuperAdminView(SuperAdminRepository* superAdminRepository, Compa
     _pages->addWidget(directory);
 
     _layoutMetrics();
-    if (sectionHandle) sectionHandle->attach(this, [this] { loadCompanies(); });
-    _refresh();
-    loadCompanies();
+    if (sectionHandle) sectionHandle->attach(this, [this] { refresh(); });
+    _render();
+    refresh();
 }
 
 QWidget* SuperAdminView::_buildErrorPage() {
@@ -119,7 +119,7 @@ QWidget* SuperAdminView::_buildErrorPage() {
     retry->setObjectName(QStringLiteral("companies_retry_button"));
     retry->setProperty("variant", QStringLiteral("filled"));
     retry->setIcon(MaterialIcons::icon(QStringLiteral("refresh"), c.onPrimary, 18));
-    connect(retry, &QPushButton::clicked, this, [this] { loadCompanies(); });
+    connect(retry, &QPushButton::clicked, this, [this] { refresh(); });
     column->addWidget(retry, 0, Qt::AlignCenter);
     column->addStretch();
     return page;
@@ -216,10 +216,10 @@ void SuperAdminView::_applyFilters() {
             continue;
         _filtered.append(c);
     }
-    _refresh();
+    _render();
 }
 
-void SuperAdminView::_refresh() {
+void SuperAdminView::_render() {
     _pages->setCurrentIndex(_isLoading ? Loading : _errorMessage ? Failed : Directory);
     _errorText->setText(_errorMessage.value_or(QString()));
     int active = 0, users = 0;
@@ -241,10 +241,10 @@ void SuperAdminView::_refresh() {
     _list->setCount(_isLoading || _errorMessage ? 0 : int(_filtered.size()));
 }
 
-QCoro::Task<> SuperAdminView::loadCompanies() {
+QCoro::Task<> SuperAdminView::refresh() {
     _isLoading = true;
     _errorMessage.reset();
-    _refresh();
+    _render();
     auto answer = co_await _loads.run(_repository->getCompanies(), consoleFailureText);
     if (!answer) co_return;  // gone, or a newer load started
     if (answer->value)
@@ -273,7 +273,7 @@ QCoro::Task<> SuperAdminView::toggleStatus(Company company) {
                                          QStringLiteral("Error al cambiar estatus: "));
     if (!self || !done) co_return;
     SnackBar::show(this, QStringLiteral("Empresa \"%1\" actualizada a: %2.").arg(company.nombre(), newStatus));
-    co_await loadCompanies();
+    co_await refresh();
 }
 
 QCoro::Task<> SuperAdminView::openCreateCompanyDialog() {
@@ -282,7 +282,7 @@ QCoro::Task<> SuperAdminView::openCreateCompanyDialog() {
     if (!self || !created) co_return;
     SnackBar::show(this, QStringLiteral("Empresa \"%1\" dada de alta exitosamente.").arg(created->nombre()),
                    {.tone = SnackTone::success});
-    co_await loadCompanies();
+    co_await refresh();
 }
 
 QCoro::Task<> SuperAdminView::editCompany(Company company) {
@@ -291,7 +291,7 @@ QCoro::Task<> SuperAdminView::editCompany(Company company) {
     const bool saved = co_await CompanyEditDialog::show(this, company, _repository);
     if (!self || !saved) co_return;
     SnackBar::show(this, QStringLiteral("Datos de \"%1\" actualizados.").arg(shownName));
-    co_await loadCompanies();
+    co_await refresh();
 }
 
 QCoro::Task<> SuperAdminView::manageCompanyUsers(Company company) {
@@ -310,7 +310,7 @@ QCoro::Task<> SuperAdminView::manageCompanyUsers(Company company) {
     layout->addWidget(close, 0, Qt::AlignRight);
     co_await openAndWait(dialog);
     if (!self) co_return;
-    co_await loadCompanies();
+    co_await refresh();
 }
 
 }  // namespace kovalta

@@ -41,7 +41,7 @@ public:
                    std::function<void()> openWebPanel,
                    SectionHandle* sectionHandle = nullptr, QWidget* parent = nullptr);
 
-    QCoro::Task<> loadCompanies();
+    QCoro::Task<> refresh();
     QCoro::Task<> toggleStatus(Company company);
     QCoro::Task<> openCreateCompanyDialog();
     QCoro::Task<> editCompany(Company company);
@@ -62,7 +62,7 @@ private:
     QWidget* _buildToolbar();
     void _layoutMetrics();
     void _applyFilters();
-    void _refresh();
+    void _render();
 
     SuperAdminRepository* _repository;
     CompanyUsersViewFactory _companyUsersView;

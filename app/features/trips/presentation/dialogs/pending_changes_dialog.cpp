@@ -55,16 +55,16 @@ PendingChangesDialog::PendingChangesDialog(PendingChangesDialogContext context, 
     _sendButton->setEnabled(false);
     connect(_sendButton, &QPushButton::clicked, this, [this] { _sendNow(); });
     // Queued: an action of a row may change the outbox while its button is still handling the click.
-    connect(_context.sync, &SyncService::changed, this, [this] { reload(); }, Qt::QueuedConnection);
+    connect(_context.sync, &SyncService::changed, this, [this] { refresh(); }, Qt::QueuedConnection);
 }
 
 QCoro::Task<std::optional<Trip>> PendingChangesDialog::show(QWidget* parent, PendingChangesDialogContext context) {
     auto* dialog = new PendingChangesDialog(std::move(context), parent);
-    dialog->reload();
+    dialog->refresh();
     co_return co_await openForAnswer(dialog, &PendingChangesDialog::tripToOpen);
 }
 
-QCoro::Task<> PendingChangesDialog::reload() {
+QCoro::Task<> PendingChangesDialog::refresh() {
     QPointer self(this);
     const quint64 load = ++_loads;
     _isLoading = true;
@@ -80,7 +80,7 @@ QCoro::Task<> PendingChangesDialog::reload() {
     co_await _describeDeletions();
     if (!self || load != _loads) co_return;
     _isLoading = false;
-    _rebuild();
+    _render();
     if (failure) {
         auto* error = wrappedLabel(QStringLiteral("No se pudieron leer los cambios guardados en este equipo: ") + *failure,
                                  QStringLiteral("fieldError"), _list);
@@ -171,10 +171,10 @@ QCoro::Task<> PendingChangesDialog::_nameUnknownTrips() {
             named = true;
         }
     }
-    if (named && !_isLoading) _rebuild();
+    if (named && !_isLoading) _render();
 }
 
-void PendingChangesDialog::_rebuild() {
+void PendingChangesDialog::_render() {
     if (_list) {
         _list->hide();
         _list->deleteLater();
@@ -314,7 +314,7 @@ QCoro::Task<> PendingChangesDialog::_sendNow() {
                                (lastError.isEmpty() ? QString() : QStringLiteral(" ") + lastError),
                            {.durationMs = 5000});
     }
-    if (self) co_await reload();
+    if (self) co_await refresh();
 }
 
 }  // namespace kovalta

@@ -47,7 +47,7 @@ public:
     const std::optional<Trip>& tripToOpen() const { return _tripToOpen; }
     const QList<PendingChange>& changes() const { return _changes; }
     bool isLoading() const { return _isLoading; }
-    QCoro::Task<> reload();
+    QCoro::Task<> refresh();
 
 private:
     // One expense's changes, in their order.
@@ -60,7 +60,7 @@ private:
         std::optional<double> monto;
     };
     QList<Row> _rows() const;
-    void _rebuild();
+    void _render();
     QWidget* _buildTripGroup(const QString& tripId, const QList<Row>& rows);
     QWidget* _buildRow(const Row& row);
     QCoro::Task<> _nameUnknownTrips();

@@ -69,11 +69,11 @@ AuditTripsView::AuditTripsView(TripsRepository* tripsRepository, UsersRepository
     _header = new AuditHeaderBar(statusFilter, this);
     connect(_header, &AuditHeaderBar::searchChanged, this, [this](const QString& query) {
         searchQuery = query;
-        refresh();
+        _render();
     });
     connect(_header, &AuditHeaderBar::statusFilterChanged, this, [this](int filter) {
         statusFilter = filter;
-        refresh();
+        _render();
     });
     column->addWidget(_header);
 
@@ -94,9 +94,9 @@ AuditTripsView::AuditTripsView(TripsRepository* tripsRepository, UsersRepository
     _errorPage = new LoadErrorPage(
         [this] {
             errorMessage.reset();
-            refresh();
+            _render();
         },
-        [this] { _loadData(); }, _body);
+        [this] { refresh(); }, _body);
     _errorPage->layout()->setContentsMargins(24, 8, 24, 8);  // in line with the list's cards
     _body->addWidget(_errorPage);
 
@@ -148,17 +148,17 @@ AuditTripsView::AuditTripsView(TripsRepository* tripsRepository, UsersRepository
     list->addWidget(_tree, 1);
     _body->addWidget(_listPage);
 
-    if (sectionHandle) sectionHandle->attach(this, [this] { _loadData(); });
+    if (sectionHandle) sectionHandle->attach(this, [this] { refresh(); });
+    _render();
     refresh();
-    _loadData();
 }
 
 AuditTripsView::~AuditTripsView() = default;
 
-QCoro::Task<> AuditTripsView::_loadData() {
+QCoro::Task<> AuditTripsView::refresh() {
     isLoading = true;
     errorMessage.reset();
-    refresh();
+    _render();
     const QPointer<QObject> self(this);
     auto answer = co_await _loads.run(fetchAuditLists(_tripsRepository, _usersRepository, self));
     if (!answer) co_return;  // gone, or a newer load started
@@ -169,7 +169,7 @@ QCoro::Task<> AuditTripsView::_loadData() {
         errorMessage = QStringLiteral("Error al cargar viajes para auditoría: ") + answer->failure;
     }
     isLoading = false;
-    refresh();
+    _render();
 }
 
 QHash<QString, User> AuditTripsView::_usersMap() const {
@@ -209,7 +209,7 @@ void AuditTripsView::_toggleAll() {
     _applyExpansion();
 }
 
-void AuditTripsView::refresh() {
+void AuditTripsView::_render() {
     qsizetype active = 0;
     for (const Trip& t : trips)
         if (t.estatus() == TripStatus::activo) ++active;
@@ -274,7 +274,7 @@ QCoro::Task<> AuditTripsView::_openTrip(Trip trip) {
     if (!_onOpenTrip) co_return;
     co_await _onOpenTrip(std::move(trip));
     if (!self) co_return;
-    _loadData();
+    refresh();
 }
 
 bool AuditTripsView::eventFilter(QObject* watched, QEvent* event) {

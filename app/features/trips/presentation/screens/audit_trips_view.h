@@ -38,7 +38,7 @@ public:
                    OpenTrip onOpenTrip, SectionHandle* sectionHandle, QWidget* parent = nullptr);
     ~AuditTripsView() override;
 
-    QCoro::Task<> _loadData();
+    QCoro::Task<> refresh();
     QHash<QString, User> _usersMap() const;
     QList<AuditUserGroup> _groupedUsersWithTrips() const;
     void _toggleUserExpansion(const QString& userId);
@@ -52,7 +52,7 @@ protected:
 
 private:
     // Rebuilds what depends on the state.
-    void refresh();
+    void _render();
     void _applyExpansion();
     void _toggleAll();
     void _activate(const QModelIndex& index);

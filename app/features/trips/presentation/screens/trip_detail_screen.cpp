@@ -103,8 +103,8 @@ TripDetailScreen::TripDetailScreen(Trip trip, TripsRepository* tripsRepository, 
         connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { _fillVisibleTiles(); });
     }
     _arrange();
+    _render();
     refresh();
-    _loadExpenses();
 }
 
 TripDetailScreen::~TripDetailScreen() = default;
@@ -229,7 +229,7 @@ QWidget* TripDetailScreen::_buildExpensesCard() {
     return new TripExpensesCard(&_filters, tiles, std::move(actions), this);
 }
 
-void TripDetailScreen::refresh() {
+void TripDetailScreen::_render() {
     _title->setText(_currentTrip.nombre());
     auto* layout = static_cast<QVBoxLayout*>(_sections->layout());
     while (QLayoutItem* item = layout->takeAt(0)) {
@@ -248,7 +248,7 @@ void TripDetailScreen::refresh() {
     if (_errorMessage)
         layout->addWidget(new ErrorBanner(*_errorMessage, [this] {
             _errorMessage.reset();
-            refresh();
+            _render();
         }, {}, _sections));
     _card->setTripActive(_currentTrip.isEditable());
     _card->setRefusals(_refusals);
@@ -318,10 +318,10 @@ void TripDetailScreen::_showMessage(const QString& text, int durationMs) {
     SnackBar::show(this, text, {.durationMs = durationMs});
 }
 
-QCoro::Task<> TripDetailScreen::_loadExpenses() {
+QCoro::Task<> TripDetailScreen::refresh() {
     _isLoading = true;
     _errorMessage.reset();
-    refresh();
+    _render();
     auto answer = co_await _loads.run(fetchTripExpenses(_expensesRepository, _currentTrip.id()));
     if (!answer) co_return;  // gone, or a newer load started
     if (answer->value) {
@@ -332,12 +332,12 @@ QCoro::Task<> TripDetailScreen::_loadExpenses() {
         _errorMessage = QStringLiteral("Error al cargar gastos del viaje: ") + answer->failure;
     }
     _isLoading = false;
-    refresh();
+    _render();
 }
 
 QCoro::Task<> TripDetailScreen::_refreshWithMessage() {
     QPointer self(this);
-    co_await _loadExpenses();
+    co_await refresh();
     // A failed load has its banner; saying the list was updated would contradict it.
     if (self && !_errorMessage) _showMessage(QStringLiteral("Lista de gastos actualizada."), 2000);
 }
@@ -362,7 +362,7 @@ QCoro::Task<std::optional<Expense>> TripDetailScreen::_updateExpenseFromTile(QPo
         screen->_showMessage(QStringLiteral("Error al actualizar comprobante: ") + *failure);
         co_return std::nullopt;
     }
-    co_await screen->_loadExpenses();
+    co_await screen->refresh();
     co_return saved;
 }
 

@@ -57,7 +57,7 @@ public:
     const ExpenseFilters& filters() const { return _filters; }
     TripExpensesCard* expensesCard() const { return _card; }
 
-    QCoro::Task<> _loadExpenses();
+    QCoro::Task<> refresh();
     QCoro::Task<> _editTrip();
     QCoro::Task<> _closeTrip();
     QCoro::Task<> _reopenTrip();
@@ -81,7 +81,7 @@ private:
     QWidget* _buildTripStatusAlerts();
     QWidget* _buildTripInfoCard();
     QWidget* _buildExpensesCard();
-    void refresh();
+    void _render();
     void _arrange();
     void _fillVisibleTiles();
     void _showMessage(const QString& text, int durationMs = 4000);

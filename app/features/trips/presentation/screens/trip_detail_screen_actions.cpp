@@ -40,7 +40,7 @@ void TripDetailScreen::_showSavedTrip(Trip saved, const QString& success) {
     _currentTrip = std::move(saved);
     // A new budget shows at once, without reloading the expenses.
     if (_summary) _summary = TripBudgetSummary::calculate(_expenses, _currentTrip);
-    refresh();
+    _render();
     _showMessage(success);
 }
 
@@ -71,7 +71,7 @@ QCoro::Task<> TripDetailScreen::_closeTrip() {
     }
     if (!self) co_return;
     // What was just sent shows as sent.
-    if (hadUnsent) co_await _loadExpenses();
+    if (hadUnsent) co_await refresh();
     if (!self) co_return;
     if (failure) _showMessage(QStringLiteral("Error al cerrar el viaje: ") + *failure);
     if (!confirmed) co_return;
@@ -112,7 +112,7 @@ QCoro::Task<> TripDetailScreen::_deleteTrip() {
 QCoro::Task<std::optional<QString>> TripDetailScreen::_changeAndReload(std::function<QCoro::Task<>()> change) {
     QPointer self(this);
     auto failure = co_await failureOf(change(), {});
-    if (!failure && self) co_await _loadExpenses();
+    if (!failure && self) co_await refresh();
     co_return failure;
 }
 
@@ -140,7 +140,7 @@ QCoro::Task<> TripDetailScreen::_deleteExpense(Expense expense) {
 
 RefusedChangeFlowContext TripDetailScreen::_refusedChangeFlowContext() {
     return {.messageHost = this, .dialogParent = this, .expenses = _expensesRepository,
-            .reload = [this] { return _loadExpenses(); }};
+            .reload = [this] { return refresh(); }};
 }
 
 QCoro::Task<> TripDetailScreen::_retryRefusedChange(Expense expense) {
@@ -158,7 +158,7 @@ TripExpenseFlowContext TripDetailScreen::_expenseFlowContext() {
             .opener = _opener.get(),
             .upload = [this](platform::PickedFile file) { return _uploadFile(std::move(file)); },
             .trip = _currentTrip,
-            .reloadExpenses = [this] { return _loadExpenses(); }};
+            .reloadExpenses = [this] { return refresh(); }};
 }
 
 QCoro::Task<> TripDetailScreen::_addExpense() { return addExpense(_expenseFlowContext()); }
