@@ -1,45 +1,25 @@
 #include "records/company.h"
 
-#include "core/common/errors.h"
-#include "core/common/json_fields.h"
-
-#include <cmath>
-#include <limits>
+#include "core/common/field_table.h"
 
 namespace kovalta {
 
-namespace {
-
-std::optional<QString> textOf(const QJsonObject& map, const QString& key) {
-    const QJsonValue value = map.value(key);
-    if (value.isUndefined() || value.isNull()) return std::nullopt;
-    return json::textForm(value);
+const fields::FieldTable<CompanyFields>& Company::fieldTable() {
+    using namespace fields;
+    using F = CompanyFields;
+    static const FieldTable<F> table{
+        anyText(&F::id, {.server = {"id"}}),
+        anyText(&F::nombre, {.server = {"nombre"}, .body = "nombre"}),
+        anyText(&F::rfc, {.server = {"rfc"}, .body = "rfc"}),
+        optionalAnyText(&F::telefono, {.server = {"telefono"}, .body = "telefono"}),
+        optionalAnyText(&F::emailContacto, {.server = {"email_contacto"}, .body = "email_contacto"}),
+        anyText(&F::estatus, {.server = {"estatus"}}),
+        count(&F::usuariosActivos, {.server = {"usuarios_activos"}}),
+    };
+    return table;
 }
 
-int countOf(const QJsonObject& map, const QString& key) {
-    const QJsonValue value = map.value(key);
-    if (value.isUndefined() || value.isNull()) return 0;
-    if (!value.isDouble() || !std::isfinite(value.toDouble()))
-        throw FormatError(QStringLiteral("El campo \"%1\" debe ser un número.").arg(key));
-    const double whole = std::trunc(value.toDouble());
-    if (whole > std::numeric_limits<int>::max() || whole < std::numeric_limits<int>::min())
-        throw FormatError(QStringLiteral("El campo \"%1\" está fuera de rango.").arg(key));
-    return static_cast<int>(whole);
-}
-
-}  // namespace
-
-Company Company::fromMap(const QJsonObject& m) {
-    CompanyFields f;
-    f.id = textOf(m, QStringLiteral("id")).value_or(QString());
-    f.nombre = textOf(m, QStringLiteral("nombre")).value_or(QString());
-    f.rfc = textOf(m, QStringLiteral("rfc")).value_or(QString());
-    f.telefono = textOf(m, QStringLiteral("telefono"));
-    f.emailContacto = textOf(m, QStringLiteral("email_contacto"));
-    f.estatus = textOf(m, QStringLiteral("estatus")).value_or(QString());
-    f.usuariosActivos = countOf(m, QStringLiteral("usuarios_activos"));
-    return Company(std::move(f));
-}
+Company Company::fromMap(const QJsonObject& map) { return Company(fieldTable().fromServer(map)); }
 
 bool Company::isActive() const { return _f.estatus.toLower() == u"activo"; }
 
@@ -52,10 +32,8 @@ QString Company::toString() const {
 
 QJsonObject companyBody(const QString& nombre, const QString& rfc, const std::optional<QString>& telefono,
                         const std::optional<QString>& emailContacto) {
-    return QJsonObject{{QStringLiteral("nombre"), nombre},
-                       {QStringLiteral("rfc"), rfc},
-                       {QStringLiteral("telefono"), telefono.value_or(QString())},
-                       {QStringLiteral("email_contacto"), emailContacto.value_or(QString())}};
+    return Company::fieldTable().body(
+        CompanyFields{.nombre = nombre, .rfc = rfc, .telefono = telefono, .emailContacto = emailContacto});
 }
 
 }  // namespace kovalta

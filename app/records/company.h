@@ -8,6 +8,11 @@
 
 namespace kovalta {
 
+namespace fields {
+template <class Record>
+class FieldTable;
+}
+
 struct CompanyFields {
     QString id{};
     QString nombre{};
@@ -17,6 +22,8 @@ struct CompanyFields {
     // "activo" or "suspendido"; empty when the server did not say.
     QString estatus{};
     int usuariosActivos = 0;
+
+    bool operator==(const CompanyFields&) const = default;
 };
 
 // A tenant of the server, as the company administration console lists it.
@@ -25,6 +32,8 @@ public:
     static Company create(CompanyFields fields) { return Company(std::move(fields)); }
     // Takes every value by its text form; a "usuarios_activos" that is not a number throws FormatError.
     static Company fromMap(const QJsonObject& map);
+    // Every field's key in the server's answers and in writes to it.
+    static const fields::FieldTable<CompanyFields>& fieldTable();
 
     const CompanyFields& fields() const { return _f; }
     const QString& id() const { return _f.id; }

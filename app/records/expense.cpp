@@ -2,6 +2,7 @@
 
 #include "core/common/dates.h"
 #include "core/common/errors.h"
+#include "core/common/field_table.h"
 #include "core/common/json_fields.h"
 
 namespace kovalta {
@@ -29,68 +30,40 @@ Expense Expense::create(ExpenseFields f) {
     return Expense(std::move(f));
 }
 
-Expense Expense::fromJson(const QJsonObject& j) {
-    using namespace json;
-    ExpenseFields f;
-    f.id = requiredText(j, QStringLiteral("id"));
-    f.viajeId = requiredText(j, QStringLiteral("viaje_id"));
-    f.monto = requiredNumber(j, QStringLiteral("monto"));
-    f.fecha = requiredDate(j, QStringLiteral("fecha"));
-    f.proveedor = requiredText(j, QStringLiteral("proveedor"));
-    f.categoria = requiredText(j, QStringLiteral("categoria"));
-    f.subcategoria = optionalText(j, QStringLiteral("subcategoria"));
-    f.descripcion = optionalText(j, QStringLiteral("descripcion"));
-    f.rutaArchivoPdf = optionalText(j, QStringLiteral("ruta_archivo_pdf"));
-    f.rutaArchivoXml = optionalText(j, QStringLiteral("ruta_archivo_xml"));
-    f.rutaArchivoFoto = optionalText(j, QStringLiteral("ruta_archivo_foto"));
-    f.uuidFactura = optionalText(j, {QStringLiteral("uuid_factura"), QStringLiteral("uuid_cfdi")});
-    f.isPendingSync = optionalBool(j, QStringLiteral("is_pending_sync")).value_or(false);
-    f.createdAt = requiredDate(j, QStringLiteral("created_at"));
-    f.updatedAt = requiredDate(j, QStringLiteral("updated_at"));
-    return create(std::move(f));
-}
-
-Expense Expense::fromMap(const QJsonObject& m) {
-    using namespace json;
-    ExpenseFields f;
-    f.id = requiredText(m, QStringLiteral("id"));
-    f.viajeId = requiredText(m, QStringLiteral("viajeId"));
-    f.monto = requiredNumber(m, QStringLiteral("monto"));
-    f.fecha = requiredDate(m, QStringLiteral("fecha"));
-    f.proveedor = requiredText(m, QStringLiteral("proveedor"));
-    f.categoria = requiredText(m, QStringLiteral("categoria"));
-    f.subcategoria = optionalText(m, QStringLiteral("subcategoria"));
-    f.descripcion = optionalText(m, QStringLiteral("descripcion"));
-    f.rutaArchivoPdf = optionalText(m, QStringLiteral("rutaArchivoPdf"));
-    f.rutaArchivoXml = optionalText(m, QStringLiteral("rutaArchivoXml"));
-    f.rutaArchivoFoto = optionalText(m, QStringLiteral("rutaArchivoFoto"));
-    f.uuidFactura = optionalText(m, QStringLiteral("uuidFactura"));
-    f.isPendingSync = optionalBool(m, QStringLiteral("isPendingSync")).value_or(false);
-    f.createdAt = requiredDate(m, QStringLiteral("createdAt"));
-    f.updatedAt = requiredDate(m, QStringLiteral("updatedAt"));
-    return create(std::move(f));
-}
-
-QJsonObject Expense::toMap() const {
-    using json::nullable;
-    return QJsonObject{
-        {QStringLiteral("id"), _f.id},
-        {QStringLiteral("viajeId"), _f.viajeId},
-        {QStringLiteral("monto"), _f.monto},
-        {QStringLiteral("fecha"), toIso8601(_f.fecha)},
-        {QStringLiteral("proveedor"), _f.proveedor},
-        {QStringLiteral("categoria"), _f.categoria},
-        {QStringLiteral("subcategoria"), nullable(_f.subcategoria)},
-        {QStringLiteral("descripcion"), nullable(_f.descripcion)},
-        {QStringLiteral("rutaArchivoPdf"), nullable(_f.rutaArchivoPdf)},
-        {QStringLiteral("rutaArchivoXml"), nullable(_f.rutaArchivoXml)},
-        {QStringLiteral("rutaArchivoFoto"), nullable(_f.rutaArchivoFoto)},
-        {QStringLiteral("uuidFactura"), nullable(_f.uuidFactura)},
-        {QStringLiteral("isPendingSync"), _f.isPendingSync},
-        {QStringLiteral("createdAt"), toIso8601(_f.createdAt)},
-        {QStringLiteral("updatedAt"), toIso8601(_f.updatedAt)},
+const fields::FieldTable<ExpenseFields>& Expense::fieldTable() {
+    using namespace fields;
+    using F = ExpenseFields;
+    static const FieldTable<F> table{
+        text(&F::id, {.server = {"id"}, .cache = {"id"}}),
+        // A write names the trip in its address.
+        text(&F::viajeId, {.server = {"viaje_id"}, .cache = {"viajeId"}}),
+        number(&F::monto, {.server = {"monto"}, .cache = {"monto"}, .body = "monto"}),
+        date(&F::fecha, {.server = {"fecha"}, .cache = {"fecha"}, .body = "fecha"}),
+        text(&F::proveedor, {.server = {"proveedor"}, .cache = {"proveedor"}, .body = "proveedor"}),
+        text(&F::categoria, {.server = {"categoria"}, .cache = {"categoria"}, .body = "categoria"}),
+        optionalText(&F::subcategoria, {.server = {"subcategoria"}, .cache = {"subcategoria"}, .body = "subcategoria"}),
+        optionalText(&F::descripcion, {.server = {"descripcion"}, .cache = {"descripcion"}, .body = "descripcion"}),
+        optionalText(&F::rutaArchivoPdf,
+                     {.server = {"ruta_archivo_pdf"}, .cache = {"rutaArchivoPdf"}, .body = "ruta_archivo_pdf"}),
+        optionalText(&F::rutaArchivoXml,
+                     {.server = {"ruta_archivo_xml"}, .cache = {"rutaArchivoXml"}, .body = "ruta_archivo_xml"}),
+        optionalText(&F::rutaArchivoFoto,
+                     {.server = {"ruta_archivo_foto"}, .cache = {"rutaArchivoFoto"}, .body = "ruta_archivo_foto"}),
+        // Older servers answer with "uuid_cfdi", the name writes still use.
+        optionalText(&F::uuidFactura,
+                     {.server = {"uuid_factura", "uuid_cfdi"}, .cache = {"uuidFactura"}, .body = "uuid_cfdi"}),
+        date(&F::createdAt, {.server = {"created_at"}, .cache = {"createdAt"}}),
+        date(&F::updatedAt, {.server = {"updated_at"}, .cache = {"updatedAt"}}),
+        flag(&F::isPendingSync, {.server = {"is_pending_sync"}, .cache = {"isPendingSync"}}),
     };
+    return table;
 }
+
+Expense Expense::fromJson(const QJsonObject& json) { return create(fieldTable().fromServer(json)); }
+
+Expense Expense::fromMap(const QJsonObject& map) { return create(fieldTable().fromCache(map)); }
+
+QJsonObject Expense::toMap() const { return fieldTable().toCache(_f); }
 
 Expense Expense::copyWith(const ExpenseChanges& c) const {
     ExpenseFields f = _f;

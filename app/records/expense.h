@@ -9,6 +9,11 @@
 
 namespace kovalta {
 
+namespace fields {
+template <class Record>
+class FieldTable;
+}
+
 struct ExpenseFields {
     // Server id, or a local one for an expense that has not been sent yet.
     QString id{};
@@ -28,6 +33,8 @@ struct ExpenseFields {
     QDateTime updatedAt{};
     // Stored only locally, waiting in the outbox.
     bool isPendingSync = false;
+
+    bool operator==(const ExpenseFields&) const = default;
 };
 
 // What copyWith may change; a missing value keeps the current one and a set
@@ -59,6 +66,8 @@ public:
     // Cache form (camel-case keys).
     static Expense fromMap(const QJsonObject& map);
     QJsonObject toMap() const;
+    // Every field's keys in server JSON, the cache and writes to the server.
+    static const fields::FieldTable<ExpenseFields>& fieldTable();
 
     // id, viajeId, uuidFactura and createdAt are always kept.
     Expense copyWith(const ExpenseChanges& changes) const;

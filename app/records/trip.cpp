@@ -2,6 +2,7 @@
 
 #include "core/common/dates.h"
 #include "core/common/errors.h"
+#include "core/common/field_table.h"
 #include "core/common/json_fields.h"
 #include "core/platform/platform.h"
 
@@ -10,7 +11,6 @@ namespace kovalta {
 namespace {
 
 const QString kDefaultOwner = QStringLiteral("admin-default");
-
 
 }  // namespace
 
@@ -23,71 +23,39 @@ Trip Trip::create(TripFields f) {
     return Trip(std::move(f));
 }
 
-Trip Trip::fromDatabaseMap(const QJsonObject& j) {
-    using namespace json;
-    TripFields f;
-    f.id = requiredText(j, QStringLiteral("id"));
-    f.nombre = requiredText(j, QStringLiteral("nombre"));
-    f.presupuestoAsignado = requiredNumber(j, QStringLiteral("presupuesto_asignado"));
-    f.fechaInicio = requiredDate(j, QStringLiteral("fecha_inicio"));
-    f.fechaFin = requiredDate(j, QStringLiteral("fecha_fin"));
-    f.notas = optionalText(j, QStringLiteral("notas"));
-    f.usuarioId = optionalText(j, QStringLiteral("usuario_id")).value_or(kDefaultOwner);
-    f.estatus = TripStatus::fromString(optionalText(j, QStringLiteral("estatus")));
-    f.cerradoAt = optionalDate(j, QStringLiteral("cerrado_at"));
-    f.motivoReapertura = optionalText(j, QStringLiteral("motivo_reapertura"));
-    f.empresaId = optionalText(j, QStringLiteral("empresa_id"));
-    f.codigo = optionalText(j, QStringLiteral("codigo"));
-    f.origen = optionalText(j, QStringLiteral("origen"));
-    f.destino = optionalText(j, QStringLiteral("destino"));
-    f.createdAt = requiredDate(j, QStringLiteral("created_at"));
-    f.updatedAt = requiredDate(j, QStringLiteral("updated_at"));
-    return create(std::move(f));
-}
-
-Trip Trip::fromMap(const QJsonObject& m) {
-    using namespace json;
-    TripFields f;
-    f.id = requiredText(m, QStringLiteral("id"));
-    f.nombre = requiredText(m, QStringLiteral("nombre"));
-    f.presupuestoAsignado = requiredNumber(m, QStringLiteral("presupuestoAsignado"));
-    f.fechaInicio = requiredDate(m, QStringLiteral("fechaInicio"));
-    f.fechaFin = requiredDate(m, QStringLiteral("fechaFin"));
-    f.createdAt = requiredDate(m, QStringLiteral("createdAt"));
-    f.updatedAt = requiredDate(m, QStringLiteral("updatedAt"));
-    f.notas = optionalText(m, QStringLiteral("notas"));
-    f.usuarioId = optionalText(m, QStringLiteral("usuarioId")).value_or(kDefaultOwner);
-    f.estatus = TripStatus::fromString(optionalText(m, QStringLiteral("estatus")));
-    f.cerradoAt = optionalDate(m, QStringLiteral("cerradoAt"));
-    f.motivoReapertura = optionalText(m, QStringLiteral("motivoReapertura"));
-    f.empresaId = optionalText(m, {QStringLiteral("empresaId"), QStringLiteral("empresa_id")});
-    f.codigo = optionalText(m, {QStringLiteral("codigo"), QStringLiteral("codigo_viaje")});
-    f.origen = optionalText(m, QStringLiteral("origen"));
-    f.destino = optionalText(m, QStringLiteral("destino"));
-    return create(std::move(f));
-}
-
-QJsonObject Trip::toMap() const {
-    using json::nullable;
-    return QJsonObject{
-        {QStringLiteral("id"), _f.id},
-        {QStringLiteral("nombre"), _f.nombre},
-        {QStringLiteral("presupuestoAsignado"), _f.presupuestoAsignado},
-        {QStringLiteral("fechaInicio"), toIso8601(_f.fechaInicio)},
-        {QStringLiteral("fechaFin"), toIso8601(_f.fechaFin)},
-        {QStringLiteral("createdAt"), toIso8601(_f.createdAt)},
-        {QStringLiteral("updatedAt"), toIso8601(_f.updatedAt)},
-        {QStringLiteral("notas"), nullable(_f.notas)},
-        {QStringLiteral("usuarioId"), _f.usuarioId},
-        {QStringLiteral("estatus"), _f.estatus.name()},
-        {QStringLiteral("cerradoAt"), nullable(_f.cerradoAt)},
-        {QStringLiteral("motivoReapertura"), nullable(_f.motivoReapertura)},
-        {QStringLiteral("empresaId"), nullable(_f.empresaId)},
-        {QStringLiteral("codigo"), nullable(_f.codigo)},
-        {QStringLiteral("origen"), nullable(_f.origen)},
-        {QStringLiteral("destino"), nullable(_f.destino)},
+const fields::FieldTable<TripFields>& Trip::fieldTable() {
+    using namespace fields;
+    using F = TripFields;
+    static const FieldTable<F> table{
+        text(&F::id, {.server = {"id"}, .cache = {"id"}}),
+        text(&F::nombre, {.server = {"nombre"}, .cache = {"nombre"}, .body = "nombre"}),
+        number(&F::presupuestoAsignado,
+               {.server = {"presupuesto_asignado"}, .cache = {"presupuestoAsignado"}, .body = "presupuesto_asignado"}),
+        date(&F::fechaInicio, {.server = {"fecha_inicio"}, .cache = {"fechaInicio"}, .body = "fecha_inicio"}),
+        date(&F::fechaFin, {.server = {"fecha_fin"}, .cache = {"fechaFin"}, .body = "fecha_fin"}),
+        date(&F::createdAt, {.server = {"created_at"}, .cache = {"createdAt"}}),
+        date(&F::updatedAt, {.server = {"updated_at"}, .cache = {"updatedAt"}}),
+        // The notes typed in the trip form are kept on the server too.
+        optionalText(&F::notas, {.server = {"notas"}, .cache = {"notas"}, .body = "notas"}),
+        // Only a create names the owner; the trips repository adds it to that body.
+        textOr(&F::usuarioId, kDefaultOwner, {.server = {"usuario_id"}, .cache = {"usuarioId"}}),
+        choice(&F::estatus, {.server = {"estatus"}, .cache = {"estatus"}}),
+        optionalDate(&F::cerradoAt, {.server = {"cerrado_at"}, .cache = {"cerradoAt"}}),
+        optionalText(&F::motivoReapertura, {.server = {"motivo_reapertura"}, .cache = {"motivoReapertura"}}),
+        // Older caches kept these under the server's names.
+        optionalText(&F::empresaId, {.server = {"empresa_id"}, .cache = {"empresaId", "empresa_id"}}),
+        optionalText(&F::codigo, {.server = {"codigo"}, .cache = {"codigo", "codigo_viaje"}}),
+        optionalText(&F::origen, {.server = {"origen"}, .cache = {"origen"}, .body = "origen"}),
+        optionalText(&F::destino, {.server = {"destino"}, .cache = {"destino"}, .body = "destino"}),
     };
+    return table;
 }
+
+Trip Trip::fromDatabaseMap(const QJsonObject& json) { return create(fieldTable().fromServer(json)); }
+
+Trip Trip::fromMap(const QJsonObject& map) { return create(fieldTable().fromCache(map)); }
+
+QJsonObject Trip::toMap() const { return fieldTable().toCache(_f); }
 
 Trip Trip::copyWith(TripStatus estatus, std::optional<QDateTime> cerradoAt, std::optional<QString> motivoReapertura,
                     std::optional<QDateTime> updatedAt) const {

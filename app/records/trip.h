@@ -11,6 +11,11 @@
 
 namespace kovalta {
 
+namespace fields {
+template <class Record>
+class FieldTable;
+}
+
 struct TripFields {
     QString id{};
     QString nombre{};
@@ -29,6 +34,8 @@ struct TripFields {
     std::optional<QString> codigo{};
     std::optional<QString> origen{};
     std::optional<QString> destino{};
+
+    bool operator==(const TripFields&) const = default;
 };
 
 // A business trip with its budget and dates. Immutable; copies go through the checks again.
@@ -41,6 +48,8 @@ public:
     // Cache form (camel-case keys).
     static Trip fromMap(const QJsonObject& map);
     QJsonObject toMap() const;
+    // Every field's keys in server JSON, the cache and writes to the server.
+    static const fields::FieldTable<TripFields>& fieldTable();
 
     // A missing optional value keeps the current one.
     Trip copyWith(TripStatus estatus, std::optional<QDateTime> cerradoAt = std::nullopt,

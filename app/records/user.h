@@ -11,6 +11,11 @@
 
 namespace kovalta {
 
+namespace fields {
+template <class Record>
+class FieldTable;
+}
+
 struct UserFields {
     QString id{};
     QString nombre{};
@@ -35,6 +40,8 @@ struct UserFields {
     std::optional<QString> empresaEstatus{};
     QDateTime createdAt{};
     QDateTime updatedAt{};
+
+    bool operator==(const UserFields&) const = default;
 };
 
 // A person who signs in. Immutable; copies go through the construction checks again.
@@ -48,6 +55,8 @@ public:
     static User fromMap(const QJsonObject& map);
     // The stored copy; never carries a password.
     QJsonObject toMap() const;
+    // Every field's keys in server JSON, the stored copy and writes to the server.
+    static const fields::FieldTable<UserFields>& fieldTable();
 
     User copyWith(std::optional<bool> activo, std::optional<QDateTime> updatedAt = std::nullopt) const;
 

@@ -7,6 +7,9 @@
 #include <QJsonDocument>
 #include <QLocale>
 
+#include <cmath>
+#include <limits>
+
 namespace kovalta::json {
 
 namespace {
@@ -17,10 +20,33 @@ bool isMissing(const QJsonValue& value) { return value.isUndefined() || value.is
     throw FormatError(QStringLiteral("El campo \"%1\" debe ser %2.").arg(key, expected));
 }
 
-QJsonValue present(const QJsonObject& map, const QString& key, const QString& expected) {
-    const QJsonValue value = map.value(key);
+struct Held {
+    const QString& key;
+    QJsonValue value;
+};
+
+// The first key that holds a value; the first key, holding nothing, when none does.
+Held firstHeld(const QJsonObject& map, const QStringList& keys) {
+    for (const QString& key : keys) {
+        QJsonValue value = map.value(key);
+        if (!isMissing(value)) return {key, std::move(value)};
+    }
+    return {keys.first(), QJsonValue(QJsonValue::Undefined)};
+}
+
+const QJsonValue& present(const QJsonValue& value, const QString& key, const QString& expected) {
     if (isMissing(value)) throw FormatError(QStringLiteral("Falta el campo \"%1\" (%2).").arg(key, expected));
     return value;
+}
+
+QString textFrom(const QJsonValue& value, const QString& key) {
+    if (!value.isString()) fail(key, QStringLiteral("texto"));
+    return value.toString();
+}
+
+std::optional<QString> optionalTextFrom(const QJsonValue& value, const QString& key) {
+    if (isMissing(value)) return std::nullopt;
+    return textFrom(value, key);
 }
 
 QDateTime dateFrom(const QJsonValue& value, const QString& key) {
@@ -32,49 +58,77 @@ QDateTime dateFrom(const QJsonValue& value, const QString& key) {
     return *parsed;
 }
 
+QDateTime requiredDateFrom(const QJsonValue& value, const QString& key) {
+    return dateFrom(present(value, key, QStringLiteral("una fecha ISO 8601")), key);
+}
+
 }  // namespace
 
 QString requiredText(const QJsonObject& map, const QString& key) {
-    const QJsonValue value = present(map, key, QStringLiteral("texto"));
-    if (!value.isString()) fail(key, QStringLiteral("texto"));
-    return value.toString();
+    return textFrom(present(map.value(key), key, QStringLiteral("texto")), key);
+}
+
+QString requiredText(const QJsonObject& map, const QStringList& keys) {
+    const Held held = firstHeld(map, keys);
+    return textFrom(present(held.value, held.key, QStringLiteral("texto")), held.key);
 }
 
 std::optional<QString> optionalText(const QJsonObject& map, const QString& key) {
-    return optionalText(map, {key});
+    return optionalTextFrom(map.value(key), key);
 }
 
-std::optional<QString> optionalText(const QJsonObject& map, std::initializer_list<QString> keys) {
-    for (const QString& key : keys) {
-        const QJsonValue value = map.value(key);
-        if (isMissing(value)) continue;
-        if (!value.isString()) fail(key, QStringLiteral("texto"));
-        return value.toString();
-    }
-    return std::nullopt;
+std::optional<QString> optionalText(const QJsonObject& map, const QStringList& keys) {
+    const Held held = firstHeld(map, keys);
+    return optionalTextFrom(held.value, held.key);
 }
 
-double requiredNumber(const QJsonObject& map, const QString& key) {
-    const QJsonValue value = present(map, key, QStringLiteral("un número"));
-    if (!value.isDouble()) fail(key, QStringLiteral("un número"));
-    return value.toDouble();
+double requiredNumber(const QJsonObject& map, const QStringList& keys) {
+    const Held held = firstHeld(map, keys);
+    const QString expected = QStringLiteral("un número");
+    if (!present(held.value, held.key, expected).isDouble()) fail(held.key, expected);
+    return held.value.toDouble();
 }
 
-QDateTime requiredDate(const QJsonObject& map, const QString& key) {
-    return dateFrom(present(map, key, QStringLiteral("una fecha ISO 8601")), key);
+QDateTime requiredDate(const QJsonObject& map, const QString& key) { return requiredDateFrom(map.value(key), key); }
+
+QDateTime requiredDate(const QJsonObject& map, const QStringList& keys) {
+    const Held held = firstHeld(map, keys);
+    return requiredDateFrom(held.value, held.key);
 }
 
-std::optional<QDateTime> optionalDate(const QJsonObject& map, const QString& key) {
-    const QJsonValue value = map.value(key);
-    if (isMissing(value)) return std::nullopt;
-    return dateFrom(value, key);
+std::optional<QDateTime> optionalDate(const QJsonObject& map, const QStringList& keys) {
+    const Held held = firstHeld(map, keys);
+    if (isMissing(held.value)) return std::nullopt;
+    return dateFrom(held.value, held.key);
 }
 
-std::optional<bool> optionalBool(const QJsonObject& map, const QString& key) {
-    const QJsonValue value = map.value(key);
-    if (isMissing(value)) return std::nullopt;
-    if (!value.isBool()) fail(key, QStringLiteral("verdadero o falso"));
-    return value.toBool();
+std::optional<bool> optionalBool(const QJsonObject& map, const QStringList& keys) {
+    const Held held = firstHeld(map, keys);
+    if (isMissing(held.value)) return std::nullopt;
+    if (!held.value.isBool()) fail(held.key, QStringLiteral("verdadero o falso"));
+    return held.value.toBool();
+}
+
+std::optional<QString> optionalTextForm(const QJsonObject& map, const QStringList& keys) {
+    const Held held = firstHeld(map, keys);
+    if (isMissing(held.value)) return std::nullopt;
+    return textForm(held.value);
+}
+
+int wholeCount(const QJsonObject& map, const QStringList& keys) {
+    const Held held = firstHeld(map, keys);
+    if (isMissing(held.value)) return 0;
+    if (!held.value.isDouble() || !std::isfinite(held.value.toDouble())) fail(held.key, QStringLiteral("un número"));
+    const double whole = std::trunc(held.value.toDouble());
+    if (whole > std::numeric_limits<int>::max() || whole < std::numeric_limits<int>::min())
+        throw FormatError(QStringLiteral("El campo \"%1\" está fuera de rango.").arg(held.key));
+    return static_cast<int>(whole);
+}
+
+bool trueOrOne(const QJsonObject& map, const QStringList& keys) {
+    const QJsonValue value = firstHeld(map, keys).value;
+    if (value.isBool()) return value.toBool();
+    return value.isDouble() && value.toDouble() == 1.0;
 }
 
 QJsonValue nullable(const std::optional<QString>& value) {

@@ -1,6 +1,7 @@
 #include "features/auth/data/repositories/http_users_repository.h"
 
 #include "core/common/errors.h"
+#include "core/common/field_table.h"
 #include "core/common/url_path.h"
 #include "core/network/http_api_client.h"
 #include "core/network/request_outcome.h"
@@ -11,7 +12,6 @@
 namespace kovalta {
 
 namespace {
-QJsonValue optionalText(const std::optional<QString>& value) { return value ? QJsonValue(*value) : QJsonValue(); }
 
 QJsonObject loginBody(const QString& name, const QString& password) {
     return QJsonObject{{QStringLiteral("username_or_email"), name}, {QStringLiteral("password"), password}};
@@ -25,23 +25,9 @@ bool isWrongCredentials(const std::exception& e) {
 }  // namespace
 
 QJsonObject HttpUsersRepository::userBody(const User& u, const std::optional<QString>& password) {
-    QJsonObject body;
-    body.insert(QStringLiteral("nombre"), u.nombre());
-    body.insert(QStringLiteral("email"), u.email());
-    body.insert(QStringLiteral("password"), optionalText(password));
-    body.insert(QStringLiteral("rol"), u.rol().name());
-    body.insert(QStringLiteral("empresa_id"), optionalText(u.empresaId()));
-    body.insert(QStringLiteral("rfc"), optionalText(u.rfc()));
-    body.insert(QStringLiteral("curp"), optionalText(u.curp()));
-    body.insert(QStringLiteral("telefono"), optionalText(u.telefono()));
-    body.insert(QStringLiteral("whatsapp"), optionalText(u.whatsapp()));
-    body.insert(QStringLiteral("domicilio"), optionalText(u.domicilio()));
-    body.insert(QStringLiteral("puesto"), optionalText(u.puesto()));
-    body.insert(QStringLiteral("departamento"), optionalText(u.departamento()));
-    body.insert(QStringLiteral("sucursal"), optionalText(u.sucursal()));
-    body.insert(QStringLiteral("contacto_emergencia"), optionalText(u.contactoEmergenciaNombre()));
-    body.insert(QStringLiteral("contacto_emergencia_telefono"), optionalText(u.contactoEmergenciaTelefono()));
-    return body;
+    UserFields fields = u.fields();
+    fields.password = password;
+    return User::fieldTable().body(fields);
 }
 
 QCoro::Task<std::optional<User>> HttpUsersRepository::authenticate(QString usernameOrEmail, QString password) {

@@ -1,7 +1,6 @@
 #include "features/expenses/data/sync/expense_uploader.h"
 
-#include "core/common/dates.h"
-#include "core/common/json_fields.h"
+#include "core/common/field_table.h"
 #include "core/common/url_path.h"
 #include "core/network/http_api_client.h"
 #include "core/network/request_outcome.h"
@@ -41,20 +40,6 @@ QCoro::Task<QJsonValue> ExpenseUploader::update(QString expenseId) {
     co_return co_await _client->put(QStringLiteral("/api/v1/expenses/%1").arg(urlPathSegment(expenseId)), body(_expense));
 }
 
-QJsonObject ExpenseUploader::body(const Expense& e) {
-    using json::nullable;
-    return QJsonObject{
-        {QStringLiteral("monto"), e.monto()},
-        {QStringLiteral("fecha"), formatDate(e.fecha())},
-        {QStringLiteral("proveedor"), e.proveedor()},
-        {QStringLiteral("categoria"), e.categoria()},
-        {QStringLiteral("subcategoria"), nullable(e.subcategoria())},
-        {QStringLiteral("descripcion"), nullable(e.descripcion())},
-        {QStringLiteral("ruta_archivo_pdf"), nullable(e.rutaArchivoPdf())},
-        {QStringLiteral("ruta_archivo_xml"), nullable(e.rutaArchivoXml())},
-        {QStringLiteral("ruta_archivo_foto"), nullable(e.rutaArchivoFoto())},
-        {QStringLiteral("uuid_cfdi"), nullable(e.uuidFactura())},
-    };
-}
+QJsonObject ExpenseUploader::body(const Expense& e) { return Expense::fieldTable().body(e.fields()); }
 
 }  // namespace kovalta

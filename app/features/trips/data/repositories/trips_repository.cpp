@@ -1,9 +1,8 @@
 #include "features/trips/data/repositories/trips_repository.h"
 
-#include "core/common/dates.h"
 #include "core/common/debug_log.h"
 #include "core/common/errors.h"
-#include "core/common/json_fields.h"
+#include "core/common/field_table.h"
 #include "core/common/url_path.h"
 #include "core/network/http_api_client.h"
 #include "core/network/request_outcome.h"
@@ -32,17 +31,7 @@ QList<Trip> tripsFrom(const QJsonArray& array) {
 }  // namespace
 
 QJsonObject HttpTripsRepository::tripBody(const Trip& t, bool withOwner) {
-    using json::nullable;
-    QJsonObject body{
-        {QStringLiteral("nombre"), t.nombre()},
-        {QStringLiteral("presupuesto_asignado"), t.presupuestoAsignado()},
-        {QStringLiteral("fecha_inicio"), formatDate(t.fechaInicio())},
-        {QStringLiteral("fecha_fin"), formatDate(t.fechaFin())},
-        {QStringLiteral("origen"), nullable(t.origen())},
-        {QStringLiteral("destino"), nullable(t.destino())},
-        // The notes typed in the trip form are kept on the server too.
-        {QStringLiteral("notas"), nullable(t.notas())},
-    };
+    QJsonObject body = Trip::fieldTable().body(t.fields());
     if (withOwner) body.insert(QStringLiteral("usuario_id"), t.usuarioId());
     return body;
 }
