@@ -2,6 +2,7 @@
 
 #include "core/theme/status_colors.h"
 #include "core/widgets/material_icons.h"
+#include "core/widgets/text_style.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -34,7 +35,7 @@ Badge::Badge(const QString& text, const QString& iconName, const QColor& foregro
     setText(text);
     setAccessibleName(text);
     QFont f = font();
-    f.setPointSizeF(f.pointSizeF() * 0.85);
+    f = sizedFont(f, TextSize::caption);
     f.setWeight(QFont::DemiBold);
     setFont(f);
     setFocusPolicy(interactive ? Qt::StrongFocus : Qt::NoFocus);

@@ -12,6 +12,7 @@
 #include "session/session_service.h"
 #include "features/auth/presentation/dialogs/user_form_dialog.h"
 #include "core/widgets/form_section_title.h"
+#include "core/widgets/text_style.h"
 #include "features/auth/presentation/widgets/role_colors.h"
 // The main screen's sign-out question, asked the same way from here.
 #include "features/auth/presentation/dialogs/logout_confirmation_dialog.h"
@@ -66,7 +67,7 @@ protected:
         p.drawEllipse(rect());
         QFont f = font();
         f.setBold(true);
-        f.setPointSizeF(f.pointSizeF() * 1.6);
+        f = sizedFont(f, TextSize::headline);
         p.setFont(f);
         p.setPen(_colors.foreground);
         p.drawText(rect(), Qt::AlignCenter, _initials);
@@ -174,7 +175,7 @@ QWidget* UserProfileDialog::_buildHeader(const User& u) {
     auto* name = boldLabel(u.nombre(), box);
     name->setObjectName(QStringLiteral("profile_name"));
     QFont larger = name->font();
-    larger.setPointSizeF(larger.pointSizeF() * 1.3);
+    larger = sizedFont(larger, TextSize::title);
     name->setFont(larger);
     name->setWordWrap(true);
     text->addWidget(name);

@@ -101,7 +101,7 @@ QWidget* UsersManagementView::_buildHeader() {
     _headerIcon = MaterialIcons::label(QStringLiteral("people"), c.primary, 28, header);
     _title = new ElidedLabel(QString(), 1, header);
     _title->setObjectName(QStringLiteral("users_title"));
-    setTextStyle(_title, 1.8, QFont::DemiBold);
+    setTextStyle(_title, TextSize::display, QFont::DemiBold);
     _search = new SearchField(QStringLiteral("users_search_field"), QStringLiteral("Buscar por nombre o correo..."),
                              QStringLiteral("Buscar usuarios por nombre o correo"), header);
     connect(_search, &QLineEdit::textChanged, this, [this](const QString& text) {

@@ -3,6 +3,7 @@
 #include "core/theme/status_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/material_icons.h"
+#include "core/widgets/text_style.h"
 #include "features/auth/presentation/widgets/role_colors.h"
 
 #include <QPainter>
@@ -120,8 +121,7 @@ void UserRowCard::paintEvent(QPaintEvent*) {
     QFont base = font();
     QFont bold = base;
     bold.setBold(true);
-    QFont letterFont = bold;
-    letterFont.setPointSizeF(base.pointSizeF() * 1.3);
+    const QFont letterFont = sizedFont(bold, TextSize::title);
     p.setFont(letterFont);
     p.setPen(roleColor);
     const QString letter = _user->nombre().isEmpty() ? QStringLiteral("U") : _user->nombre().left(1).toUpper();
@@ -135,8 +135,7 @@ void UserRowCard::paintEvent(QPaintEvent*) {
     int y = (height() - 3 * lineHeight) / 2;
 
     // Name, then the "Sesión actual" badge on one's own row.
-    QFont small = base;
-    small.setPointSizeF(base.pointSizeF() * 0.85);
+    const QFont small = sizedFont(base, TextSize::caption);
     const QFontMetrics smallMetrics(small);
     const QString badge = QStringLiteral("Sesión actual");
     const int badgeWidth = _isSelf ? smallMetrics.horizontalAdvance(badge) + 14 : 0;

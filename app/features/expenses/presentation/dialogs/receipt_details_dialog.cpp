@@ -77,7 +77,7 @@ ReceiptDetailsDialog::ReceiptDetailsDialog(Expense expense, bool isReadOnly, Upd
     auto* title = plainLabel(windowTitle(), this);
     title->setObjectName(QStringLiteral("receipt_details_title"));
     title->setWordWrap(true);
-    setTextStyle(title, 1.3, QFont::DemiBold);
+    setTextStyle(title, TextSize::title, QFont::DemiBold);
     heading->addWidget(title, 1);
     column->addLayout(heading);
     _subtitle = plainLabel(this);
@@ -154,7 +154,7 @@ void ReceiptDetailsDialog::_rebuild() {
                                                    "modificados ni eliminados al vincular o desvincular comprobantes."),
                             notice);
     text->setWordWrap(true);
-    setTextStyle(text, 0.92);
+    setTextStyle(text, TextSize::bodySmall);
     row->addWidget(text, 1);
     layout->addWidget(notice);
     layout->addStretch();
@@ -186,7 +186,7 @@ QWidget* ReceiptDetailsDialog::_buildSection(Kind kind) {
     auto* heading = new QHBoxLayout;
     heading->addWidget(MaterialIcons::label(k.icon, color, 22, section));
     auto* title = plainLabel(k.title, section);
-    setTextStyle(title, 1.0, QFont::DemiBold);
+    setTextStyle(title, TextSize::body, QFont::DemiBold);
     heading->addWidget(title, 1);
     Badge* status;
     if (info.isCloud())
@@ -220,7 +220,7 @@ QWidget* ReceiptDetailsDialog::_buildSection(Kind kind) {
         path->setTextInteractionFlags(Qt::TextSelectableByMouse);
         QFont mono(QStringLiteral("monospace"));
         mono.setStyleHint(QFont::Monospace);
-        mono.setPointSizeF(QFont().pointSizeF() * 0.9);
+        mono.setPointSizeF(QFont().pointSizeF() * textScale(TextSize::bodySmall));
         path->setFont(mono);
         if (info.isCloud()) setTextColor(path, c.primary);
         else if (notFound) setTextColor(path, theme.isDark() ? colors.pdfRed : QColor(0xB7, 0x1C, 0x1C));

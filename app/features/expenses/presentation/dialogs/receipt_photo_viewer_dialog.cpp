@@ -114,7 +114,7 @@ ReceiptPhotoViewerDialog::ReceiptPhotoViewerDialog(QString photoPath, std::optio
     header->addWidget(MaterialIcons::label(QStringLiteral("photo_camera"), c.primary, 26, this));
     auto* titles = new QVBoxLayout;
     auto* titleLabel = plainLabel(title, this);
-    setTextStyle(titleLabel, 1.15, QFont::DemiBold);
+    setTextStyle(titleLabel, TextSize::subtitle, QFont::DemiBold);
     titles->addWidget(titleLabel);
     if (_expense) {
         auto* line = plainLabel(QStringLiteral("%1 • %2").arg(formatMoneyMxn(_expense->monto()), formatDate(_expense->fecha())), this);

@@ -68,10 +68,10 @@ ExpenseListTile::ExpenseListTile(Expense expense, std::function<void()> onEdit, 
     connect(this, &QAbstractButton::clicked, this, [this] { _openReceiptDetails(); });
 
     auto* supplier = new ElidedLabel(_expense.proveedor(), 1, this);
-    setTextStyle(supplier, 1.05, QFont::Bold);
+    setTextStyle(supplier, TextSize::body, QFont::Bold);
     auto* amount = plainLabel(formatMoneyMxn(_expense.monto()), this);
     amount->setObjectName(QStringLiteral("expense_amount"));
-    setTextStyle(amount, 1.1, QFont::Bold);
+    setTextStyle(amount, TextSize::subtitle, QFont::Bold);
     const bool hasDescription = linked(_expense.descripcion());
     ElidedLabel* description = nullptr;
     if (hasDescription) {

@@ -57,7 +57,7 @@ QLayout* packageDialogTitle(const QString& iconName, const QColor& iconColor, co
         auto* under = new ElidedLabel(subtitle, 1, parent);
         under->setObjectName(QStringLiteral("package_dialog_subtitle"));
         under->setForegroundRole(QPalette::PlaceholderText);
-        setTextStyle(under, 0.9);
+        setTextStyle(under, TextSize::bodySmall);
         under->setToolTip(plainToolTip(subtitle));
         column->addWidget(under);
     }

@@ -58,11 +58,11 @@ QWidget* summaryMetric(const QString& name, const QString& label, const QString&
     column->setSpacing(2);
     auto* caption = plainLabel(label, box);
     caption->setProperty("role", QStringLiteral("muted"));
-    setTextStyle(caption, 0.85);
+    setTextStyle(caption, TextSize::caption);
     column->addWidget(caption);
     auto* text = plainLabel(value, box);
     text->setObjectName(name);
-    setTextStyle(text, 1.15, bold ? QFont::Bold : QFont::Normal);
+    setTextStyle(text, TextSize::subtitle, bold ? QFont::Bold : QFont::Normal);
     if (color.isValid()) setTextColor(text, color);
     column->addWidget(text);
     return box;
@@ -97,7 +97,7 @@ TripBudgetSummaryCard::TripBudgetSummaryCard(const TripBudgetSummary& s, std::fu
     auto* header = new QHBoxLayout;
     header->addWidget(MaterialIcons::label(QStringLiteral("account_balance_wallet"), c.primary, 24, this));
     auto* title = plainLabel(QStringLiteral("Resumen del Presupuesto"), this);
-    setTextStyle(title, 1.15, QFont::DemiBold);
+    setTextStyle(title, TextSize::subtitle, QFont::DemiBold);
     header->addWidget(title, 1);
     if (onAddExpense) {
         auto* add = new QPushButton(QStringLiteral("Registrar gasto"), this);
@@ -127,7 +127,7 @@ TripBudgetSummaryCard::TripBudgetSummaryCard(const TripBudgetSummary& s, std::fu
     auto* usage = plainLabel(QStringLiteral("Ejecución del presupuesto: %1%").arg(QString::number(s.usagePercent(), 'f', 1)),
                              this);
     usage->setObjectName(QStringLiteral("budget_usage_text"));
-    setTextStyle(usage, 0.95, QFont::DemiBold);
+    setTextStyle(usage, TextSize::bodySmall, QFont::DemiBold);
     setTextColor(usage, status);
     usageRow->addWidget(usage, 1);
     auto* count = plainLabel(s.expenseCount() == 1 ? QStringLiteral("1 gasto registrado")
@@ -156,7 +156,7 @@ TripBudgetSummaryCard::TripBudgetSummaryCard(const TripBudgetSummary& s, std::fu
         divider->setProperty("role", QStringLiteral("divider"));
         column->addWidget(divider);
         auto* heading = plainLabel(QStringLiteral("Desglose por categoría"), this);
-        setTextStyle(heading, 0.95, QFont::DemiBold);
+        setTextStyle(heading, TextSize::bodySmall, QFont::DemiBold);
         column->addWidget(heading);
         auto* chips = new QWidget(this);
         chips->setObjectName(QStringLiteral("budget_category_chips"));

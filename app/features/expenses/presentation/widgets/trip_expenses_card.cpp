@@ -117,7 +117,7 @@ QWidget* TripExpensesCard::_buildHeader() {
     titleRow->setContentsMargins(0, 0, 0, 0);
     titleRow->addWidget(MaterialIcons::label(QStringLiteral("receipt_long"), c.primary, 24, titleGroup));
     auto* title = plainLabel(QStringLiteral("Gastos Asociados"), titleGroup);
-    setTextStyle(title, 1.15, QFont::DemiBold);
+    setTextStyle(title, TextSize::subtitle, QFont::DemiBold);
     titleRow->addWidget(title);
     _countPill = new Badge(QStringLiteral("0"), {}, c.onPrimaryContainer, c.primaryContainer, titleGroup);
     _countPill->setObjectName(QStringLiteral("expenses_count_pill"));
@@ -236,7 +236,7 @@ QWidget* TripExpensesCard::_buildEmpty() {
     column->addWidget(icon, 0, Qt::AlignHCenter);
     auto* title = plainLabel(QStringLiteral("No hay gastos registrados en este viaje."), page);
     title->setObjectName(QStringLiteral("expenses_empty_title"));
-    setTextStyle(title, 1.1, QFont::DemiBold);
+    setTextStyle(title, TextSize::subtitle, QFont::DemiBold);
     title->setAlignment(Qt::AlignCenter);
     title->setWordWrap(true);
     column->addWidget(title);

@@ -119,7 +119,7 @@ void CompanyCard::paintEvent(QPaintEvent*) {
     p.drawEllipse(circle);
     QFont f = font();
     f.setBold(true);
-    f.setPointSizeF(f.pointSizeF() * 1.4);
+    f = sizedFont(f, TextSize::title);
     p.setFont(f);
     p.setPen(c.primary);
     p.drawText(circle, Qt::AlignCenter,

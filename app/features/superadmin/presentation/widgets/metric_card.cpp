@@ -2,6 +2,7 @@
 
 #include "core/widgets/material_icons.h"
 #include "core/widgets/plain_label.h"
+#include "core/widgets/text_style.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,7 +23,7 @@ MetricCard::MetricCard(const QString& label, const QString& iconName, const QCol
     _value->setProperty("role", QStringLiteral("metricValue"));
     QFont big = _value->font();
     big.setBold(true);
-    big.setPointSizeF(big.pointSizeF() * 1.9);
+    big = sizedFont(big, TextSize::display);
     _value->setFont(big);
     column->addWidget(_value);
     auto* caption = plainLabel(label, this);

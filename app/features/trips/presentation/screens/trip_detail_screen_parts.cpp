@@ -45,14 +45,14 @@ QWidget* detailItem(const QString& name, const QString& icon, const QString& lab
     column->setSpacing(2);
     auto* caption = plainLabel(label, item);
     caption->setProperty("role", QStringLiteral("muted"));
-    setTextStyle(caption, 0.85);
+    setTextStyle(caption, TextSize::caption);
     column->addWidget(caption);
     auto* text = plainLabel(value, item);
     text->setObjectName(name);
     text->setWordWrap(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     if (valueColor.isValid()) {
-        setTextStyle(text, 1.1, QFont::Bold);
+        setTextStyle(text, TextSize::subtitle, QFont::Bold);
         setTextColor(text, valueColor);
     }
     column->addWidget(text);
@@ -73,7 +73,7 @@ QWidget* TripDetailScreen::_buildTripStatusAlerts() {
         row->addWidget(MaterialIcons::label(QStringLiteral("lock"), blueGrey, 24, alert), 0, Qt::AlignTop);
         auto* column = new QVBoxLayout;
         auto* title = plainLabel(QStringLiteral("🔒 Viaje Cerrado (Solo lectura)"), alert);
-        setTextStyle(title, 1.0, QFont::Bold);
+        setTextStyle(title, TextSize::body, QFont::Bold);
         column->addWidget(title);
         QString text = QStringLiteral("Los gastos y comprobantes están bloqueados para modificaciones.");
         if (_currentTrip.cerradoAt()) text += QStringLiteral(" Cerrado el %1.").arg(formatDate(*_currentTrip.cerradoAt()));
@@ -86,7 +86,7 @@ QWidget* TripDetailScreen::_buildTripStatusAlerts() {
                 QStringLiteral("Historial de reapertura previa: %1").arg(*_currentTrip.motivoReapertura()), alert);
             history->setObjectName(QStringLiteral("trip_reopen_history"));
             history->setWordWrap(true);
-            setTextStyle(history, 0.9, QFont::Normal, true);
+            setTextStyle(history, TextSize::bodySmall, QFont::Normal, true);
             column->addWidget(history);
         }
         row->addLayout(column, 1);
@@ -101,7 +101,7 @@ QWidget* TripDetailScreen::_buildTripStatusAlerts() {
         row->addWidget(MaterialIcons::label(QStringLiteral("warning_amber"), colors.amberText, 24, alert), 0, Qt::AlignTop);
         auto* column = new QVBoxLayout;
         auto* title = plainLabel(QStringLiteral("Período programado concluido"), alert);
-        setTextStyle(title, 1.0, QFont::Bold);
+        setTextStyle(title, TextSize::body, QFont::Bold);
         setTextColor(title, colors.amberText);
         column->addWidget(title);
         auto* body = plainLabel(QStringLiteral("La fecha programada para este viaje concluyó el %1. Por favor registra "
@@ -137,7 +137,7 @@ QWidget* TripDetailScreen::_buildTripInfoCard() {
     auto* name = plainLabel(_currentTrip.nombre(), card);
     name->setObjectName(QStringLiteral("trip_info_name"));
     name->setWordWrap(true);
-    setTextStyle(name, 1.35, QFont::Bold);
+    setTextStyle(name, TextSize::title, QFont::Bold);
     titles->addWidget(name);
     auto* chips = new QHBoxLayout;
     chips->setSpacing(10);

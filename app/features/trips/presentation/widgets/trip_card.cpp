@@ -6,6 +6,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/material_icons.h"
+#include "core/widgets/text_style.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -54,9 +55,8 @@ QToolButton* TripCard::_addButton(const QString& icon, const QString& tooltip, c
 namespace {
 
 QFont titleFont(const QFont& base) {
-    QFont bold = base;
+    QFont bold = sizedFont(base, TextSize::subtitle);
     bold.setWeight(QFont::Bold);
-    bold.setPointSizeF(base.pointSizeF() * 1.08);
     return bold;
 }
 
