@@ -139,10 +139,10 @@ void KovaltaApp::_applyTheme(bool dark, bool animate) {
     _themeAnimation->setStartValue(from);
     _themeAnimation->setEndValue(_theme.windowBackground());
     connect(_themeAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        setStyleSheet(QStringLiteral("QWidget#app_root { background: %1; }").arg(v.value<QColor>().name()));
+        AppTheme::setFadingBackground(this, v.value<QColor>());
     });
     connect(_themeAnimation, &QVariantAnimation::finished, this, [this, apply] {
-        setStyleSheet({});
+        AppTheme::setFadingBackground(this, {});
         apply();
     });
     _themeAnimation->start();

@@ -1,5 +1,6 @@
 #include "app.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/status_colors.h"
 #include "core/widgets/snack_bar.h"
 #include "features/auth/presentation/screens/login_screen.h"
 #include "shell/trips_screen.h"
@@ -68,4 +69,36 @@ TEST(SnackBarWidget, OneMessageAtATimeWithAction) {
 
     SnackBar::show(&window, "Breve", {.durationMs = 50});
     EXPECT_TRUE(waitFor([&] { return !bar->isShowing(); }, std::chrono::seconds(10)));
+}
+
+TEST(SnackBarWidget, EachMessageTakesItsTonesColoursInTheThemeInForce) {
+    for (const bool dark : {false, true}) {
+        AppTheme::applyToApplication(dark);
+        const AppTheme& theme = AppTheme::current();
+        const StatusColors status = StatusColors::of(theme);
+        const ColorScheme& c = theme.scheme();
+        struct Case {
+            SnackTone tone;
+            QColor background, text;
+        };
+        // One after another on the same bar, so a tone kept from the message before would show.
+        const Case cases[] = {{SnackTone::success, status.success, status.onSuccess},
+                              {SnackTone::neutral, c.inverseSurface, c.onInverseSurface},
+                              {SnackTone::error, c.error, c.onError},
+                              {SnackTone::neutral, c.inverseSurface, c.onInverseSurface}};
+        QWidget window;
+        window.resize(800, 600);
+        window.show();
+        for (const Case& expected : cases) {
+            SnackBar::show(&window, "Mensaje", {.tone = expected.tone});
+            auto* bar = SnackBar::of(&window);
+            const QImage image = bar->grab().toImage();
+            const QString where = QStringLiteral("tone %1, dark %2").arg(snackToneName(expected.tone)).arg(dark);
+            EXPECT_EQ(image.pixelColor(image.width() / 2, 3).name(), expected.background.name()) << where.toStdString();
+            EXPECT_EQ(find<QLabel>(bar, "snack_bar_text")->palette().color(QPalette::WindowText).name(),
+                      expected.text.name())
+                << where.toStdString();
+        }
+    }
+    AppTheme::applyToApplication(false);
 }

@@ -10,6 +10,7 @@
 #include <QDBusVariant>
 #include <QPainter>
 #include <QStyleHints>
+#include <QWidget>
 
 namespace kovalta {
 
@@ -196,7 +197,49 @@ QLabel[role="headline"] { font-size: 18pt; font-weight: 700; color: %6; }
              }()))
         .arg(_dark ? c.surfaceContainerHigh.name() : QStringLiteral("#ffffff"), c.errorContainer.name(),
              c.onErrorContainer.name(), c.error.name(), c.primaryContainer.name()) +
-           badgeStyleSheet() + toneRolesStyleSheet(*this) + statusRolesStyleSheet(*this);
+           badgeStyleSheet() + snackStyleSheet() + toneRolesStyleSheet(*this) + statusRolesStyleSheet(*this);
+}
+
+QString snackToneName(SnackTone tone) {
+    switch (tone) {
+    case SnackTone::success: return QStringLiteral("success");
+    case SnackTone::error: return QStringLiteral("error");
+    case SnackTone::neutral: break;
+    }
+    return QStringLiteral("neutral");
+}
+
+ToneColors AppTheme::snackColors(SnackTone tone) const {
+    switch (tone) {
+    case SnackTone::success: {
+        const StatusColors status = StatusColors::of(*this);
+        return {status.success, status.onSuccess};
+    }
+    case SnackTone::error: return {_scheme.error, _scheme.onError};
+    case SnackTone::neutral: break;
+    }
+    return {_scheme.inverseSurface, _scheme.onInverseSurface};
+}
+
+QString AppTheme::snackStyleSheet() const {
+    QString sheet = QStringLiteral(R"(
+QFrame[role="snackBar"] { border-radius: 8px; }
+QFrame[role="snackBar"] QLabel { background: transparent; }
+QFrame[role="snackBar"] QPushButton { color: %1; background: transparent; border: none; font-weight: 600; }
+)").arg(_scheme.primaryContainer.name());
+    for (SnackTone tone : {SnackTone::neutral, SnackTone::success, SnackTone::error}) {
+        const ToneColors colors = snackColors(tone);
+        sheet += QStringLiteral("QFrame[role=\"snackBar\"][tone=\"%1\"] { background: %2; }\n"
+                                "QFrame[role=\"snackBar\"][tone=\"%1\"] QLabel { color: %3; }\n")
+                     .arg(snackToneName(tone), colors.background.name(), colors.foreground.name());
+    }
+    return sheet;
+}
+
+void AppTheme::setFadingBackground(QWidget* root, const QColor& background) {
+    root->setStyleSheet(background.isValid()
+                            ? QStringLiteral("QWidget#app_root { background: %1; }").arg(background.name())
+                            : QString());
 }
 
 // Chips, badges, avatars and link rows.

@@ -7,6 +7,7 @@
 
 class QPainter;
 class QRectF;
+class QWidget;
 
 namespace kovalta {
 
@@ -29,6 +30,21 @@ struct CardState {
     bool hovered = false;
     bool pressed = false;
     bool alert = false;
+};
+
+// What a short message tells; the theme gives each tone its colours, in light and dark.
+enum class SnackTone {
+    neutral,  // the inverse surface
+    success,
+    error,
+};
+
+// The tone's name in the style sheet's `tone` property.
+QString snackToneName(SnackTone tone);
+
+struct ToneColors {
+    QColor background;
+    QColor foreground;
 };
 
 class AppTheme {
@@ -60,12 +76,18 @@ public:
     // Laid over the surface while the pointer is on the card; transparent otherwise.
     QColor cardVeil(CardState state) const;
 
+    ToneColors snackColors(SnackTone tone) const;
+
     QPalette palette() const;
     QString styleSheet() const;
+    // The window's background while a theme change fades across; an invalid
+    // colour hands it back to the application's style sheet.
+    static void setFadingBackground(QWidget* root, const QColor& background);
 
 private:
     AppTheme(bool dark);
     QString badgeStyleSheet() const;
+    QString snackStyleSheet() const;
     bool _dark;
     ColorScheme _scheme;
     QColor _windowBackground;

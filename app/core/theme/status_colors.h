@@ -21,6 +21,8 @@ struct StatusColors {
     // Text and icons on a filled success or dark orange button.
     QColor onSuccess;
     QColor onDarkOrange;
+    // Text on a deep accent that keeps its light-theme shade in both themes (the superadmin badge).
+    QColor onDeepAccent;
 
     static StatusColors of(const AppTheme& theme);
     static StatusColors current() { return of(AppTheme::current()); }

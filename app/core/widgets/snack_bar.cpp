@@ -1,7 +1,6 @@
 #include "core/widgets/snack_bar.h"
 
 #include "core/theme/app_theme.h"
-#include "core/theme/status_colors.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/plain_label.h"
 
@@ -9,12 +8,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
 
 namespace kovalta {
 
 SnackBar::SnackBar(QWidget* window) : QFrame(window) {
     setObjectName(QStringLiteral("snack_bar"));
+    setProperty("role", QStringLiteral("snackBar"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 10, 8, 10);
     _icon = plainLabel(this);
@@ -54,25 +55,13 @@ void SnackBar::show(QWidget* anyWidgetInWindow, const QString& text, SnackBarOpt
 }
 
 void SnackBar::showMessage(const QString& text, SnackBarOptions options) {
-    const auto& theme = AppTheme::current();
-    const auto& c = theme.scheme();
-    const StatusColors status = StatusColors::of(theme);
-    QColor bg = c.inverseSurface;
-    QColor fg = c.onInverseSurface;
-    if (options.tone == SnackTone::success) {
-        bg = status.success;
-        fg = status.onSuccess;
-    } else if (options.tone == SnackTone::error) {
-        bg = c.error;
-        fg = c.onError;
-    }
-    setStyleSheet(QStringLiteral("QFrame#snack_bar { background: %1; border-radius: 8px; }"
-                                 "QLabel { color: %2; background: transparent; }"
-                                 "QPushButton { color: %3; background: transparent; border: none; font-weight: 600; }")
-                      .arg(bg.name(), fg.name(), theme.scheme().primaryContainer.name()));
+    setTone(options.tone);
     _text->setText(text);
     _icon->setVisible(options.icon.has_value());
-    if (options.icon) _icon->setPixmap(MaterialIcons::pixmap(*options.icon, fg, 20, devicePixelRatioF()));
+    if (options.icon) {
+        const QColor fg = AppTheme::current().snackColors(options.tone).foreground;
+        _icon->setPixmap(MaterialIcons::pixmap(*options.icon, fg, 20, devicePixelRatioF()));
+    }
     _onAction = options.action ? options.action->onPressed : nullptr;
     _action->setVisible(options.action.has_value());
     if (options.action) _action->setText(options.action->label);
@@ -80,6 +69,17 @@ void SnackBar::showMessage(const QString& text, SnackBarOptions options) {
     QFrame::show();
     raise();
     _timer->start(options.durationMs);
+}
+
+void SnackBar::setTone(SnackTone tone) {
+    const QString name = snackToneName(tone);
+    if (property("tone").toString() == name) return;
+    setProperty("tone", name);
+    // The labels' colours hang on the frame's tone, so they are restyled with it.
+    for (QWidget* widget : {static_cast<QWidget*>(this), static_cast<QWidget*>(_icon), static_cast<QWidget*>(_text)}) {
+        style()->unpolish(widget);
+        style()->polish(widget);
+    }
 }
 
 void SnackBar::hideCurrent() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/theme/app_theme.h"
+
 #include <QColor>
 #include <QFrame>
 #include <QPointer>
@@ -14,13 +16,6 @@ namespace kovalta {
 struct SnackBarAction {
     QString label;
     std::function<void()> onPressed;
-};
-
-// What a message tells; its colours are the theme's for it, in light and dark.
-enum class SnackTone {
-    neutral,  // the inverse surface
-    success,
-    error,
 };
 
 struct SnackBarOptions {
@@ -50,6 +45,7 @@ protected:
 private:
     explicit SnackBar(QWidget* window);
     void reposition();
+    void setTone(SnackTone tone);
     QLabel* _icon;
     QLabel* _text;
     QPushButton* _action;

@@ -26,7 +26,7 @@ RoleBadgeColors roleBadgeColors(UserRole role, const AppTheme& theme) {
     switch (role) {
     case UserRole::contador: return {c.tertiary, c.onTertiary};
     case UserRole::administrador: return {c.primary, c.onPrimary};
-    case UserRole::superadmin: return {deepPurple(false), QColor(Qt::white)};
+    case UserRole::superadmin: return {deepPurple(false), StatusColors::of(theme).onDeepAccent};
     case UserRole::colaborador: break;
     }
     return {c.secondary, c.onSecondary};
