@@ -132,6 +132,24 @@ TEST(ServerConfigDialogFlow, CancelStoresNothingAndAnswersFalse) {
     EXPECT_FALSE(platform.prefs().getString("kovalta_server_url").has_value());
 }
 
+TEST(ServerConfigDialogFlow, EscapeLeavesWithoutAnAnswerAndTheCloseButtonAnswersFalse) {
+    FakePlatform platform;
+    struct Case {
+        bool escape;
+        std::optional<bool> answer;
+    };
+    for (const Case& expected : {Case{true, std::nullopt}, Case{false, false}}) {
+        OpenDialog open(1000);
+        ASSERT_NE(open.dialog, nullptr);
+        if (expected.escape)
+            pressKey(open.dialog, Qt::Key_Escape);
+        else
+            click(open.dialog, "server_config_close_button");
+        ASSERT_TRUE(waitFor([&] { return open.result.has_value(); })) << "escape " << expected.escape;
+        EXPECT_EQ(*open.result, expected.answer) << "escape " << expected.escape;
+    }
+}
+
 TEST(ServerConfigDialogFlow, EmptyAddressIsRefusedThenSaveAnswersTrue) {
     FakePlatform platform;
     OpenDialog open(1000);

@@ -252,6 +252,34 @@ TEST(ConfirmDialog, TheActionButtonIsFilledInItsToneWithReadableText) {
     AppTheme::applyToApplication(false);
 }
 
+TEST(AppDialogKeys, EscapeClosesOnlyADismissibleDialogAndEnterPressesOnlyADefaultButton) {
+    struct Case {
+        const char* name;
+        bool dismissible;
+        const char* buttonVariant;  // "filled" is the default button, "text" is not
+        Qt::Key key;
+        bool closes;
+        bool presses;
+    };
+    const Case cases[] = {
+        {"escape, dismissible", true, "filled", Qt::Key_Escape, true, false},
+        {"escape, not dismissible", false, "filled", Qt::Key_Escape, false, false},
+        {"enter, default button", false, "filled", Qt::Key_Return, false, true},
+        {"enter, no default button", true, "text", Qt::Key_Return, false, false},
+    };
+    for (const Case& c : cases) {
+        AppDialog dialog(QStringLiteral("Pregunta"), {}, {}, 400, nullptr);
+        dialog.setDismissible(c.dismissible);
+        dialog.addParagraph(QStringLiteral("Texto"));
+        QPushButton* button = dialog.addButton(QStringLiteral("Hacer"), QString::fromLatin1(c.buttonVariant));
+        QSignalSpy pressed(button, &QPushButton::clicked);
+        dialog.show();
+        pressKey(&dialog, c.key);
+        EXPECT_EQ(!dialog.isVisible(), c.closes) << c.name;
+        EXPECT_EQ(pressed.count(), c.presses ? 1 : 0) << c.name;
+    }
+}
+
 namespace {
 // A change that waits for `release`, then fails when told to.
 QCoro::Task<> heldChange(ChangeNotifier* release, bool fails) {

@@ -82,9 +82,10 @@ QCoro::Task<> AboutKovaltaDialog::show(QWidget* parent) {
 }
 
 AboutKovaltaDialog::AboutKovaltaDialog(QString serverUrl, QWidget* parent)
-    : QDialog(parent), _serverUrl(withoutTrailingSlashes(serverUrl)) {
+    : AppDialog(parent), _serverUrl(withoutTrailingSlashes(serverUrl)) {
     setObjectName(QStringLiteral("about_kovalta_dialog"));
     setWindowTitle(QStringLiteral("Acerca de Kovalta"));
+    setDismissible(true);
     const auto& c = AppTheme::current().scheme();
     const QWidget* window = parent ? parent->window() : nullptr;
     const bool narrow = window && window->width() < kNarrowWindow;

@@ -1,13 +1,14 @@
 #pragma once
 
-#include <QDialog>
+#include "core/widgets/app_dialog.h"
+
 #include <QCoroTask>
 
 namespace kovalta {
 
 // The product, its version, the company server it talks to and what it is
 // built with; offers the same update check as the main screen.
-class AboutKovaltaDialog : public QDialog {
+class AboutKovaltaDialog : public AppDialog {
     Q_OBJECT
 public:
     static constexpr int kNarrowWindow = 500;

@@ -67,10 +67,32 @@ AppDialog::AppDialog(const QString& title, const QString& iconName, const QColor
     root->addLayout(_buttons);
 }
 
+AppDialog::AppDialog(QWidget* parent) : QDialog(parent) {}
+
 void AppDialog::setTitle(const QString& title) {
     setWindowTitle(title);
-    _title->setText(title);
+    if (_title) _title->setText(title);
 }
+
+QSize AppDialog::roomInWindow() const {
+    constexpr int kInsetX = 40, kInsetY = 24;
+    const QWidget* window = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!window || !window->isVisible()) return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
+    return {window->width() - 2 * kInsetX, window->height() - 2 * kInsetY};
+}
+
+void AppDialog::fitToWindow(int maxContentWidth) {
+    constexpr int kChrome = 52;  // the dialog's margins around its content
+    const QSize room = roomInWindow();
+    // The scroll area's own hint stops short of its content; the content says how tall it wants to be.
+    int natural = sizeHint().height();
+    if (auto* scroll = findChild<QScrollArea*>(); scroll && scroll->widget())
+        natural += scroll->widget()->sizeHint().height() - scroll->sizeHint().height() + 2 * scroll->frameWidth();
+    setMaximumHeight(room.height());
+    resize(std::min(maxContentWidth + kChrome, room.width()), std::min(natural, room.height()));
+}
+
+void AppDialog::fitToWindow(QSize preferred) { resize(preferred.boundedTo(roomInWindow())); }
 
 QPushButton* AppDialog::addButton(const QString& text, const QString& variant, const QString& objectName,
                                   const QString& iconName, const QString& tone) {
@@ -94,7 +116,7 @@ void AppDialog::showEvent(QShowEvent* event) {
     // Content that does not ask for height (text, boxes) stays together at the top
     // when the window gives the dialog more than it needs, instead of spreading
     // into bands; a list or a calendar that wants the height still gets it.
-    if (!_packed && !(_content->expandingDirections() & Qt::Vertical)) _content->addStretch(1);
+    if (!_packed && _content && !(_content->expandingDirections() & Qt::Vertical)) _content->addStretch(1);
     _packed = true;
     QDialog::showEvent(event);
 }
@@ -138,8 +160,9 @@ QWidget* AppDialog::addTintedBox(const QString& tone, const QString& heading, co
 }
 
 void AppDialog::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape && !_dismissible) {
+    if (event->key() == Qt::Key_Escape) {
         event->accept();
+        if (_dismissible) dismiss();
         return;
     }
     QDialog::keyPressEvent(event);

@@ -22,11 +22,12 @@ QCoro::Task<> AppUpdateDialog::show(QWidget* parent, AppVersionInfo info, QStrin
 }
 
 AppUpdateDialog::AppUpdateDialog(AppVersionInfo info, QString serverUrl, QWidget* parent)
-    : QDialog(parent), _info(std::move(info)), _serverUrl(std::move(serverUrl)) {
+    : AppDialog(parent), _info(std::move(info)), _serverUrl(std::move(serverUrl)) {
     setObjectName(QStringLiteral("app_update_dialog"));
     const QString title = QStringLiteral("Nueva versión v%1").arg(_info.latestVersion);
     setWindowTitle(title);
     setMaximumWidth(kMaxWidth);
+    setDismissible(!_info.isMandatory);
     if (_info.isMandatory) setWindowFlags((windowFlags() | Qt::CustomizeWindowHint) & ~Qt::WindowCloseButtonHint);
     const auto& c = AppTheme::current().scheme();
 
@@ -101,14 +102,14 @@ AppUpdateDialog::AppUpdateDialog(AppVersionInfo info, QString serverUrl, QWidget
 }
 
 void AppUpdateDialog::reject() {
-    if (!_info.isMandatory) QDialog::reject();
+    if (!_info.isMandatory) AppDialog::reject();
 }
 
 void AppUpdateDialog::closeEvent(QCloseEvent* event) {
     if (_info.isMandatory)
         event->ignore();
     else
-        QDialog::closeEvent(event);
+        AppDialog::closeEvent(event);
 }
 
 void AppUpdateDialog::_launchDownload() {

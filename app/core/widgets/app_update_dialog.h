@@ -1,15 +1,15 @@
 #pragma once
 
 #include "core/models/app_version_info.h"
+#include "core/widgets/app_dialog.h"
 
-#include <QDialog>
 #include <QCoroTask>
 
 namespace kovalta {
 
 // Announces a newer client version and opens its download. A required update
 // cannot be dismissed: no "Ahora no", and Escape or the window's close do nothing.
-class AppUpdateDialog : public QDialog {
+class AppUpdateDialog : public AppDialog {
     Q_OBJECT
 public:
     static constexpr int kMaxWidth = 440;

@@ -8,7 +8,6 @@
 #include "core/widgets/plain_label.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -33,9 +32,10 @@ QCoro::Task<std::optional<bool>> ServerConfigDialog::show(QWidget* parent) {
 }
 
 ServerConfigDialog::ServerConfigDialog(QWidget* parent)
-    : QDialog(parent), _service(std::make_unique<ServerConfigService>()) {
+    : AppDialog(parent), _service(std::make_unique<ServerConfigService>()) {
     setObjectName(QStringLiteral("server_config_dialog"));
     setWindowTitle(QStringLiteral("Configuración de Servidor API"));
+    setDismissible(true);
     const auto theme = currentTheme();
     const auto& c = theme.scheme();
     const QWidget* window = parent ? parent->window() : nullptr;
@@ -148,7 +148,7 @@ void ServerConfigDialog::_applyWidth() {
     } else {
         setMinimumWidth(380 + 48);
         setMaximumWidth(480 + 48);
-        resize(480 + 48, sizeHint().height());
+        fitToWindow(QSize(480 + 48, sizeHint().height()));
     }
 }
 
@@ -216,14 +216,10 @@ void ServerConfigDialog::_showResult(bool success, const QString& message) {
     _resultPanel->show();
 }
 
-void ServerConfigDialog::keyPressEvent(QKeyEvent* event) {
+void ServerConfigDialog::dismiss() {
     // Escape dismisses without an answer, like a tap outside the dialog.
-    if (event->key() == Qt::Key_Escape) {
-        _dismissed = true;
-        reject();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    _dismissed = true;
+    reject();
 }
 
 }  // namespace kovalta

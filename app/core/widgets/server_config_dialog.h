@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/services/server_config_service.h"
+#include "core/widgets/app_dialog.h"
 
-#include <QDialog>
 #include <QCoroTask>
 
 #include <memory>
@@ -17,7 +17,7 @@ class QToolButton;
 namespace kovalta {
 
 // Lets the user type, reset, test and save the server address.
-class ServerConfigDialog : public QDialog {
+class ServerConfigDialog : public AppDialog {
     Q_OBJECT
 public:
     static constexpr int kNarrowWidth = 500;
@@ -29,7 +29,7 @@ public:
     bool isNarrow() const { return _narrow; }
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
+    void dismiss() override;
 
 private:
     QCoro::Task<> _load();

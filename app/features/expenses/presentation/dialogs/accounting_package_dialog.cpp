@@ -66,7 +66,7 @@ QCoro::Task<std::optional<ExportPackageResult>> AccountingPackageDialog::show(QW
 AccountingPackageDialog::AccountingPackageDialog(User user, ReportTraveller traveller, QList<Expense> expenses,
                                                  ReceiptFileService* fileService, Trip trip,
                                                  const AccountingPackageService* service, QWidget* parent)
-    : QDialog(parent),
+    : AppDialog(parent),
       _service(service ? *service : sharedPackageService()),
       _user(std::move(user)),
       _traveller(std::move(traveller)),
@@ -76,11 +76,12 @@ AccountingPackageDialog::AccountingPackageDialog(User user, ReportTraveller trav
       _preview(_service.generatePreview(_expenses, _trip, _user)) {
     setObjectName(QStringLiteral("accounting_package_dialog"));
     setWindowTitle(QStringLiteral("Generar Paquete Contable (ZIP)"));
+    setDismissible(true);
     setMinimumWidth(560);
     _faces = new QStackedLayout(this);
     _faces->addWidget(_buildPreviewFace());
     initDefaultTargetPath();
-    resize(640, sizeHint().height());
+    fitToWindow(QSize(640, sizeHint().height()));
     _exportButton->setFocus();
 }
 
@@ -346,7 +347,7 @@ void AccountingPackageDialog::reject() {
         accept();
         return;
     }
-    QDialog::reject();
+    AppDialog::reject();
 }
 
 void AccountingPackageDialog::_setExporting(bool exporting, bool package) {

@@ -5,8 +5,8 @@
 #include "records/expense.h"
 #include "features/expenses/domain/services/accounting_package_service.h"
 #include "records/trip.h"
+#include "core/widgets/app_dialog.h"
 
-#include <QDialog>
 #include <QPointer>
 #include <QCoroTask>
 
@@ -25,7 +25,7 @@ class ReceiptFileService;
 
 // Previews a trip's accounting package, asks where to save it and writes it
 // (or the expense workbook alone), with progress and a way to stop it.
-class AccountingPackageDialog : public QDialog {
+class AccountingPackageDialog : public AppDialog {
     Q_OBJECT
 public:
     // The result when the user closes it after a package was written; nothing when cancelled.
@@ -35,7 +35,7 @@ public:
                                                                 QList<Expense> expenses,
                                                                 ReceiptFileService* fileService, Trip trip,
                                                                 const AccountingPackageService* service = nullptr);
-    using QDialog::show;
+    using AppDialog::show;
 
     AccountingPackageDialog(User user, ReportTraveller traveller, QList<Expense> expenses,
                             ReceiptFileService* fileService, Trip trip,

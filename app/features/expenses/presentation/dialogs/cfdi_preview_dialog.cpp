@@ -16,7 +16,6 @@
 #include "core/widgets/snack_bar.h"
 #include "features/expenses/domain/services/receipt_opener.h"
 #include "features/expenses/presentation/dialogs/receipt_photo_viewer_dialog.h"
-#include "features/expenses/presentation/dialogs/receipt_dialogs.h"
 #include "features/expenses/presentation/widgets/expense_category_selector.h"
 
 #include <QCheckBox>
@@ -173,7 +172,7 @@ CfdiPreviewDialog::CfdiPreviewDialog(QWidget* parent, std::optional<Expense> exi
     connect(_submitButton, &QPushButton::clicked, this, [this] { _submit(); });
     _showReceipts();
     _updateSubmit();
-    fitDialogToWindow(this, parent, kMaxWidth);
+    fitToWindow(kMaxWidth);
     _entry.supplier->setFocus();
 }
 

@@ -158,7 +158,7 @@ ExpenseFormDialog::ExpenseFormDialog(QWidget* parent, const ReceiptOpener& opene
                              editing ? QStringLiteral("save") : QStringLiteral("add"));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(submit, &QPushButton::clicked, this, [this] { _submit(); });
-    fitDialogToWindow(this, parent, kMaxWidth);
+    fitToWindow(kMaxWidth);
     _entry.supplier->setFocus();
 }
 

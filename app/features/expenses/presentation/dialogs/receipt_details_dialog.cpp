@@ -63,11 +63,12 @@ static KindInfo infoOf(int kind) {
 
 ReceiptDetailsDialog::ReceiptDetailsDialog(Expense expense, bool isReadOnly, UpdateExpenseFn onUpdateExpense,
                                            UploadFileFn onUploadFile, const ReceiptOpener* opener, QWidget* parent)
-    : QDialog(parent), _current(std::move(expense)), _isReadOnly(isReadOnly),
+    : AppDialog(parent), _current(std::move(expense)), _isReadOnly(isReadOnly),
       _onUpdateExpense(std::move(onUpdateExpense)), _onUploadFile(std::move(onUploadFile)), _opener(opener) {
     setObjectName(QStringLiteral("receipt_details_dialog"));
     const auto& c = AppTheme::current().scheme();
     setWindowTitle(QStringLiteral("Comprobantes: %1").arg(_current.proveedor()));
+    setDismissible(true);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 16);
     column->setSpacing(12);
@@ -119,7 +120,7 @@ ReceiptDetailsDialog::ReceiptDetailsDialog(Expense expense, bool isReadOnly, Upd
     buttons->addWidget(_close);
     column->addLayout(buttons);
     setMinimumWidth(560);
-    resize(620, 720);
+    fitToWindow(QSize(620, 720));
     _rebuild();
 }
 

@@ -3,8 +3,8 @@
 #include "features/expenses/domain/services/receipt_file_service.h"
 #include "features/expenses/domain/services/receipt_opener.h"
 #include "features/expenses/presentation/widgets/expense_list_tile.h"
+#include "core/widgets/app_dialog.h"
 
-#include <QDialog>
 #include <QCoroTask>
 
 #include <optional>
@@ -19,7 +19,7 @@ namespace kovalta {
 // An expense's three receipts (PDF, CFDI XML, evidence photo): where each is,
 // whether it can be used, and the actions to open, show in the folder,
 // attach, replace or unlink it. Every change is saved at once.
-class ReceiptDetailsDialog : public QDialog {
+class ReceiptDetailsDialog : public AppDialog {
     Q_OBJECT
 public:
     ReceiptDetailsDialog(Expense expense, bool isReadOnly, UpdateExpenseFn onUpdateExpense, UploadFileFn onUploadFile,

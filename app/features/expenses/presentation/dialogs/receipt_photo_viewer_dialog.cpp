@@ -99,14 +99,15 @@ void ZoomableImageView::resizeEvent(QResizeEvent* event) {
 
 ReceiptPhotoViewerDialog::ReceiptPhotoViewerDialog(QString photoPath, std::optional<Expense> expense,
                                                    const ReceiptOpener* opener, QWidget* parent)
-    : QDialog(parent), _photoPath(std::move(photoPath)), _expense(std::move(expense)), _opener(opener) {
+    : AppDialog(parent), _photoPath(std::move(photoPath)), _expense(std::move(expense)), _opener(opener) {
     setObjectName(QStringLiteral("receipt_photo_viewer"));
     const auto& c = AppTheme::current().scheme();
     const QString title = _expense ? QStringLiteral("Evidencia: %1").arg(_expense->proveedor())
                                    : QStringLiteral("Fotografía de Evidencia");
     setWindowTitle(title);
+    setDismissible(true);
     setMaximumSize(800, 850);
-    resize(760, 680);
+    fitToWindow(QSize(760, 680));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 12, 16, 12);
 

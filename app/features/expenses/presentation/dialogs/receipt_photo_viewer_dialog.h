@@ -1,8 +1,8 @@
 #pragma once
 
 #include "records/expense.h"
+#include "core/widgets/app_dialog.h"
 
-#include <QDialog>
 #include <QGraphicsView>
 #include <QCoroTask>
 
@@ -41,7 +41,7 @@ private:
 
 // One evidence photo, from the disk or from the server, with zoom and a
 // download button.
-class ReceiptPhotoViewerDialog : public QDialog {
+class ReceiptPhotoViewerDialog : public AppDialog {
     Q_OBJECT
 public:
     ReceiptPhotoViewerDialog(QString photoPath, std::optional<Expense> expense, const ReceiptOpener* opener,

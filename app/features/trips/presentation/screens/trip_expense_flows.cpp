@@ -12,7 +12,6 @@
 #include "features/expenses/domain/services/cfdi_parser_service.h"
 #include "features/expenses/domain/services/receipt_opener.h"
 #include "features/expenses/presentation/dialogs/cfdi_preview_dialog.h"
-#include "features/expenses/presentation/dialogs/receipt_dialogs.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -170,7 +169,7 @@ QCoro::Task<> showErrorDialog(QWidget* parent, QString title, QString message) {
     auto* understood = dialog->addButton(QStringLiteral("Entendido"), QStringLiteral("filled"),
                                          QStringLiteral("error_dialog_ok_button"));
     QObject::connect(understood, &QPushButton::clicked, dialog, &QDialog::accept);
-    fitDialogToWindow(dialog, parent, 440);
+    dialog->fitToWindow(440);
     co_await openAndWait(dialog);
 }
 
