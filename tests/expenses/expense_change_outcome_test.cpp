@@ -85,7 +85,7 @@ TEST_P(ExpenseChangeOutcome, SaysWhereTheChangeEndedUp) {
         EXPECT_EQ(saved.expense.monto(), 300);
     }
     // What the server did not take is still on this computer, with the trip it belongs to.
-    for (const PendingChange& change : runTask(sync.pendingChanges())) EXPECT_EQ(change.item.tripId, "T1");
+    for (const PendingChange& change : runTask(sync.pendingChanges())) EXPECT_EQ(change.item.group, "T1");
 }
 
 const char* const kClosedMessage = "El viaje VIA-7 está cerrado; no se pueden registrar gastos.";

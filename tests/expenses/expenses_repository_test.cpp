@@ -92,7 +92,7 @@ TEST_F(ExpensesRepositoryTest, FailedCreateIsPendingWithWhatWasUploadedAndQueued
     const auto items = queue();
     ASSERT_EQ(items.size(), 1);
     EXPECT_EQ(items[0].action, SyncAction::create);
-    EXPECT_EQ(Expense::fromMap(items[0].payload).rutaArchivoPdf(), "/api/v1/files/p");
+    EXPECT_EQ(Expense::fromMap(items[0].body).rutaArchivoPdf(), "/api/v1/files/p");
 }
 
 TEST_F(ExpensesRepositoryTest, PendingExpensesComeFirstAndTheServersListReplacesTheRest) {
@@ -165,7 +165,7 @@ TEST_F(ExpensesRepositoryTest, EditsAndDeletesOfAnUnsentExpenseNeverReachTheServ
     runTask(repository.updateExpense(sampleExpense("local-1", 150), LocalReceipts::upload));
     ASSERT_EQ(queue().size(), 1);
     EXPECT_EQ(queue()[0].action, SyncAction::create);
-    EXPECT_EQ(queue()[0].payload.value("monto").toDouble(), 150);
+    EXPECT_EQ(queue()[0].body.value("monto").toDouble(), 150);
 
     runTask(repository.createExpense(sampleExpense("local-2"), LocalReceipts::upload));
     runTask(repository.deleteExpense("local-2"));
@@ -209,7 +209,7 @@ TEST_F(ExpensesRepositoryTest, AChangeOfAnExpenseWithOlderChangesWaitingGoesBehi
     EXPECT_TRUE(runTask(repository.updateExpense(sampleExpense("G1", 300), LocalReceipts::upload)).expense.isPendingSync());
     EXPECT_TRUE(sent().isEmpty());
     ASSERT_EQ(queue().size(), 1);
-    EXPECT_EQ(queue()[0].payload.value("monto").toDouble(), 300);
+    EXPECT_EQ(queue()[0].body.value("monto").toDouble(), 300);
 
     // Refused and waiting for the user: later changes join it rather than overtake it.
     server.enqueue(ScriptedAnswer::json(409, R"({"error":"El viaje está cerrado"})"));

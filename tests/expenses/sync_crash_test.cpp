@@ -1,7 +1,7 @@
 // The outbox survives the client being killed in the middle of a run.
 
 #include "core/platform/qt_facilities.h"
-#include "features/expenses/data/sync/stored_queue.h"
+#include "core/services/stored_queue.h"
 #include "features/expenses/data/sync/sync_service.h"
 #include "support/loopback_proxy.h"
 #include "support/sample_records.h"
@@ -24,7 +24,7 @@ namespace {
 QList<SyncQueueItem> storedQueue(const QString& preferencesFile) {
     platform::SqlitePreferencesProvider provider(preferencesFile);
     auto store = runTask(provider.obtain());
-    StoredQueue queue(SyncService::queueItemPrefix({}), SyncService::kQueueKey);
+    StoredQueue queue(SyncService::queueItemPrefix({}), syncActionNames(), SyncService::kQueueKey);
     queue.load(*store);
     return queue.items();
 }
@@ -59,8 +59,8 @@ TEST(SyncCrash, KilledMidRunAndRestartedEndsWithEachExpenseOnce) {
     // What was finished is gone from the stored queue; the one in flight and the rest wait.
     const QList<SyncQueueItem> left = storedQueue(preferences);
     ASSERT_EQ(left.size(), 31);
-    EXPECT_EQ(left.first().entityId, "gasto-0020");
-    EXPECT_EQ(left.last().entityId, "gasto-0050");
+    EXPECT_EQ(left.first().key, "gasto-0020");
+    EXPECT_EQ(left.last().key, "gasto-0050");
     EXPECT_EQ(server.get(expensesPath, ana.token).array().size(), 20);
 
     holdTwentieth = false;

@@ -24,7 +24,7 @@ protected:
         QStringList lines;
         for (const PendingChange& c : changes)
             lines << QStringLiteral("%1:%2:%3%4")
-                         .arg(syncActionName(c.item.action), c.item.entityId, c.item.tripId,
+                         .arg(c.item.action, c.item.key, c.item.group,
                               c.refused ? QStringLiteral(":refused") : QString());
         return lines;
     }

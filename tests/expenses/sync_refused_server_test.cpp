@@ -98,7 +98,7 @@ TEST_F(RefusedAgainstServer, ACreateIntoAClosedTripWaitsForTheUserAndTheRestGoes
     ASSERT_EQ(refused.size(), 2);
     EXPECT_EQ(refused[0].action, SyncAction::create);
     EXPECT_EQ(refused[1].action, SyncAction::update);
-    EXPECT_EQ(refused[0].entityId, expenseId(3));
+    EXPECT_EQ(refused[0].key, expenseId(3));
     ASSERT_TRUE(refused[0].lastError);
     EXPECT_TRUE(refused[0].lastError->contains("está cerrado")) << refused[0].lastError->toStdString();
     EXPECT_TRUE(runTask(sync.getCachedExpenses(closingTrip)).at(0).isPendingSync()) << "still not on the server";

@@ -80,7 +80,7 @@ protected:
     QStringList queueShape() {
         QStringList shape;
         for (const SyncQueueItem& item : queue())
-            shape << QStringLiteral("%1:%2:%3").arg(syncActionName(item.action), item.entityId).arg(item.retryCount);
+            shape << QStringLiteral("%1:%2:%3").arg(item.action, item.key).arg(item.retryCount);
         return shape;
     }
 
@@ -213,7 +213,7 @@ TEST_P(RefusalRun, RefusedGoesAsideOthersHoldTheQueue) {
     auto refused = runTask(sync.getRefused());
     ASSERT_EQ(refused.size(), 2);
     EXPECT_EQ(refused[0].lastError, QStringLiteral("Gasto no válido"));
-    EXPECT_EQ(refused[1].payload.value("monto").toDouble(), 200);
+    EXPECT_EQ(refused[1].body.value("monto").toDouble(), 200);
     EXPECT_TRUE(queue().isEmpty());
 
     // "Reintentar": back at the end of the queue, in their order.
@@ -308,26 +308,26 @@ TEST_F(SyncFixture, ItemsAreStoredAsTheirMaps) {
 TEST_F(SyncFixture, ItemDefaultsAndRequiredKeys) {
     const QJsonObject minimal{{"id", "1_A"}, {"action", "update"}, {"entityId", "A"}, {"payload", QJsonObject{}},
                               {"createdAt", "2026-06-15T12:00:00"}};
-    const SyncQueueItem item = SyncQueueItem::fromMap(minimal);
-    EXPECT_EQ(item.tripId, "");
+    const SyncQueueItem item = syncQueueItemFromMap(minimal);
+    EXPECT_EQ(item.group, "");
     EXPECT_EQ(item.retryCount, 0);
     EXPECT_FALSE(item.lastError);
-    EXPECT_EQ(item.localReceipts, LocalReceipts::keepAsText) << "an item stored without it never reads a local file";
-    EXPECT_EQ(SyncQueueItem::fromMap(item.toMap()), item);
+    EXPECT_EQ(localReceiptsOf(item), LocalReceipts::keepAsText) << "an item stored without it never reads a local file";
+    EXPECT_EQ(syncQueueItemFromMap(item.toMap()), item);
     SyncQueueItem uploading = item;
-    uploading.localReceipts = LocalReceipts::upload;
-    EXPECT_EQ(SyncQueueItem::fromMap(uploading.toMap()).localReceipts, LocalReceipts::upload);
+    uploading.readsLocalFiles = true;
+    EXPECT_EQ(localReceiptsOf(syncQueueItemFromMap(uploading.toMap())), LocalReceipts::upload);
     const SyncQueueItem failed = item.copyWith(QStringLiteral("x"), 3);
     EXPECT_EQ(failed.retryCount, 3);
     EXPECT_EQ(failed.id, item.id);
     for (const char* key : {"id", "action", "entityId", "payload", "createdAt"}) {
         QJsonObject broken = minimal;
         broken.remove(key);
-        EXPECT_THROW(SyncQueueItem::fromMap(broken), FormatError) << key;
+        EXPECT_THROW(syncQueueItemFromMap(broken), FormatError) << key;
     }
     QJsonObject unknown = minimal;
     unknown.insert("action", "upsert");
-    EXPECT_THROW(SyncQueueItem::fromMap(unknown), FormatError);
+    EXPECT_THROW(syncQueueItemFromMap(unknown), FormatError);
 }
 
 TEST_F(SyncFixture, QueueStoredAsOneListIsMovedToItemKeysInOrder) {
@@ -336,9 +336,10 @@ TEST_F(SyncFixture, QueueStoredAsOneListIsMovedToItemKeysInOrder) {
     for (const char* id : {"A", "B", "C"}) {
         SyncQueueItem item;
         item.id = QStringLiteral("1_%1").arg(id);
-        item.entityId = QString::fromLatin1(id);
-        item.tripId = QStringLiteral("T1");
-        item.payload = sampleExpense(item.entityId).toMap();
+        item.action = syncActionName(SyncAction::create);
+        item.key = QString::fromLatin1(id);
+        item.group = QStringLiteral("T1");
+        item.body = sampleExpense(item.key).toMap();
         item.createdAt = QDateTime(QDate(2026, 6, 1), QTime(9, 0));
         legacy.append(item.toMap());
     }
@@ -372,7 +373,7 @@ TEST_F(SyncFixture, EachUserHasAnOutboxOfTheirOwn) {
     later.setOwner(QStringLiteral("u1"));
     const auto mine = runTask(later.getQueue());
     ASSERT_EQ(mine.size(), 1);
-    EXPECT_EQ(mine[0].entityId, "A");
+    EXPECT_EQ(mine[0].key, "A");
     EXPECT_EQ(storedItems(*store, QStringLiteral("u2")).size(), 1);
 }
 
@@ -400,6 +401,38 @@ TEST_F(SyncFixture, SentExpensesReachTheCacheOnceAndStaleMarksReadAsSent) {
     // A run that stopped before its cache write left a pending copy behind; the outbox no longer holds it.
     runTask(sync.saveCachedExpenses("T1", {a}));
     EXPECT_FALSE(cached("T1").at(0).isPendingSync());
+}
+
+// Items as the last release stored them, key and text, are read and sent as they were.
+TEST_F(SyncFixture, AnOutboxWrittenByTheLastReleaseIsReadAndSent) {
+    const QString expense = QString::fromUtf8(QJsonDocument(sampleExpense("A", 250).toMap()).toJson(QJsonDocument::Compact));
+    store->values.insert("kovalta_sync_outbox_item_u1/000000000003_1750000000000_A",
+                         R"({"action":"update","createdAt":"2026-06-15T12:00:00.000","entityId":"A","id":"1750000000000_A",)"
+                         R"("lastError":"Sin conexión","payload":)" + expense +
+                             R"(,"retryCount":2,"tripId":"T1","uploadsLocalReceipts":false})");
+    store->values.insert("kovalta_sync_refused_item_u1/000000000001_1749000000000_B",
+                         R"({"action":"create","createdAt":"2026-06-14T09:30:00.000","entityId":"B","id":"1749000000000_B",)"
+                         R"("lastError":"El viaje está cerrado","payload":{"id":"B"},"retryCount":1,"tripId":"T1",)"
+                         R"("uploadsLocalReceipts":true})");
+    sync.setOwner("u1");
+
+    const QList<SyncQueueItem> waiting = queue();
+    ASSERT_EQ(waiting.size(), 1);
+    EXPECT_EQ(waiting[0].action, SyncAction::update);
+    EXPECT_EQ(waiting[0].group, "T1");
+    EXPECT_EQ(waiting[0].retryCount, 2);
+    EXPECT_EQ(localReceiptsOf(waiting[0]), LocalReceipts::keepAsText);
+    const QList<SyncQueueItem> refused = runTask(sync.getRefused());
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_EQ(refused[0].action, SyncAction::create);
+    EXPECT_EQ(refused[0].lastError, QStringLiteral("El viaje está cerrado"));
+    EXPECT_EQ(localReceiptsOf(refused[0]), LocalReceipts::upload);
+
+    server.enqueue(ScriptedAnswer::json(200, "{}"));
+    EXPECT_EQ(process(), 1);
+    EXPECT_EQ(sent(), (QStringList{"PUT /api/v1/expenses/A 250"}));
+    EXPECT_TRUE(queue().isEmpty());
+    EXPECT_EQ(runTask(sync.getRefused()).size(), 1) << "a refused change waits for the user";
 }
 
 // ---- caches ----
@@ -567,8 +600,8 @@ TEST_F(SyncFixture, UploadsBeforeAFailureAreNotRepeated) {
     EXPECT_EQ(process(), 0);
     const SyncQueueItem kept = queue().at(0);
     EXPECT_EQ(kept.retryCount, 1);
-    EXPECT_EQ(kept.payload.value("rutaArchivoFoto").toString(), "/api/v1/files/f1");
-    EXPECT_EQ(kept.payload.value("rutaArchivoXml").toString(), xml);
+    EXPECT_EQ(kept.body.value("rutaArchivoFoto").toString(), "/api/v1/files/f1");
+    EXPECT_EQ(kept.body.value("rutaArchivoXml").toString(), xml);
 
     server.enqueue(ScriptedAnswer::json(200, R"({"url":"/api/v1/files/x1"})"));
     server.enqueue(ScriptedAnswer::json(201, "{}"));
@@ -660,7 +693,7 @@ TEST_F(SyncFixture, EditQueuedWhileItsCreateFailsJoinsTheCreate) {
     ASSERT_EQ(items.size(), 1);
     EXPECT_EQ(items[0].action, SyncAction::create);
     EXPECT_EQ(items[0].retryCount, 1);
-    EXPECT_EQ(items[0].payload.value("monto").toDouble(), 700);
+    EXPECT_EQ(items[0].body.value("monto").toDouble(), 700);
 }
 
 // A create that was tried may have been stored with its answer lost, so a

@@ -35,7 +35,7 @@ ChangeResult resultOf(const Enqueued& enqueued) {
 // The server's message when it refused the change for good; nothing for a failure worth retrying.
 std::optional<QString> refusalIn(const std::exception& failure) {
     const auto* answered = dynamic_cast<const HttpApiException*>(&failure);
-    if (answered && SyncService::isRefusal(answered->statusCode())) return answered->message();
+    if (answered && Outbox::isRefusal(answered->statusCode())) return answered->message();
     return std::nullopt;
 }
 
@@ -93,7 +93,7 @@ QCoro::Task<QList<Expense>> HttpExpensesRepository::getExpensesForTrip(QString t
     // The caches keep an expense until its deletion is sent, but for the user it is gone already.
     QSet<QString> deleting;
     for (const SyncQueueItem& item : co_await _sync->getQueue())
-        if (item.action == SyncAction::delete_) deleting.insert(item.entityId);
+        if (item.action == SyncAction::delete_) deleting.insert(item.key);
     result->removeIf([&](const Expense& e) { return deleting.contains(e.id()); });
     co_return *result;
 }
@@ -207,8 +207,8 @@ QCoro::Task<RefusedChanges> HttpExpensesRepository::getRefusedChanges() {
     RefusedChanges refused;
     // The first refused item of an expense is the one the server answered.
     for (const SyncQueueItem& item : co_await _sync->getRefused())
-        if (!refused.contains(item.entityId))
-            refused.insert(item.entityId, {.message = item.lastError.value_or(QString()),
+        if (!refused.contains(item.key))
+            refused.insert(item.key, {.message = item.lastError.value_or(QString()),
                                            .isNewExpense = item.action == SyncAction::create});
     co_return refused;
 }
@@ -220,7 +220,7 @@ QCoro::Task<RetryOutcome> HttpExpensesRepository::retryRefusedChange(QString exp
     } catch (const std::exception& e) {
         debugLog(QStringLiteral("Reintento del gasto %1: %2").arg(expenseId, errorText(e)));
     }
-    const auto concerns = [&](const SyncQueueItem& item) { return item.entityId == expenseId; };
+    const auto concerns = [&](const SyncQueueItem& item) { return item.key == expenseId; };
     const QList<SyncQueueItem> refused = co_await _sync->getRefused();
     if (std::any_of(refused.cbegin(), refused.cend(), concerns)) co_return RetryOutcome::refusedAgain;
     const QList<SyncQueueItem> queued = co_await _sync->getQueue();

@@ -1,14 +1,6 @@
 #include "features/expenses/data/sync/sync_queue_item.h"
 
-#include "core/common/dates.h"
-#include "core/common/errors.h"
-#include "core/common/json_fields.h"
-
 namespace kovalta {
-
-namespace {
-const QString kUploadsLocalReceipts = QStringLiteral("uploadsLocalReceipts");
-}  // namespace
 
 QString syncActionName(SyncAction action) {
     switch (action) {
@@ -25,50 +17,21 @@ std::optional<SyncAction> syncActionFromName(const QString& name) {
     return std::nullopt;
 }
 
-SyncQueueItem SyncQueueItem::fromMap(const QJsonObject& map) {
-    using namespace json;
-    SyncQueueItem item;
-    item.id = requiredText(map, QStringLiteral("id"));
-    const QString action = requiredText(map, QStringLiteral("action"));
-    const auto known = syncActionFromName(action);
-    if (!known) throw FormatError(QStringLiteral("Acción de sincronización desconocida: %1").arg(action));
-    item.action = *known;
-    item.entityId = requiredText(map, QStringLiteral("entityId"));
-    item.tripId = optionalText(map, QStringLiteral("tripId")).value_or(QString());
-    const QJsonValue payload = map.value(QStringLiteral("payload"));
-    if (!payload.isObject()) throw FormatError(QStringLiteral("El campo \"payload\" debe ser un objeto."));
-    item.payload = payload.toObject();
-    item.createdAt = requiredDate(map, QStringLiteral("createdAt"));
-    const QJsonValue retries = map.value(QStringLiteral("retryCount"));
-    if (!retries.isUndefined() && !retries.isNull()) {
-        if (!retries.isDouble()) throw FormatError(QStringLiteral("El campo \"retryCount\" debe ser un número."));
-        item.retryCount = retries.toInt();
-    }
-    item.lastError = optionalText(map, QStringLiteral("lastError"));
-    // Items stored without it never read a local file.
-    item.localReceipts = map.value(kUploadsLocalReceipts).toBool() ? LocalReceipts::upload : LocalReceipts::keepAsText;
+const QStringList& syncActionNames() {
+    static const QStringList names{syncActionName(SyncAction::create), syncActionName(SyncAction::update),
+                                   syncActionName(SyncAction::delete_)};
+    return names;
+}
+
+SyncQueueItem syncQueueItemFromMap(const QJsonObject& map) {
+    return OutboxItem::fromMap(map, syncActionNames());
+}
+
+SyncQueueItem newSyncItem(SyncAction action, const QString& expenseId, QString tripId, QJsonObject payload,
+                          LocalReceipts local) {
+    SyncQueueItem item = OutboxItem::make(syncActionName(action), expenseId, std::move(tripId), std::move(payload));
+    item.readsLocalFiles = local == LocalReceipts::upload;
     return item;
-}
-
-QJsonObject SyncQueueItem::toMap() const {
-    return QJsonObject{
-        {QStringLiteral("id"), id},
-        {QStringLiteral("action"), syncActionName(action)},
-        {QStringLiteral("entityId"), entityId},
-        {QStringLiteral("tripId"), tripId},
-        {QStringLiteral("payload"), payload},
-        {QStringLiteral("createdAt"), toIso8601(createdAt)},
-        {QStringLiteral("retryCount"), retryCount},
-        {QStringLiteral("lastError"), json::nullable(lastError)},
-        {kUploadsLocalReceipts, localReceipts == LocalReceipts::upload},
-    };
-}
-
-SyncQueueItem SyncQueueItem::copyWith(std::optional<QString> newLastError, std::optional<int> newRetryCount) const {
-    SyncQueueItem copy = *this;
-    if (newLastError) copy.lastError = std::move(newLastError);
-    if (newRetryCount) copy.retryCount = *newRetryCount;
-    return copy;
 }
 
 }  // namespace kovalta

@@ -1,46 +1,42 @@
 #pragma once
 
+#include "core/services/outbox_item.h"
 #include "features/expenses/data/sync/local_receipts.h"
 
-#include <QDateTime>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
 namespace kovalta {
 
-// What a queued item asks the server to do. The wire text is the name
-// ("create", "update", "delete"); `delete_` only because `delete` is taken.
+// What a queued expense change asks the server to do. The wire text is the
+// name ("create", "update", "delete"); `delete_` only because `delete` is taken.
 enum class SyncAction { create, update, delete_ };
 
 QString syncActionName(SyncAction action);
 // Nothing for a text that names no action.
 std::optional<SyncAction> syncActionFromName(const QString& name);
+// The names of every action, the only ones the expense outbox reads.
+const QStringList& syncActionNames();
 
-// One operation of the outbox, as stored under "kovalta_sync_outbox_queue".
-struct SyncQueueItem {
-    // "{milliseconds since 1970}_{expense id}"
-    QString id{};
-    SyncAction action = SyncAction::create;
-    // The expense's id.
-    QString entityId{};
-    // The expense's trip; a delete queued by an earlier version has none.
-    QString tripId{};
-    // Create and update: the expense in cache form; delete: {"id", "tripId"}.
-    QJsonObject payload{};
-    QDateTime createdAt{};
-    int retryCount = 0;
-    std::optional<QString> lastError{};
-    // Decided when the change was made, by whoever made it; kept across runs.
-    LocalReceipts localReceipts = LocalReceipts::keepAsText;
+// An item's stored action against the one the expense code means.
+inline bool operator==(const QString& name, SyncAction action) { return name == syncActionName(action); }
 
-    // Throws FormatError when a required key is missing or the action is unknown.
-    static SyncQueueItem fromMap(const QJsonObject& map);
-    QJsonObject toMap() const;
-    SyncQueueItem copyWith(std::optional<QString> lastError, std::optional<int> retryCount) const;
+// A change of the expense outbox: its key is the expense's id, its group the
+// expense's trip (a delete queued by an earlier version has none), its body
+// the expense in cache form, or {"id", "tripId"} for a delete.
+using SyncQueueItem = OutboxItem;
 
-    friend bool operator==(const SyncQueueItem&, const SyncQueueItem&) = default;
-};
+// Throws FormatError when a required key is missing or the action is unknown.
+SyncQueueItem syncQueueItemFromMap(const QJsonObject& map);
+// Queued now.
+SyncQueueItem newSyncItem(SyncAction action, const QString& expenseId, QString tripId, QJsonObject payload,
+                          LocalReceipts local = LocalReceipts::keepAsText);
+// Decided when the change was made, by whoever made it; kept across runs.
+inline LocalReceipts localReceiptsOf(const SyncQueueItem& item) {
+    return item.readsLocalFiles ? LocalReceipts::upload : LocalReceipts::keepAsText;
+}
 
 }  // namespace kovalta

@@ -2,34 +2,23 @@
 
 #include "core/common/change_notifier.h"
 #include "core/platform/platform.h"
+#include "core/services/outbox.h"
 #include "core/services/stored_lists.h"
-#include "features/expenses/data/sync/stored_queue.h"
+#include "features/expenses/data/sync/expense_sender.h"
 #include "features/expenses/data/sync/sync_queue_item.h"
 #include "records/expense.h"
 #include "records/trip.h"
 
-#include <QJsonValue>
 #include <QList>
 #include <QString>
 #include <QCoroTask>
 
-#include <QHash>
-
-#include <map>
 #include <memory>
 #include <optional>
 
 namespace kovalta {
 
 class HttpApiClient;
-
-// A change made on this computer that the server does not hold yet.
-struct PendingChange {
-    // Its tripId is the expense's trip.
-    SyncQueueItem item;
-    // Refused for good: item.lastError holds the server's message. Otherwise it waits in the outbox.
-    bool refused = false;
-};
 
 // What became of a change handed to the outbox.
 struct Enqueued {
@@ -46,25 +35,22 @@ struct Enqueued {
 };
 
 // Keeps the trips workspace going while the server cannot be reached: the last
-// known trips per user and expenses per trip, and an outbox of expense
-// operations sent in order the next time the queue is processed. Everything
-// lives in the preferences store, which commits every write, so the outbox
-// survives a crash. Listeners hear when a run starts and ends and after each
-// enqueue.
+// known trips per user and expenses per trip, and the outbox of expense
+// operations (an Outbox whose items are changes of one expense each, keyed by
+// its id and grouped by its trip). Listeners hear when a run starts and ends
+// and after each change of the outbox.
 //
 // The outbox promises each operation reaches the server once and in order:
 // - an item leaves the stored queue as soon as it is done, and a crash before
 //   that only means the item is sent again: creates carry their expense id as
 //   Idempotency-Key and a delete answered 404 counts as done;
-// - a create not yet sent takes up a later update of its expense and is
-//   cancelled by a later delete, so no request goes to an id the server never
-//   assigned (a create that was out when the program stopped counts as tried);
-//   operations queued behind a create that may already be on the
-//   server (being sent, or failed before) are readdressed to the id the
-//   server answers for it;
-// - items queued while a run is sending are kept: each item is stored under a
-//   key of its own, so finishing one touches that key alone.
-// Each signed-in user has an outbox of their own; only the owner's is read or sent.
+// - a newer change of an expense replaces its older ones, and a create not
+//   yet sent takes up a later update or is cancelled by a later delete
+//   (foldIntoCreate); operations queued behind a create that may already be
+//   on the server are readdressed to the id the server answers for it;
+// - a change of an expense whose earlier change was refused goes behind it,
+//   into the refused list, never past it to the server.
+// Each signed-in user has caches and an outbox of their own.
 class SyncService : public ChangeNotifier {
     Q_OBJECT
 public:
@@ -84,19 +70,19 @@ public:
     static inline const QString kRefusedItemPrefix = QStringLiteral("kovalta_sync_refused_item_");
     // The id of the last create a run sent; still there after a crash mid-send.
     static inline const QString kSendingKey = QStringLiteral("kovalta_sync_outbox_sending");
+    static QString queueItemPrefix(const QString& owner) { return Outbox::ownPrefix(kQueueItemPrefix, owner); }
+    static QString refusedItemPrefix(const QString& owner) { return Outbox::ownPrefix(kRefusedItemPrefix, owner); }
 
-    using ChangeNotifier::ChangeNotifier;
+    explicit SyncService(QObject* parent = nullptr);
 
-    bool isSyncing() const { return _isSyncing; }
+    bool isSyncing() const { return _outbox.isSending(); }
 
     // The user whose caches and outbox are read, filled and sent; empty for nobody in particular.
-    void setOwner(QString usuarioId) { _owner = std::move(usuarioId); }
+    void setOwner(QString usuarioId) {
+        _owner = usuarioId;
+        _outbox.setOwner(std::move(usuarioId));
+    }
     const QString& owner() const { return _owner; }
-    static QString queueItemPrefix(const QString& owner) { return kQueueItemPrefix + owner + u'/'; }
-    static QString refusedItemPrefix(const QString& owner) { return kRefusedItemPrefix + owner + u'/'; }
-    // Whether a failure means the server will never take the change as it is:
-    // a 4xx other than 401 (sign in again), 408, 425 and 429 (try later).
-    static bool isRefusal(int status);
 
     // Reads give empty lists when the text is missing or unreadable, or there is no store.
     // Without a user id the list is the one of all trips (key "…_all").
@@ -136,17 +122,13 @@ public:
     // Those of the trip's expenses.
     QCoro::Task<QList<PendingChange>> pendingChangesOfTrip(QString tripId);
     // How many expenses those changes concern.
-    static int expensesConcerned(const QList<PendingChange>& changes);
+    static int expensesConcerned(const QList<PendingChange>& changes) { return Outbox::keysConcerned(changes); }
     // Drops every change of the trip's expenses, waiting or refused, and the
     // local copies of its expenses the server never took (the trip is gone).
     QCoro::Task<> discardChangesOfTrip(QString tripId);
 
-    // Sends the outbox in order and stops at the first failure, which stays
-    // queued with its retry count raised and its error. A change the server
-    // refuses for good (isRefusal) leaves the queue with the later items of
-    // the same expense, into the refused list with the server's message, and
-    // the run goes on. Answers how many items were sent; 0 at once while
-    // another run is going. Store failures are raised.
+    // Sends the outbox as Outbox::run does; what was sent reaches the caches
+    // of the user whose outbox it is. Answers how many items were sent.
     QCoro::Task<int> processQueue(HttpApiClient* client);
 
     // The refused items, oldest first; lastError holds the server's message.
@@ -158,55 +140,25 @@ public:
     QCoro::Task<> discardRefused(QString expenseId);
 
 private:
-    struct Outcome {
-        bool sent = false;
-        QString error{};
-        // The failure's HTTP status and message, when the server answered.
-        int status = 0;
-        QString serverMessage{};
-        // What the server answered to a create.
-        QJsonValue answer{};
-        // Create and update: the expense with the receipts uploaded so far.
-        std::optional<QJsonObject> preparedPayload{};
-    };
-    // Expenses to drop from their trip's cache: (trip id, expense id).
-    using Removals = QList<std::pair<QString, QString>>;
-
     QCoro::Task<std::shared_ptr<platform::PreferencesStore>> _store();
     void _dropSharedCaches(platform::PreferencesStore& store);
     QCoro::Task<Enqueued> _enqueue(SyncQueueItem item);
     QCoro::Task<bool> _keepRefused(SyncQueueItem item, QString serverMessage);
     // Where the expense's changes stand now.
-    Enqueued _placeOf(platform::PreferencesStore& store, const QString& entityId);
-    QCoro::Task<Outcome> _send(HttpApiClient* client, SyncQueueItem item);
-    // The owner's outbox and refused list, read on first use.
-    StoredQueue& _outbox(platform::PreferencesStore& store);
-    StoredQueue& _refused(platform::PreferencesStore& store);
-    // Moves the item at `at` and the later items of its expense to the refused list.
-    void _refuse(platform::PreferencesStore& store, StoredQueue& queue, qsizetype at, const QString& message);
-    // Applies a finished item to the outbox; false to stop the run.
-    bool _settle(platform::PreferencesStore& store, StoredQueue& queue, const SyncQueueItem& item, const Outcome& outcome,
-                 Removals& removals);
-    // Folds later operations of the expense into its create when that is safe.
-    void _foldIntoCreate(platform::PreferencesStore& store, StoredQueue& queue, const QString& entityId,
-                         Removals& removals) const;
-    bool _isBeingSent(const SyncQueueItem& item) const { return _beingSent && _beingSent->id == item.id; }
-    void _removeFromCaches(platform::PreferencesStore& store, const Removals& removals, const QString& owner);
-    // Writes the cache changes a run collected, one write per trip.
-    void _flushCacheChanges(platform::PreferencesStore& store, const QString& owner);
+    Enqueued _placeOf(platform::PreferencesStore& store, const QString& expenseId);
+    void _removeFromCaches(platform::PreferencesStore& store, const CacheRemovals& removals, const QString& owner);
+    // Writes what a run did to the owner's caches, one write per trip.
+    void _recordRun(platform::PreferencesStore& store, const QString& owner, const SentExpenses& sent);
 
-    platform::PreferencesHandle _preferences;
+    Outbox _outbox{{.itemPrefix = kQueueItemPrefix,
+                    .refusedPrefix = kRefusedItemPrefix,
+                    .sendingKey = kSendingKey,
+                    .legacyKey = kQueueKey},
+                   syncActionNames()};
     StoredLists<Trip> _trips;
     StoredLists<Expense> _expenses;
     QString _owner;
-    std::map<QString, std::unique_ptr<StoredQueue>> _outboxes;
-    std::map<QString, std::unique_ptr<StoredQueue>> _refusedLists;
-    bool _isSyncing = false;
     bool _sharedCachesDropped = false;
-    std::optional<SyncQueueItem> _beingSent;
-    // Sent expenses and removals of the current run, per trip, in the order they happened.
-    QHash<QString, QList<Expense>> _sentCopies;
-    Removals _runRemovals;
 };
 
 }  // namespace kovalta

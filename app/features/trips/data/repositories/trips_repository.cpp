@@ -149,7 +149,7 @@ QCoro::Task<int> HttpTripsRepository::getExpensesCountForTrip(QString tripId) {
         for (const Expense& cached : co_await _sync->getCachedExpenses(tripId)) expenses.insert(cached.id());
     // Those recorded on this computer and not sent yet are the trip's too.
     for (const PendingChange& change : co_await _sync->pendingChangesOfTrip(tripId))
-        if (change.item.action == SyncAction::create) expenses.insert(change.item.entityId);
+        if (change.item.action == SyncAction::create) expenses.insert(change.item.key);
     co_return static_cast<int>(expenses.size());
 }
 

@@ -93,26 +93,26 @@ QList<PendingChangesDialog::Row> PendingChangesDialog::_rows() const {
     QList<Row> rows;
     QHash<QString, qsizetype> at;
     for (const PendingChange& change : _changes) {
-        const QString& id = change.item.entityId;
+        const QString& id = change.item.key;
         auto found = at.constFind(id);
         if (found == at.constEnd()) {
             found = at.insert(id, rows.size());
             Row row;
             row.expenseId = id;
-            row.tripId = change.item.tripId;
+            row.tripId = change.item.group;
             rows.append(std::move(row));
         }
         Row& row = rows[*found];
         row.items.append(change.item);
         row.refused = row.refused || change.refused;
-        if (row.tripId.isEmpty()) row.tripId = change.item.tripId;
+        if (row.tripId.isEmpty()) row.tripId = change.item.group;
     }
     for (Row& row : rows) {
         // The newest values that were typed; a deletion alone names what the cache had.
         for (auto it = row.items.crbegin(); it != row.items.crend() && !row.monto; ++it) {
             if (it->action == SyncAction::delete_) continue;
             try {
-                const Expense typed = Expense::fromMap(it->payload);
+                const Expense typed = Expense::fromMap(it->body);
                 row.proveedor = typed.proveedor();
                 row.monto = typed.monto();
             } catch (const std::exception&) {
@@ -134,9 +134,9 @@ QCoro::Task<> PendingChangesDialog::_describeDeletions() {
     QPointer self(this);
     QSet<QString> trips;
     for (const PendingChange& change : _changes)
-        if (change.item.action == SyncAction::delete_ && !_cachedExpenses.contains(change.item.entityId) &&
-            !change.item.tripId.isEmpty())
-            trips.insert(change.item.tripId);
+        if (change.item.action == SyncAction::delete_ && !_cachedExpenses.contains(change.item.key) &&
+            !change.item.group.isEmpty())
+            trips.insert(change.item.group);
     for (const QString& tripId : trips) {
         QList<Expense> cached;
         try {
@@ -153,7 +153,7 @@ QCoro::Task<> PendingChangesDialog::_nameUnknownTrips() {
     QPointer self(this);
     QStringList unknown;
     for (const PendingChange& change : _changes) {
-        const QString& tripId = change.item.tripId;
+        const QString& tripId = change.item.group;
         if (!tripId.isEmpty() && !_tripsById.contains(tripId) && !unknown.contains(tripId)) unknown << tripId;
     }
     if (unknown.isEmpty() || !_context.trips) co_return;
