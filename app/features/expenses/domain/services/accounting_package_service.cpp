@@ -6,8 +6,6 @@
 #include "core/common/errors.h"
 #include "core/common/file_names.h"
 #include "core/common/money.h"
-#include "core/common/url_path.h"
-#include "core/network/same_origin.h"
 #include "core/platform/platform.h"
 #include "core/services/server_config_service.h"
 #include "features/expenses/domain/services/receipt_file_service.h"
@@ -18,13 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
-#include <QTimer>
-#include <QCoroNetworkReply>
 
 #include <array>
 #include <atomic>
@@ -60,23 +53,6 @@ QString describe(const std::exception& e) {
     return QString::fromUtf8(e.what());
 }
 
-// The full address of a server receipt: as written when it has a scheme,
-// else under the configured server.
-QString receiptAddress(QString path, const QString& serverUrl) {
-    QString address = path.replace(u'\\', u'/');
-    static const QRegularExpression hasScheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
-    if (hasScheme.match(address).hasMatch()) return address;
-    while (address.startsWith(u'/')) address.remove(0, 1);
-    return withoutTrailingSlashes(serverUrl) + u'/' + address;
-}
-
-// Only the company's server is asked for receipts: an address stored on an
-// expense is anyone's text, and fetching it from this computer would reach
-// whatever host it names.
-bool isOnServer(const QString& address, const QString& serverUrl) {
-    return isSameOrigin(QUrl(address), QUrl(withoutTrailingSlashes(serverUrl)));
-}
-
 struct ReceiptTask {
     int position = 0;  // 1-based place of the expense in the list
     const Expense* expense = nullptr;
@@ -95,7 +71,8 @@ struct ExportRun {
     QHash<QString, QString> xmlEntries;
     int packed = 0;
     QList<OmittedReceiptInfo> omitted;
-    LaterPtr<QNetworkAccessManager> client;
+    // Every download of the run, so that a cancel stops them all.
+    ReceiptFetchControl fetches;
     std::unique_ptr<QTemporaryDir> downloads;
     int downloadCounter = 0;
     std::exception_ptr fatal;
@@ -131,9 +108,7 @@ struct ExportRun {
     }
     void cancel() {
         cancelled = true;
-        // Downloads under way end at once; their readers see the abort.
-        if (client)
-            for (QNetworkReply* reply : client->findChildren<QNetworkReply*>()) reply->abort();
+        fetches.cancel();
     }
 
     // Downloaded receipts wait on disk beside the package, not in memory.
@@ -172,7 +147,7 @@ QCoro::Task<> runReceiptTask(ExportRun* run, const ReceiptTask* task) {
     try {
         QString target;
         if (ReceiptFileService::isCloudPath(task->path)) target = run->nextDownloadFile();
-        source = co_await run->service->readReceipt(task->path, *run->client, target);
+        source = co_await run->service->readReceipt(task->path, target, &run->fetches);
     } catch (const std::exception& e) {
         run->omitted.append({task->expense->proveedor(), task->kind, task->path,
                              QStringLiteral("No se pudo leer o descargar el comprobante: %1").arg(describe(e))});
@@ -201,11 +176,20 @@ QCoro::Task<> downloadWorker(ExportRun* run) {
 }  // namespace
 
 AccountingPackageService::AccountingPackageService()
-    : _ownConfig(std::make_unique<ServerConfigService>()), _serverConfig(_ownConfig.get()) {}
+    : _ownConfig(std::make_unique<ServerConfigService>()),
+      _ownFetcher(std::make_unique<ReceiptFetcher>(*_ownConfig)),
+      _fetcher(_ownFetcher.get()) {}
 
 AccountingPackageService::AccountingPackageService(ServerConfigService& serverConfig, ExcelExportService excel,
                                                    std::chrono::milliseconds downloadLimit)
-    : _serverConfig(&serverConfig), _excel(std::move(excel)), _downloadLimit(downloadLimit) {}
+    : _ownFetcher(std::make_unique<ReceiptFetcher>(
+          serverConfig, ReceiptFetcher::TokenSource(),
+          ReceiptFetcher::Limits{.time = downloadLimit, .bytes = ReceiptFetcher::kSizeLimit})),
+      _fetcher(_ownFetcher.get()),
+      _excel(std::move(excel)) {}
+
+AccountingPackageService::AccountingPackageService(const ReceiptFetcher& fetcher, ExcelExportService excel)
+    : _fetcher(&fetcher), _excel(std::move(excel)) {}
 
 AccountingPackageService::~AccountingPackageService() = default;
 
@@ -265,47 +249,24 @@ AccountingPackagePreview AccountingPackageService::generatePreview(const QList<E
     return preview;
 }
 
-QCoro::Task<QString> AccountingPackageService::readReceipt(QString path, QNetworkAccessManager& client,
-                                                           QString downloadTarget) const {
+QCoro::Task<QString> AccountingPackageService::readReceipt(QString path, QString downloadTarget,
+                                                           ReceiptFetchControl* control) const {
     if (!ReceiptFileService::isCloudPath(path)) {
         QFile local(path);
         if (!local.open(QIODevice::ReadOnly)) throw FileSystemError(local.errorString(), path);
         co_return path;
     }
 
-    const QString serverUrl = co_await _serverConfig->getServerUrl();
-    const QString address = receiptAddress(path, serverUrl);
-    if (!isOnServer(address, serverUrl)) throw GenericException(kOffServerCause);
-
     QFile out(downloadTarget);
     if (!out.open(QIODevice::WriteOnly)) throw FileSystemError(out.errorString(), downloadTarget);
-    QNetworkRequest request{QUrl(address)};
-    QNetworkReply* reply = followRedirectsWithinOrigin(client.get(request));
-    bool writeFailed = false;
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, file = &out, failed = &writeFailed] {
-        if (file->write(reply->readAll()) < 0) *failed = true;
-    });
-    // The whole download is limited, not just a silence. The abort resumes this
-    // coroutine at once, so the timer must not live in its frame.
-    auto timedOut = std::make_shared<bool>(false);
-    QTimer::singleShot(_downloadLimit, reply, [reply, timedOut] {
-        *timedOut = true;
-        reply->abort();
-    });
-    co_await reply;
-    reply->deleteLater();
-    if (reply->isOpen() && out.write(reply->readAll()) < 0) writeFailed = true;
-    const qint64 size = out.size();
+    const ReceiptFetch fetched = co_await _fetcher->fetch(path, control, &out);
     out.close();
-
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (*timedOut)
-        throw NetworkError(QStringLiteral("Tiempo de espera agotado (%1 s).").arg(_downloadLimit.count() / 1000.0));
-    if (status.isNull()) throw NetworkError(reply->errorString());
-    if (status.toInt() != 200 || (reply->error() == QNetworkReply::NoError && size == 0))
-        throw GenericException(QStringLiteral("No se pudo descargar el comprobante (HTTP %1).").arg(status.toInt()));
-    if (reply->error() != QNetworkReply::NoError) throw NetworkError(reply->errorString());
-    if (writeFailed) throw FileSystemError(out.errorString(), downloadTarget);
+    if (fetched.refusal) throw NetworkError(*fetched.refusal);
+    if (!fetched.status) throw NetworkError(fetched.networkError.value_or(QString()));
+    if (*fetched.status != 200 || (!fetched.networkError && fetched.size == 0))
+        throw GenericException(QStringLiteral("No se pudo descargar el comprobante (HTTP %1).").arg(*fetched.status));
+    if (fetched.networkError && !fetched.sinkFailed) throw NetworkError(*fetched.networkError);
+    if (fetched.sinkFailed) throw FileSystemError(out.errorString(), downloadTarget);
     co_return downloadTarget;
 }
 
@@ -376,13 +337,13 @@ QCoro::Task<ExportPackageResult> AccountingPackageService::exportZipPackage(QLis
     run.zip = &zip;
     run.downloadParent = folder;
     const bool localTrusted = mayReadLocalReceipts(trip, user);
-    const QString serverUrl = co_await _serverConfig->getServerUrl();
+    const ReceiptAddresses server = co_await _fetcher->addresses();
     for (int i = 0; i < expenses.size(); ++i) {
         for (const auto& receipt : receiptsOf(expenses[i])) {
             if (!isPresent(receipt.path)) continue;
             const QString path = receipt.path->trimmed();
             const bool cloud = ReceiptFileService::isCloudPath(path);
-            if (cloud && !isOnServer(receiptAddress(path, serverUrl), serverUrl))
+            if (cloud && !server.isOnServer(path))
                 run.omitted.append({expenses[i].proveedor(), receipt.kind, path, kOffServerCause});
             else if (cloud || localTrusted)
                 run.tasks.push_back({i + 1, &expenses[i], receipt.kind, path});
@@ -404,13 +365,10 @@ QCoro::Task<ExportPackageResult> AccountingPackageService::exportZipPackage(QLis
     run.progress = start;
     if (control) Q_EMIT control->progressChanged(start);
 
-    run.client.reset(new QNetworkAccessManager);
-    run.client->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
     std::vector<QCoro::Task<>> workers;
     const std::size_t workerCount = std::min<std::size_t>(run.tasks.size(), kMaxParallelReceipts);
     for (std::size_t w = 0; w < workerCount; ++w) workers.push_back(downloadWorker(&run));
     for (auto& worker : workers) co_await worker;
-    run.client.reset();
     if (run.fatal) std::rethrow_exception(run.fatal);
     if (run.cancelled) throw PackageExportCancelled();
 

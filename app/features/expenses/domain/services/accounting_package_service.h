@@ -2,6 +2,7 @@
 
 #include "records/user.h"
 #include "records/expense.h"
+#include "features/expenses/data/receipts/receipt_fetcher.h"
 #include "features/expenses/domain/models/trip_budget_summary.h"
 #include "features/expenses/domain/services/excel_export_service.h"
 #include "features/expenses/domain/services/package_export_control.h"
@@ -15,8 +16,6 @@
 #include <chrono>
 #include <memory>
 #include <optional>
-
-class QNetworkAccessManager;
 
 namespace kovalta {
 
@@ -61,16 +60,18 @@ struct ExportPackageResult {
 class AccountingPackageService {
 public:
     static constexpr int kMaxParallelReceipts = 4;
-    static constexpr std::chrono::milliseconds kDownloadLimit{30000};
+    static constexpr std::chrono::milliseconds kDownloadLimit = ReceiptFetcher::kTimeLimit;
     static inline const QString kOmittedLogName = QStringLiteral("comprobantes_omitidos.txt");
     // Why a receipt address outside the configured server's origin is left out unfetched.
-    static inline const QString kOffServerCause = QStringLiteral("Dirección fuera del servidor de la empresa");
+    static inline const QString kOffServerCause = ReceiptFetcher::kOffServer;
 
     // Reads the server address through a settings service of its own.
     AccountingPackageService();
     // downloadLimit: how long one server receipt may take to download.
     explicit AccountingPackageService(ServerConfigService& serverConfig, ExcelExportService excel = ExcelExportService(),
                                       std::chrono::milliseconds downloadLimit = kDownloadLimit);
+    // Fetches server receipts through `fetcher`, which must outlive it.
+    explicit AccountingPackageService(const ReceiptFetcher& fetcher, ExcelExportService excel = ExcelExportService());
     ~AccountingPackageService();
 
     // Checks the local disk only; server receipts are promised unseen. With the
@@ -95,10 +96,9 @@ public:
                                                ReportTraveller traveller) const;
 
     // Where the bytes of one receipt are: the local file itself, or
-    // downloadTarget once a server receipt has been downloaded into it. Only
-    // addresses on the configured server's origin are fetched, and redirects
-    // are followed only within it.
-    QCoro::Task<QString> readReceipt(QString path, QNetworkAccessManager& client, QString downloadTarget) const;
+    // downloadTarget once a server receipt has been downloaded into it
+    // (ReceiptFetcher: the server's origin only); `control` may stop it.
+    QCoro::Task<QString> readReceipt(QString path, QString downloadTarget, ReceiptFetchControl* control = nullptr) const;
 
     // pdfEntries / xmlEntries: expense id -> entry name of its packed receipt.
     QString generateCsvReport(const QList<Expense>& expenses, const QHash<QString, QString>& pdfEntries,
@@ -115,9 +115,9 @@ public:
 
 private:
     std::unique_ptr<ServerConfigService> _ownConfig;
-    ServerConfigService* _serverConfig;
+    std::unique_ptr<ReceiptFetcher> _ownFetcher;
+    const ReceiptFetcher* _fetcher;
     ExcelExportService _excel;
-    std::chrono::milliseconds _downloadLimit = kDownloadLimit;
 };
 
 }  // namespace kovalta

@@ -1,8 +1,7 @@
 #pragma once
 
+#include "core/common/cancel_control.h"
 #include "core/common/errors.h"
-
-#include <QObject>
 
 namespace kovalta {
 
@@ -25,22 +24,15 @@ public:
     PackageExportCancelled() : AppError(QStringLiteral("Exportación cancelada.")) {}
 };
 
-// Follows one package export: hears its progress and may stop it.
-class PackageExportControl : public QObject {
+// Follows one package export: hears its progress and may stop it (the
+// export then ends with PackageExportCancelled).
+class PackageExportControl : public CancelControl {
     Q_OBJECT
 public:
-    using QObject::QObject;
-
-    // The export then ends with PackageExportCancelled.
-    void cancel();
-    bool isCancelled() const { return _cancelled; }
+    using CancelControl::CancelControl;
 
 Q_SIGNALS:
     void progressChanged(const kovalta::PackageProgress& progress);
-    void cancelRequested();
-
-private:
-    bool _cancelled = false;
 };
 
 }  // namespace kovalta

@@ -1,6 +1,5 @@
 #include "features/expenses/domain/services/receipt_file_service.h"
 
-#include "core/common/async.h"
 #include "core/common/debug_log.h"
 #include "core/common/errors.h"
 #include "core/common/file_names.h"
@@ -9,10 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QSaveFile>
-#include <QCoroNetworkReply>
 
 namespace kovalta {
 
@@ -51,9 +47,10 @@ QByteArray readLocalFile(const QString& path) {
 QString ReceiptFileInfo::formattedSize() const { return formatByteSize(_sizeBytes.value_or(0)); }
 
 ReceiptFileService::ReceiptFileService()
-    : _ownConfig(std::make_unique<ServerConfigService>()), _serverConfig(_ownConfig.get()) {}
+    : _ownConfig(std::make_unique<ServerConfigService>()), _fetcher(std::make_unique<ReceiptFetcher>(*_ownConfig)) {}
 
-ReceiptFileService::ReceiptFileService(ServerConfigService& serverConfig) : _serverConfig(&serverConfig) {}
+ReceiptFileService::ReceiptFileService(ServerConfigService& serverConfig, ReceiptFetcher::TokenSource sessionToken)
+    : _fetcher(std::make_unique<ReceiptFetcher>(serverConfig, std::move(sessionToken))) {}
 
 ReceiptFileService::~ReceiptFileService() = default;
 
@@ -148,12 +145,7 @@ ReceiptFileInfo ReceiptFileService::inspectFile(const std::optional<QString>& pa
 }
 
 QCoro::Task<QString> ReceiptFileService::resolveCloudUrl(QString path) const {
-    const QString unified = path.trimmed().replace(u'\\', u'/');
-    if (isWebAddress(unified)) co_return unified;
-    QString address = co_await _serverConfig->getServerUrl();
-    if (!unified.startsWith(u'/')) address += u'/';
-    address += unified;
-    co_return address;
+    return _fetcher->resolve(std::move(path));
 }
 
 QCoro::Task<bool> ReceiptFileService::openFileWithDefaultApp(QString path) const {
@@ -218,17 +210,14 @@ QCoro::Task<PhotoSave> ReceiptFileService::downloadPhoto(std::optional<Expense> 
 
         QByteArray bytes;
         if (isCloudPath(path)) {
-            const QString address = co_await resolveCloudUrl(path);
-            const LaterPtr<QNetworkAccessManager> http(new QNetworkAccessManager);
-            QNetworkReply* reply = http->get(QNetworkRequest(QUrl(address)));
-            co_await reply;
-            reply->deleteLater();
-            const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-            if (status.isNull()) throw NetworkError(reply->errorString());
-            if (status.toInt() != 200)
+            ReceiptFetch fetched = co_await _fetcher->fetch(path);
+            if (fetched.refusal) throw NetworkError(*fetched.refusal);
+            if (!fetched.status) throw NetworkError(fetched.networkError.value_or(QString()));
+            if (*fetched.status != 200)
                 throw GenericException(
-                    QStringLiteral("No se pudo descargar la imagen del servidor (HTTP %1).").arg(status.toInt()));
-            bytes = reply->readAll();
+                    QStringLiteral("No se pudo descargar la imagen del servidor (HTTP %1).").arg(*fetched.status));
+            if (fetched.networkError) throw NetworkError(*fetched.networkError);
+            bytes = std::move(fetched.body);
         } else {
             if (!QFileInfo(path).isFile()) throw GenericException(QStringLiteral("El archivo local de imagen no existe."));
             bytes = readLocalFile(path);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/platform/platform.h"
+#include "features/expenses/data/receipts/receipt_fetcher.h"
 #include "records/expense.h"
 
 #include <QString>
@@ -58,13 +59,15 @@ struct PhotoSave {
 // The one place that understands receipt paths, local files and copies in
 // the server's storage alike: picking, inspecting, opening, revealing and
 // saving a copy of an evidence photo. Server paths are resolved against the
-// configured server address each time.
+// configured server address each time, and fetched through fetcher().
 class ReceiptFileService {
 public:
-    // Reads the server address through a settings service of its own.
+    // Reads the server address through a settings service of its own, and fetches without a session.
     ReceiptFileService();
-    explicit ReceiptFileService(ServerConfigService& serverConfig);
+    explicit ReceiptFileService(ServerConfigService& serverConfig, ReceiptFetcher::TokenSource sessionToken = {});
     ~ReceiptFileService();
+
+    const ReceiptFetcher& fetcher() const { return *_fetcher; }
 
     static const platform::FileFilter& photoFilter();
 
@@ -94,7 +97,7 @@ public:
 
 private:
     std::unique_ptr<ServerConfigService> _ownConfig;
-    ServerConfigService* _serverConfig;
+    std::unique_ptr<ReceiptFetcher> _fetcher;
 };
 
 }  // namespace kovalta

@@ -28,9 +28,10 @@ namespace kovalta {
 
 namespace {
 
-const AccountingPackageService& sharedPackageService() {
-    static const AccountingPackageService service;
-    return service;
+// Server receipts come through the application's one fetcher, with its session.
+std::unique_ptr<AccountingPackageService> packageServiceOver(const ReceiptFileService* files) {
+    if (!files) return std::make_unique<AccountingPackageService>();
+    return std::make_unique<AccountingPackageService>(files->fetcher());
 }
 
 const platform::FileFilter& zipFilter() {
@@ -67,7 +68,8 @@ AccountingPackageDialog::AccountingPackageDialog(User user, ReportTraveller trav
                                                  ReceiptFileService* fileService, Trip trip,
                                                  const AccountingPackageService* service, QWidget* parent)
     : AppDialog(parent),
-      _service(service ? *service : sharedPackageService()),
+      _ownService(service ? nullptr : packageServiceOver(fileService)),
+      _service(service ? *service : *_ownService),
       _user(std::move(user)),
       _traveller(std::move(traveller)),
       _expenses(std::move(expenses)),

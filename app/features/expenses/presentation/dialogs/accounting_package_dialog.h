@@ -29,7 +29,7 @@ class AccountingPackageDialog : public AppDialog {
     Q_OBJECT
 public:
     // The result when the user closes it after a package was written; nothing when cancelled.
-    // `service` defaults to the one shared by the application. `user` is the
+    // `service` defaults to one over the application's receipt fetcher. `user` is the
     // signed-in user; the workbook names `traveller`, the trip's owner.
     static QCoro::Task<std::optional<ExportPackageResult>> show(QWidget* parent, User user, ReportTraveller traveller,
                                                                 QList<Expense> expenses,
@@ -65,6 +65,7 @@ private:
     void _showTargetPath();
     void _onProgress(const PackageProgress& progress);
 
+    std::unique_ptr<AccountingPackageService> _ownService;
     const AccountingPackageService& _service;
     User _user;
     ReportTraveller _traveller;

@@ -1,6 +1,5 @@
 #include "features/expenses/presentation/dialogs/receipt_photo_viewer_dialog.h"
 
-#include "core/common/async.h"
 #include "core/common/dates.h"
 #include "core/common/money.h"
 #include "core/theme/app_theme.h"
@@ -18,8 +17,6 @@
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -27,7 +24,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
-#include <QCoroNetworkReply>
 
 namespace kovalta {
 
@@ -35,7 +31,6 @@ namespace {
 constexpr double kZoomStep = 1.25;
 constexpr double kMinZoom = 0.05;
 constexpr double kMaxZoom = 20.0;
-constexpr qint64 kMaxImageBytes = 50LL * 1024 * 1024;
 
 bool isWebAddress(const QString& text) { return text.startsWith(u"http://") || text.startsWith(u"https://"); }
 }  // namespace
@@ -244,24 +239,23 @@ void ReceiptPhotoViewerDialog::_loadLocal() {
 
 QCoro::Task<> ReceiptPhotoViewerDialog::_loadRemote() {
     QPointer self(this);
-    const LaterPtr<QNetworkAccessManager> http(new QNetworkAccessManager);
-    QNetworkReply* reply = http->get(QNetworkRequest(QUrl(_resolvedUrl)));
-    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
-        if (total > kMaxImageBytes || received > kMaxImageBytes) reply->abort();
+    // Dies with the viewer, and the fetch with it.
+    auto* fetching = new ReceiptFetchControl(this);
+    connect(fetching, &ReceiptFetchControl::progressed, this, [this](qint64 received, qint64 total) {
         if (total > 0) {
             _progress->setRange(0, 1000);
             _progress->setValue(static_cast<int>(received * 1000 / total));
         }
     });
-    co_await reply;
-    reply->deleteLater();
+    const ReceiptFetch fetched = co_await _opener->files().fetcher().fetch(_resolvedUrl, fetching);
     if (!self) co_return;
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    fetching->deleteLater();
     QString error;
     QImage image;
-    if (reply->error() != QNetworkReply::NoError) error = reply->errorString();
-    else if (status != 200) error = QStringLiteral("HTTP %1").arg(status);
-    else if (!image.loadFromData(reply->readAll())) error = QStringLiteral("El contenido no es una imagen válida.");
+    if (fetched.refusal) error = *fetched.refusal;
+    else if (fetched.networkError) error = *fetched.networkError;
+    else if (fetched.status != 200) error = QStringLiteral("HTTP %1").arg(fetched.status.value_or(0));
+    else if (!image.loadFromData(fetched.body)) error = QStringLiteral("El contenido no es una imagen válida.");
     if (!error.isEmpty()) {
         _showProblem(QStringLiteral("broken_image"), QStringLiteral("No se pudo cargar la imagen remota:\n%1").arg(error));
         co_return;

@@ -4,19 +4,17 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/plain_label.h"
+#include "features/expenses/data/receipts/receipt_fetcher.h"
 #include "features/expenses/domain/services/receipt_opener.h"
 #include "features/expenses/domain/services/receipt_trust.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QCoroNetworkReply>
 
 namespace kovalta {
 
@@ -30,13 +28,10 @@ QPushButton* textButton(const QString& text, const QString& objectName, QWidget*
 }
 
 // A null picture when the address does not answer an image.
-QCoro::Task<QPixmap> fetchPhoto(QString address) {
-    QNetworkAccessManager network;
-    QNetworkReply* reply = network.get(QNetworkRequest(QUrl(address)));
-    co_await reply;
-    reply->deleteLater();
+QCoro::Task<QPixmap> fetchPhoto(const ReceiptFetcher& fetcher, QString address, ReceiptFetchControl* control) {
+    const ReceiptFetch fetched = co_await fetcher.fetch(std::move(address), control);
     QPixmap photo;
-    if (reply->error() == QNetworkReply::NoError) photo.loadFromData(reply->readAll());
+    if (fetched.succeeded()) photo.loadFromData(fetched.body);
     co_return photo;
 }
 
@@ -154,6 +149,8 @@ void PhotoAttachmentTile::setPath(const std::optional<QString>& path) {
     _attached->setVisible(attached);
     _actions->setVisible(attached);
     _thumbnailLoads.drop();
+    // The photo shown before is no longer wanted.
+    delete _thumbnailFetch;
     if (!attached) return;
     const bool readable = _opener && _opener->mayTouch(*path);
     _fileName->setText(readable ? lastPathSegment(*path)
@@ -176,7 +173,8 @@ QCoro::Task<> PhotoAttachmentTile::_loadThumbnail(QString path) {
         co_return;
     }
     _showThumbnail(QPixmap(), QStringLiteral("hourglass_empty"));
-    auto answer = co_await _thumbnailLoads.run(fetchPhoto(path));
+    _thumbnailFetch = new ReceiptFetchControl(this);
+    auto answer = co_await _thumbnailLoads.run(fetchPhoto(_opener->files().fetcher(), path, _thumbnailFetch));
     if (!answer) co_return;  // gone, or another photo was set meanwhile
     _showThumbnail(answer->value.value_or(QPixmap()), QStringLiteral("broken_image"));
 }

@@ -3,6 +3,7 @@
 #include "core/common/latest_load.h"
 #include <QColor>
 #include <QFrame>
+#include <QPointer>
 #include <QString>
 #include <QCoroTask>
 
@@ -14,6 +15,7 @@ class QToolButton;
 
 namespace kovalta {
 
+class ReceiptFetchControl;
 class ReceiptOpener;
 
 // One receipt row of the expense form: icon, label, the linked file's name
@@ -69,6 +71,7 @@ private:
     QLabel* _fileName;
     QString _thumbnailState;
     LatestLoad _thumbnailLoads{this};
+    QPointer<ReceiptFetchControl> _thumbnailFetch;
 };
 
 }  // namespace kovalta

@@ -1,8 +1,8 @@
-#include "features/expenses/domain/services/package_export_control.h"
+#include "core/common/cancel_control.h"
 
 namespace kovalta {
 
-void PackageExportControl::cancel() {
+void CancelControl::cancel() {
     if (_cancelled) return;
     _cancelled = true;
     Q_EMIT cancelRequested();
