@@ -1,6 +1,7 @@
 // Local receipt paths on someone else's trip: every screen that shows a
 // receipt says where the file is without touching this computer's disk.
 
+#include "core/services/server_config_service.h"
 #include "core/widgets/badge.h"
 #include "records/user.h"
 #include "features/expenses/domain/services/receipt_opener.h"
@@ -13,6 +14,7 @@
 #include "support/file_open_watch.h"
 #include "support/screenshots.h"
 #include "support/sample_records.h"
+#include "support/scripted_server.h"
 #include "support/test_files.h"
 #include "support/widget_driver.h"
 
@@ -146,6 +148,32 @@ TEST(ForeignLocalReceiptScreens, DetailsOfAColleaguesExpense) {
     saveScreenshots(QStringLiteral("receipt-details-colleague"), [&]() -> QWidget* {
         return new ReceiptDetailsDialog(Expense::create(f), false, {}, {}, &opener, nullptr);
     }, {QSize(620, 720)});
+}
+
+// A server address on an expense is anyone's text: the viewer and the form's
+// thumbnail ask only the configured server, never the host it names.
+TEST(ForeignServerAddress, IsNeverAskedForThePhoto) {
+    FakePlatform platform;
+    ScriptedServer server;
+    ScriptedServer elsewhere;
+    elsewhere.setResponder([](const ReceivedRequest&) { return ScriptedAnswer::http(200, "ajeno"); });
+    platform.prefs().values.insert(ServerConfigService::kPreferenceKey, server.baseUrl());
+    ReceiptFileService files;
+    const User user = accountant();
+    const ReceiptOpener opener(&files, sampleTrip(QStringLiteral("T1"), user.id()), &user);
+    const QString away = elsewhere.baseUrl() + QStringLiteral("/api/v1/files/0123456789abcdef0123456789abcdef/t.png");
+
+    ReceiptPhotoViewerDialog viewer(away, std::nullopt, &opener, nullptr);
+    viewer.QWidget::show();
+    auto* problem = find<QLabel>(&viewer, "photo_viewer_problem_text");
+    ASSERT_TRUE(waitFor([&] { return problem->isVisible(); }));
+    EXPECT_EQ(problem->text(), "No se pudo cargar la imagen remota:\nDirección fuera del servidor de la empresa");
+
+    PhotoAttachmentTile formPhoto(&opener);
+    formPhoto.setPath(away);
+    ASSERT_TRUE(waitFor([&] { return formPhoto.thumbnailState() == "broken"; }));
+    EXPECT_EQ(elsewhere.requestCount(), 0) << "a host other than the server was asked";
+    EXPECT_EQ(server.requestCount(), 0);
 }
 
 TEST(OwnLocalReceipt, IsInspectedOnTheDiskOfItsOwner) {

@@ -6,6 +6,7 @@
 #include "support/widget_driver.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QTemporaryFile>
 #include <gtest/gtest.h>
 
@@ -94,12 +95,17 @@ TEST_F(ReceiptFetcherTest, EndsWithinItsLimitsAndSaysWhy) {
         const ReceiptFetch fetched = fetch(fetcher, c.reference);
         server.releaseHangs();
         EXPECT_EQ(fetched.refusal, c.refusal);
-        if (!c.refusal) EXPECT_EQ(fetched.status, c.status);
+        if (!c.refusal) {
+            EXPECT_EQ(fetched.status, c.status);
+        }
         EXPECT_EQ(fetched.succeeded(), c.status == 200 && !c.refusal);
-        if (fetched.succeeded()) EXPECT_EQ(fetched.body, c.body);
-        if (c.refusal == ReceiptFetcher::kOffServer) EXPECT_EQ(server.requestCount(), 0);
-        else EXPECT_EQ(server.requestCount(), 1);
-        if (c.status == 404) EXPECT_TRUE(fetched.networkError);
+        if (fetched.succeeded()) {
+            EXPECT_EQ(fetched.body, c.body);
+        }
+        EXPECT_EQ(server.requestCount(), c.refusal == ReceiptFetcher::kOffServer ? 0 : 1);
+        if (c.status == 404) {
+            EXPECT_TRUE(fetched.networkError);
+        }
     }
     EXPECT_EQ(elsewhere.requestCount(), 0) << "a host other than the server was asked";
 }
@@ -140,7 +146,9 @@ TEST_F(ReceiptFetcherTest, ReportsProgressUpToTheWholeSize) {
     ASSERT_FALSE(reports.isEmpty());
     for (qsizetype i = 0; i < reports.size(); ++i) {
         EXPECT_EQ(reports[i].second, body.size());
-        if (i > 0) EXPECT_GE(reports[i].first, reports[i - 1].first);
+        if (i > 0) {
+            EXPECT_GE(reports[i].first, reports[i - 1].first);
+        }
     }
     EXPECT_EQ(reports.last().first, body.size());
 }
@@ -153,7 +161,8 @@ TEST_F(ReceiptFetcherTest, CancelStopsTheFetchUnderWay) {
         [](std::unique_ptr<ReceiptFetchControl>& control) { control.reset(); },
     };
     for (const auto& letGo : ways) {
-        scripted.enqueue(ScriptedAnswer::http(200, "tarde").heldAs("retenida"));
+        const QByteArray tag = "retenida-" + QByteArray::number(scripted.requestCount());
+        scripted.enqueue(ScriptedAnswer::http(200, "tarde").heldAs(tag));
         auto control = std::make_unique<ReceiptFetchControl>();
         auto task = fetcher.fetch(QStringLiteral("/api/v1/files/a/f.pdf"), control.get());
         ASSERT_TRUE(waitFor([&] { return scripted.inFlight() == 1; }));
@@ -161,7 +170,7 @@ TEST_F(ReceiptFetcherTest, CancelStopsTheFetchUnderWay) {
         const ReceiptFetch fetched = runTask(std::move(task), 5s);
         EXPECT_EQ(fetched.refusal, kCancelled);
         EXPECT_FALSE(fetched.succeeded());
-        scripted.answerHeld("retenida");
+        scripted.answerHeld(tag);
         ASSERT_TRUE(waitFor([&] { return scripted.inFlight() == 0; }));
     }
 
@@ -183,9 +192,9 @@ TEST_F(ReceiptFetcherTest, WritesIntoASinkAndSaysWhenItRefusesTheBytes) {
     EXPECT_TRUE(written.body.isEmpty());
 
     scripted.enqueue(ScriptedAnswer::http(200, "comprobante"));
-    QTemporaryFile readOnly;
-    ASSERT_TRUE(readOnly.open());
-    readOnly.close();
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    QFile readOnly(file.fileName());
     ASSERT_TRUE(readOnly.open(QIODevice::ReadOnly));
     const ReceiptFetch refused = fetch(fetcher, "/api/v1/files/a/f.pdf", nullptr, &readOnly);
     EXPECT_TRUE(refused.sinkFailed);
