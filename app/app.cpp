@@ -24,8 +24,7 @@ namespace kovalta {
 KovaltaApp::KovaltaApp(QWidget* parent)
     : QWidget(parent),
       _serverConfig(std::make_unique<ServerConfigService>()),
-      // Receipts are fetched with the session's token, read when each is asked for.
-      _fileService(std::make_unique<ReceiptFileService>(*_serverConfig, [this] { return _apiClient->token; })),
+      _fileService(std::make_unique<ReceiptFileService>(*_serverConfig)),
       _apiClient(std::make_unique<HttpApiClient>()),
       _syncService(std::make_unique<SyncService>()),
       _usersRepository(std::make_unique<HttpUsersRepository>(_apiClient.get())),

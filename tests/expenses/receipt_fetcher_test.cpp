@@ -62,7 +62,7 @@ TEST(ReceiptAddresses, ServerPathsGoUnderTheServerAndOnlyItsOriginCounts) {
 TEST_F(ReceiptFetcherTest, EndsWithinItsLimitsAndSaysWhy) {
     ScriptedServer elsewhere;
     elsewhere.setResponder([](const ReceivedRequest&) { return ScriptedAnswer::http(200, "ajeno"); });
-    const ReceiptFetcher fetcher(config, {}, ReceiptFetchLimits{.time = 400ms, .bytes = 1000});
+    const ReceiptFetcher fetcher(config, ReceiptFetchLimits{.time = 400ms, .bytes = 1000});
     const QByteArray full(1000, 'x');
     const QByteArray over(1001, 'x');
     struct Case {
@@ -114,22 +114,6 @@ TEST_F(ReceiptFetcherTest, TheLimitsAreWordedForPeople) {
     const ReceiptFetcher fetcher(config);
     EXPECT_EQ(fetcher.timeLimitText(), "Tiempo de espera agotado (30 s).");
     EXPECT_EQ(fetcher.sizeLimitText(), "El archivo supera el límite de 50 MB.");
-}
-
-TEST_F(ReceiptFetcherTest, SendsTheSessionTokenOnlyWhileThereIsOne) {
-    std::optional<QString> token = QStringLiteral("ficha-1");
-    const ReceiptFetcher fetcher(config, [&token] { return token; });
-    scripted.enqueue(ScriptedAnswer::http(200, "a"));
-    scripted.enqueue(ScriptedAnswer::http(200, "b"));
-    EXPECT_TRUE(fetch(fetcher, "/api/v1/files/a/f.pdf").succeeded());
-    token.reset();
-    EXPECT_EQ(fetch(fetcher, "api/v1/files/a/g.pdf").body, "b");
-    const auto requests = scripted.requests();
-    ASSERT_EQ(requests.size(), 2);
-    EXPECT_EQ(requests[0].target, "/api/v1/files/a/f.pdf");
-    EXPECT_EQ(requests[0].header("Authorization"), "Bearer ficha-1");
-    EXPECT_EQ(requests[1].target, "/api/v1/files/a/g.pdf");
-    EXPECT_FALSE(requests[1].hasHeader("Authorization"));
 }
 
 TEST_F(ReceiptFetcherTest, ReportsProgressUpToTheWholeSize) {

@@ -98,8 +98,8 @@ bool ReceiptAddresses::isOnServer(const QString& reference) const {
     return isSameOrigin(QUrl(resolve(reference)), QUrl(_serverUrl));
 }
 
-ReceiptFetcher::ReceiptFetcher(ServerConfigService& serverConfig, TokenSource token, Limits limits)
-    : _serverConfig(&serverConfig), _token(std::move(token)), _limits(limits) {}
+ReceiptFetcher::ReceiptFetcher(ServerConfigService& serverConfig, Limits limits)
+    : _serverConfig(&serverConfig), _limits(limits) {}
 
 ReceiptFetcher::~ReceiptFetcher() = default;
 
@@ -144,10 +144,7 @@ QCoro::Task<ReceiptFetch> ReceiptFetcher::fetch(QString reference, ReceiptFetchC
         co_return result;
     }
 
-    QNetworkRequest request{QUrl(result.address)};
-    if (_token)
-        if (const std::optional<QString> token = _token(); token && !token->isEmpty())
-            request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+    const QNetworkRequest request{QUrl(result.address)};
     const QPointer<QNetworkReply> reply = followRedirectsWithinOrigin(_network().get(request));
     auto* watch = new FetchWatch(reply, *this, caller, sink);
     co_await reply.data();

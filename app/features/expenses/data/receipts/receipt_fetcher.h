@@ -9,7 +9,6 @@
 #include <QCoroTask>
 
 #include <chrono>
-#include <functional>
 #include <optional>
 
 class QIODevice;
@@ -73,8 +72,8 @@ struct ReceiptFetchLimits {
 };
 
 // The one way a stored receipt comes from the server: the reference resolved
-// against the configured address, asked only there (redirects too) with the
-// session's authorization, within a time and a size limit.
+// against the configured address, asked only there (redirects too) with a
+// plain GET, within a time and a size limit.
 class ReceiptFetcher {
 public:
     using Limits = ReceiptFetchLimits;
@@ -82,10 +81,7 @@ public:
     static constexpr qint64 kSizeLimit = Limits{}.bytes;
     static inline const QString kOffServer = QStringLiteral("Dirección fuera del servidor de la empresa");
 
-    // The signed-in session's token, read as each request is built.
-    using TokenSource = std::function<std::optional<QString>()>;
-
-    explicit ReceiptFetcher(ServerConfigService& serverConfig, TokenSource token = {}, Limits limits = {});
+    explicit ReceiptFetcher(ServerConfigService& serverConfig, Limits limits = {});
     ~ReceiptFetcher();
     ReceiptFetcher(const ReceiptFetcher&) = delete;
     ReceiptFetcher& operator=(const ReceiptFetcher&) = delete;
@@ -108,7 +104,6 @@ private:
     QNetworkAccessManager& _network() const;
 
     ServerConfigService* _serverConfig;
-    TokenSource _token;
     Limits _limits;
     mutable LaterPtr<QNetworkAccessManager> _manager;
 };

@@ -183,8 +183,7 @@ AccountingPackageService::AccountingPackageService()
 AccountingPackageService::AccountingPackageService(ServerConfigService& serverConfig, ExcelExportService excel,
                                                    std::chrono::milliseconds downloadLimit)
     : _ownFetcher(std::make_unique<ReceiptFetcher>(
-          serverConfig, ReceiptFetcher::TokenSource(),
-          ReceiptFetcher::Limits{.time = downloadLimit, .bytes = ReceiptFetcher::kSizeLimit})),
+          serverConfig, ReceiptFetcher::Limits{.time = downloadLimit, .bytes = ReceiptFetcher::kSizeLimit})),
       _fetcher(_ownFetcher.get()),
       _excel(std::move(excel)) {}
 

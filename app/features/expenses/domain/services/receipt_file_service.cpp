@@ -49,8 +49,8 @@ QString ReceiptFileInfo::formattedSize() const { return formatByteSize(_sizeByte
 ReceiptFileService::ReceiptFileService()
     : _ownConfig(std::make_unique<ServerConfigService>()), _fetcher(std::make_unique<ReceiptFetcher>(*_ownConfig)) {}
 
-ReceiptFileService::ReceiptFileService(ServerConfigService& serverConfig, ReceiptFetcher::TokenSource sessionToken)
-    : _fetcher(std::make_unique<ReceiptFetcher>(serverConfig, std::move(sessionToken))) {}
+ReceiptFileService::ReceiptFileService(ServerConfigService& serverConfig)
+    : _fetcher(std::make_unique<ReceiptFetcher>(serverConfig)) {}
 
 ReceiptFileService::~ReceiptFileService() = default;
 

@@ -64,7 +64,7 @@ class ReceiptFileService {
 public:
     // Reads the server address through a settings service of its own, and fetches without a session.
     ReceiptFileService();
-    explicit ReceiptFileService(ServerConfigService& serverConfig, ReceiptFetcher::TokenSource sessionToken = {});
+    explicit ReceiptFileService(ServerConfigService& serverConfig);
     ~ReceiptFileService();
 
     const ReceiptFetcher& fetcher() const { return *_fetcher; }
