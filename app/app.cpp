@@ -22,10 +22,8 @@
 namespace kovalta {
 
 KovaltaApp::KovaltaApp(QWidget* parent)
-    : QWidget(parent),
-      _serverConfig(std::make_unique<ServerConfigService>()),
-      _fileService(std::make_unique<ReceiptFileService>(*_serverConfig)),
-      _apiClient(std::make_unique<HttpApiClient>()),
+    : QWidget(parent), _serverConfig(std::make_unique<ServerConfigService>()),
+      _fileService(std::make_unique<ReceiptFileService>(*_serverConfig)), _apiClient(std::make_unique<HttpApiClient>()),
       _syncService(std::make_unique<SyncService>()),
       _usersRepository(std::make_unique<HttpUsersRepository>(_apiClient.get())),
       _tripsRepository(std::make_unique<HttpTripsRepository>(_apiClient.get(), _syncService.get())),
@@ -95,7 +93,8 @@ void KovaltaApp::_rebuild() {
     // A screen of the right kind stays as it is (what the user typed included);
     // it listens to the session itself for changes of the user.
     const bool signedIn = _sessionService->hasCurrentUser();
-    if (_screen && (signedIn ? qobject_cast<TripsScreen*>(_screen) != nullptr : qobject_cast<LoginScreen*>(_screen) != nullptr))
+    if (_screen &&
+        (signedIn ? qobject_cast<TripsScreen*>(_screen) != nullptr : qobject_cast<LoginScreen*>(_screen) != nullptr))
         return;
     QWidget* next = nullptr;
     if (signedIn)
@@ -103,7 +102,8 @@ void KovaltaApp::_rebuild() {
                                  _sessionService.get(), _fileService.get(), _syncService.get()},
                                 this);
     else
-        next = new LoginScreen(_sessionService.get(), [this] { _onServerConfigChanged(); }, this);
+        next = new LoginScreen(
+            _sessionService.get(), [this] { _onServerConfigChanged(); }, this);
     _stack->addWidget(next);
     _stack->setCurrentWidget(next);
     // The new screen decides where typing goes (the sign-in screen: its name field).
@@ -138,9 +138,8 @@ void KovaltaApp::_applyTheme(bool dark, bool animate) {
     _themeAnimation->disconnect(this);
     _themeAnimation->setStartValue(from);
     _themeAnimation->setEndValue(_theme.windowBackground());
-    connect(_themeAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        AppTheme::setFadingBackground(this, v.value<QColor>());
-    });
+    connect(_themeAnimation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& v) { AppTheme::setFadingBackground(this, v.value<QColor>()); });
     connect(_themeAnimation, &QVariantAnimation::finished, this, [this, apply] {
         AppTheme::setFadingBackground(this, {});
         apply();

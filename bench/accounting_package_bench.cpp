@@ -125,7 +125,8 @@ void BM_InfoZipReference(benchmark::State& state) {
         zip.setWorkingDirectory(d.dir->path());
         QElapsedTimer timer;
         timer.start();
-        zip.start(QStringLiteral("zip"), {QStringLiteral("-r"), QStringLiteral("-q"), zipPath, QStringLiteral("comprobantes")});
+        zip.start(QStringLiteral("zip"),
+                  {QStringLiteral("-r"), QStringLiteral("-q"), zipPath, QStringLiteral("comprobantes")});
         if (!zip.waitForFinished(-1) || zip.exitCode() != 0) state.SkipWithError("zip -r falló");
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
     }

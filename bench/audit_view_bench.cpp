@@ -45,7 +45,8 @@ const DataSet& dataSet() {
     static const DataSet set = [] {
         DataSet d;
         const char* departments[] = {"Ventas", "Finanzas y Contabilidad", "Operaciones", "Sistemas", "Dirección"};
-        const char* cities[] = {"Monterrey", "Guadalajara", "Puebla", "León", "Querétaro", "Mérida", "Tijuana", "Oaxaca"};
+        const char* cities[] = {"Monterrey", "Guadalajara", "Puebla",  "León",
+                                "Querétaro", "Mérida",      "Tijuana", "Oaxaca"};
         for (int p = 0; p < kPeople; ++p) {
             UserFields u;
             u.id = QStringLiteral("usuario-%1").arg(p, 3, 10, QLatin1Char('0'));
@@ -60,8 +61,9 @@ const DataSet& dataSet() {
             t.id = QStringLiteral("viaje-%1").arg(i, 5, 10, QLatin1Char('0'));
             t.nombre = QStringLiteral("Visita a %1 %2").arg(QString::fromUtf8(cities[i % 8])).arg(i);
             t.codigo = QStringLiteral("VIA-2026-%1").arg(i, 6, 10, QLatin1Char('0'));
-            t.notas = i % 3 == 0 ? std::optional<QString>(QStringLiteral("Cliente %1, revisión de contrato").arg(i % 97))
-                                 : std::nullopt;
+            t.notas = i % 3 == 0
+                          ? std::optional<QString>(QStringLiteral("Cliente %1, revisión de contrato").arg(i % 97))
+                          : std::nullopt;
             t.presupuestoAsignado = 1000 + (i % 40) * 250;
             t.fechaInicio = QDateTime(QDate(2026, 1, 1).addDays(i % 300), QTime(0, 0));
             t.fechaFin = t.fechaInicio.addDays(3);
@@ -115,7 +117,8 @@ Sources& sources() {
 }
 
 std::unique_ptr<AuditTripsView> newAuditView() {
-    auto view = std::make_unique<AuditTripsView>(&sources().trips, &sources().users, &sources().session, nullptr, nullptr);
+    auto view =
+        std::make_unique<AuditTripsView>(&sources().trips, &sources().users, &sources().session, nullptr, nullptr);
     view->resize(kWindow);
     view->show();
     return view;

@@ -39,8 +39,11 @@ const Item kItems[] = {
     {"Papelería y consumibles", "44121600"},    {"Lavandería de prendas", "91111502"},
 };
 
-const char* const kIssuers[] = {"Hotel Bahía Colorada SA de CV", "Gasolinera Ruta Norte", "Restaurante El Fogón",
-                                "Servicios Aeroportuarios del Centro", "Concesionaria Autopista del Bajío",
+const char* const kIssuers[] = {"Hotel Bahía Colorada SA de CV",
+                                "Gasolinera Ruta Norte",
+                                "Restaurante El Fogón",
+                                "Servicios Aeroportuarios del Centro",
+                                "Concesionaria Autopista del Bajío",
                                 "Comercializadora Ñandú"};
 
 QString base64Noise(std::mt19937& rng, int length) {
@@ -58,7 +61,8 @@ QString makeInvoice(std::mt19937& rng, int index) {
         const Item& item = kItems[rng() % std::size(kItems)];
         const double amount = double(100 + rng() % 500000) / 100.0;
         subtotal += amount;
-        items += uR"(
+        items +=
+            uR"(
     <cfdi:Concepto ClaveProdServ="%1" NoIdentificacion="SKU-%2" Cantidad="1" ClaveUnidad="E48" Unidad="Servicio" Descripcion="%3" ValorUnitario="%4" Importe="%4" ObjetoImp="02">
       <cfdi:Impuestos>
         <cfdi:Traslados>
@@ -66,10 +70,10 @@ QString makeInvoice(std::mt19937& rng, int index) {
         </cfdi:Traslados>
       </cfdi:Impuestos>
     </cfdi:Concepto>)"_s.arg(QString::fromLatin1(item.clave))
-                     .arg(rng() % 100000)
-                     .arg(QString::fromUtf8(item.descripcion))
-                     .arg(amount, 0, 'f', 2)
-                     .arg(amount * 0.16, 0, 'f', 2);
+                .arg(rng() % 100000)
+                .arg(QString::fromUtf8(item.descripcion))
+                .arg(amount, 0, 'f', 2)
+                .arg(amount * 0.16, 0, 'f', 2);
     }
     const QString uuid = u"%1-%2-4%3-8%4-%5"_s.arg(rng() % 0xFFFFFFFFu, 8, 16, QLatin1Char('0'))
                              .arg(rng() % 0xFFFF, 4, 16, QLatin1Char('0'))
@@ -154,7 +158,7 @@ void BM_BarePugixmlLoad(benchmark::State& state) {
     for (auto _ : state) {
         pugi::xml_document document;
         const auto result = document.load_buffer(c.utf8[i].constData(), std::size_t(c.utf8[i].size()),
-                                                  pugi::parse_default, pugi::encoding_utf8);
+                                                 pugi::parse_default, pugi::encoding_utf8);
         benchmark::DoNotOptimize(result.status);
         bytes += std::size_t(c.utf8[i].size());
         if (++i == c.utf8.size()) i = 0;
@@ -178,11 +182,14 @@ int onePass(std::string_view what) {
             sink += std::size_t(
                 CfdiParserService::instance().parseXmlString(viewOf(c.utf8[i]), u"f.xml"_s).datosEncontrados().size());
         } else if (what == "parse-qstring") {
-            sink += std::size_t(CfdiParserService::instance().parseXmlString(c.texts[i], u"f.xml"_s).datosEncontrados().size());
+            sink += std::size_t(
+                CfdiParserService::instance().parseXmlString(c.texts[i], u"f.xml"_s).datosEncontrados().size());
         } else {
             pugi::xml_document document;
-            sink += document.load_buffer(c.utf8[i].constData(), std::size_t(c.utf8[i].size()), pugi::parse_default,
-                                         pugi::encoding_utf8).status;
+            sink += document
+                        .load_buffer(c.utf8[i].constData(), std::size_t(c.utf8[i].size()), pugi::parse_default,
+                                     pugi::encoding_utf8)
+                        .status;
         }
     }
     return sink == 0 ? 1 : 0;
@@ -191,7 +198,8 @@ int onePass(std::string_view what) {
 int main(int argc, char** argv) {
     // As the programs do at start-up.
     platform::pinLocalTimeZone();
-    if (argc == 2 && std::string_view(argv[1]).starts_with("--one-pass=")) return onePass(std::string_view(argv[1]).substr(11));
+    if (argc == 2 && std::string_view(argv[1]).starts_with("--one-pass="))
+        return onePass(std::string_view(argv[1]).substr(11));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     corpus();  // generated before any timing

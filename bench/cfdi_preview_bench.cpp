@@ -64,7 +64,8 @@ CfdiInvoiceData readPicked(const platform::PickedFile& file) {
 
 // Built, shown and painted once, as the user first sees it.
 void paintPreview(const CfdiInvoiceData& invoice) {
-    auto* dialog = new CfdiPreviewDialog(&screen().window, std::nullopt, screen().opener, invoice, QStringLiteral("T1"));
+    auto* dialog =
+        new CfdiPreviewDialog(&screen().window, std::nullopt, screen().opener, invoice, QStringLiteral("T1"));
     dialog->setVisible(true);
     const QPixmap painted = dialog->grab();
     benchmark::DoNotOptimize(painted.cacheKey());

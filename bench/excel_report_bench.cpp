@@ -14,7 +14,8 @@ using namespace kovalta;
 namespace {
 
 const char* const kCategories[] = {"Alimentos", "Combustible", "Transporte", "Hospedaje", "Otros"};
-const char* const kSubcategories[] = {"DESAYUNO", "COMIDA", "LOCAL / TRASLADOS", "CASETA REGRESO", "NOCHE DE HOTEL", ""};
+const char* const kSubcategories[] = {"DESAYUNO",       "COMIDA",         "LOCAL / TRASLADOS",
+                                      "CASETA REGRESO", "NOCHE DE HOTEL", ""};
 const char* const kSuppliers[] = {"Hotel Bahía Colorada SA de CV", "Gasolinera Ruta Norte", "Restaurante El Fogón",
                                   "Concesionaria Autopista del Bajío", "Comercializadora Ñandú"};
 

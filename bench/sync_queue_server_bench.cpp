@@ -37,9 +37,7 @@ struct Bench {
         client.updateConfig(server.baseUrl());
         client.token = user.token;
     }
-    Expense expense(int i) {
-        return sampleExpense(QStringLiteral("r%1-gasto-%2").arg(round).arg(i), 10 + i, tripId);
-    }
+    Expense expense(int i) { return sampleExpense(QStringLiteral("r%1-gasto-%2").arg(round).arg(i), 10 + i, tripId); }
 
     ServerProcess server;
     TestAccount user;
@@ -68,7 +66,8 @@ void BM_ProcessQueueOfCreates(benchmark::State& state) {
         QList<Expense> pending;
         for (int i = 0; i < creates; ++i) pending.append(b.expense(i).copyWith({.isPendingSync = true}));
         QCoro::waitFor(sync.saveCachedExpenses(b.tripId, pending));
-        for (const Expense& e : pending) QCoro::waitFor(sync.enqueueExpense(SyncAction::create, e, LocalReceipts::upload));
+        for (const Expense& e : pending)
+            QCoro::waitFor(sync.enqueueExpense(SyncAction::create, e, LocalReceipts::upload));
         state.ResumeTiming();
         const int sent = QCoro::waitFor(sync.processQueue(&b.client));
         if (sent != creates) state.SkipWithError("not every create was sent");
@@ -83,7 +82,8 @@ void BM_DirectCreates(benchmark::State& state) {
     const int creates = static_cast<int>(state.range(0));
     for (auto _ : state) {
         ++b.round;
-        for (int i = 0; i < creates; ++i) QCoro::waitFor(ExpenseUploader(&b.client, b.expense(i), LocalReceipts::upload).create(b.tripId));
+        for (int i = 0; i < creates; ++i)
+            QCoro::waitFor(ExpenseUploader(&b.client, b.expense(i), LocalReceipts::upload).create(b.tripId));
     }
     state.SetItemsProcessed(state.iterations() * creates);
 }

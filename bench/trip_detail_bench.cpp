@@ -62,10 +62,11 @@ const Trip& benchTrip() {
 
 const QList<Expense>& benchExpenses() {
     static const QList<Expense> list = [] {
-        const char* suppliers[] = {"Hotel Fiesta Inn", "Gasolinera Pemex", "Restaurante El Mirador", "Uber", "Taxi Aeropuerto",
-                                   "OXXO", "Casetas Autopista", "Cafetería Central"};
-        const char* categories[] = {"Hospedaje", "Combustible", "Alimentos", "Transporte", "Transporte", "Otros",
-                                    "Transporte", "Alimentos"};
+        const char* suppliers[] = {
+            "Hotel Fiesta Inn",  "Gasolinera Pemex", "Restaurante El Mirador", "Uber", "Taxi Aeropuerto", "OXXO",
+            "Casetas Autopista", "Cafetería Central"};
+        const char* categories[] = {"Hospedaje",  "Combustible", "Alimentos",  "Transporte",
+                                    "Transporte", "Otros",       "Transporte", "Alimentos"};
         QList<Expense> out;
         for (int i = 0; i < kExpenses; ++i) {
             ExpenseFields f;
@@ -90,7 +91,8 @@ const QList<Expense>& benchExpenses() {
 
 QStringList bareRows() {
     QStringList rows;
-    for (const Expense& e : benchExpenses()) rows << e.proveedor() + QStringLiteral("  $") + QString::number(e.monto(), 'f', 2);
+    for (const Expense& e : benchExpenses())
+        rows << e.proveedor() + QStringLiteral("  $") + QString::number(e.monto(), 'f', 2);
     return rows;
 }
 
@@ -149,8 +151,8 @@ void flushEvents() {
 }
 
 std::unique_ptr<TripDetailScreen> newScreen() {
-    auto screen = std::make_unique<TripDetailScreen>(benchTrip(), &sources().trips, &sources().session, &sources().expenses,
-                                                     &sources().files);
+    auto screen = std::make_unique<TripDetailScreen>(benchTrip(), &sources().trips, &sources().session,
+                                                     &sources().expenses, &sources().files);
     screen->resize(kWindow);
     screen->show();
     return screen;

@@ -197,12 +197,14 @@ int measureMemory() {
     waitFor([&] { return app.isSessionInitialized(); });
     if (!runTask(app.sessionService()->authenticate(user.email, user.password))) return 1;
     auto* trips = qobject_cast<TripsScreen*>(app.currentScreen());
-    if (!trips || !waitFor([&] { return !myTrips(trips).isLoading() && myTrips(trips).trips().size() == kTrips; }, std::chrono::seconds(30)))
+    if (!trips || !waitFor([&] { return !myTrips(trips).isLoading() && myTrips(trips).trips().size() == kTrips; },
+                           std::chrono::seconds(30)))
         return 1;
     app.repaint();
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("trips %d, peak resident memory %.1f MB\n", int(myTrips(trips).trips().size()), usage.ru_maxrss / 1024.0);
+    std::printf("trips %d, peak resident memory %.1f MB\n", int(myTrips(trips).trips().size()),
+                usage.ru_maxrss / 1024.0);
     return 0;
 }
 

@@ -37,12 +37,12 @@ Reading read(Parse parse) {
         if (!AppConstants::expenseCategories.contains(category) ||
             !AppConstants::getSubcategoriesFor(category).contains(invoice.subcategoriaSugerida()))
             broken("category outside the catalogue");
-        if (invoice.proveedorDisplay().isEmpty() || invoice.datosEncontrados().size() + invoice.datosFaltantes().size() < 4)
+        if (invoice.proveedorDisplay().isEmpty() ||
+            invoice.datosEncontrados().size() + invoice.datosFaltantes().size() < 4)
             broken("incomplete record");
-        return {std::nullopt,
-                QStringList{invoice.uuid().value_or(QString()), invoice.rfcEmisor().value_or(QString()), category,
-                            invoice.subcategoriaSugerida()} +
-                    invoice.datosEncontrados() + invoice.datosFaltantes()};
+        return {std::nullopt, QStringList{invoice.uuid().value_or(QString()), invoice.rfcEmisor().value_or(QString()),
+                                          category, invoice.subcategoriaSugerida()} +
+                                  invoice.datosEncontrados() + invoice.datosFaltantes()};
     } catch (const CfdiParserException& e) {
         if (e.message().isEmpty()) broken("error without a message");
         return {e.code(), {}};

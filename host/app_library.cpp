@@ -26,7 +26,8 @@ QWidget* AppLibrary::createRoot(const QStringList& arguments, QString* error) {
     const auto found = std::find_if(_candidates.begin(), _candidates.end(),
                                     [](const QString& path) { return QFileInfo::exists(path); });
     if (found == _candidates.end()) {
-        *error = QStringLiteral("no existe la biblioteca de la aplicación (%1)").arg(_candidates.join(QStringLiteral(", ")));
+        *error =
+            QStringLiteral("no existe la biblioteca de la aplicación (%1)").arg(_candidates.join(QStringLiteral(", ")));
         return nullptr;
     }
     _library.setFileName(*found);

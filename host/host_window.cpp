@@ -16,7 +16,8 @@ WindowPlacement placeWindow(const QRect& available, const QMargins& frame) {
     const QRect usable = available.marginsRemoved(frame);
     const QSize minimum = QSize(HostWindow::kMinWidth, HostWindow::kMinHeight).boundedTo(usable.size());
     const QSize size = QSize(HostWindow::kWidth, HostWindow::kHeight).boundedTo(usable.size()).expandedTo(minimum);
-    QPoint origin = available.topLeft() + QPoint(HostWindow::kOriginX, HostWindow::kOriginY) + QPoint(frame.left(), frame.top());
+    QPoint origin =
+        available.topLeft() + QPoint(HostWindow::kOriginX, HostWindow::kOriginY) + QPoint(frame.left(), frame.top());
     // Pulled back left and up until the far edges are inside, never past the near ones.
     origin.setX(qMax(usable.left(), qMin(origin.x(), usable.right() + 1 - size.width())));
     origin.setY(qMax(usable.top(), qMin(origin.y(), usable.bottom() + 1 - size.height())));
@@ -26,7 +27,8 @@ WindowPlacement placeWindow(const QRect& available, const QMargins& frame) {
 HostWindow::HostWindow() {
     setWindowTitle(QStringLiteral("kovalta"));
     QIcon icon;
-    for (int size : {16, 32, 64, 256}) icon.addFile(QStringLiteral(":/host/kovalta-%1.png").arg(size), QSize(size, size));
+    for (int size : {16, 32, 64, 256})
+        icon.addFile(QStringLiteral(":/host/kovalta-%1.png").arg(size), QSize(size, size));
     setWindowIcon(icon);
     // Logical pixels: Qt scales them to the monitor's DPI, also when the window moves.
     _fitToScreen();

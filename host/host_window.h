@@ -10,7 +10,7 @@
 namespace kovalta::host {
 
 struct WindowPlacement {
-    QRect geometry;     // of the client area
+    QRect geometry;  // of the client area
     QSize minimumSize;
 };
 

@@ -50,7 +50,9 @@ int serve(ServerContext& context) {
                 qPrintable(context.db.location().describe()));
     const QString satUrl = context.config.effectiveSatStatusUrl();
     std::printf("Verificación de CFDI ante el SAT: %s\n",
-                satUrl.isEmpty() ? "desactivada" : qPrintable(QStringLiteral("%1 (%2 por segundo)").arg(satUrl).arg(context.config.satRate)));
+                satUrl.isEmpty()
+                    ? "desactivada"
+                    : qPrintable(QStringLiteral("%1 (%2 por segundo)").arg(satUrl).arg(context.config.satRate)));
     std::fflush(stdout);
 
     std::thread signalWaiter([&api, signals] {
@@ -62,7 +64,8 @@ int serve(ServerContext& context) {
     sweeper.startPeriodic();
     std::unique_ptr<SatChecker> satChecker;
     if (const QString url = context.config.effectiveSatStatusUrl(); !url.isEmpty()) {
-        satChecker = std::make_unique<SatChecker>(context.db, context.satWakeup, SatCheckerSettings::from(context.config));
+        satChecker =
+            std::make_unique<SatChecker>(context.db, context.satWakeup, SatCheckerSettings::from(context.config));
         satChecker->start();
     }
     api.run();

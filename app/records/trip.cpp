@@ -73,8 +73,9 @@ QString Trip::toString() const {
     return QStringLiteral(
                "Trip(id: %1, nombre: %2, origen: %3, destino: %4, usuarioId: %5, estatus: %6, presupuesto: %7, "
                "inicio: %8, fin: %9)")
-        .arg(_f.id, _f.nombre, json::textOrNull(_f.origen), json::textOrNull(_f.destino), _f.usuarioId, _f.estatus.name(),
-             json::numberText(_f.presupuestoAsignado), toIso8601(_f.fechaInicio), toIso8601(_f.fechaFin));
+        .arg(_f.id, _f.nombre, json::textOrNull(_f.origen), json::textOrNull(_f.destino), _f.usuarioId,
+             _f.estatus.name(), json::numberText(_f.presupuestoAsignado), toIso8601(_f.fechaInicio),
+             toIso8601(_f.fechaFin));
 }
 
 }  // namespace kovalta

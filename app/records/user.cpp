@@ -10,8 +10,7 @@ User User::create(UserFields f) {
     if (f.id.trimmed().isEmpty()) throw ArgumentError(QStringLiteral("El ID de usuario no puede estar vacío."));
     if (f.nombre.trimmed().isEmpty())
         throw ArgumentError(QStringLiteral("El nombre del usuario no puede estar vacío."));
-    if (f.email.trimmed().isEmpty())
-        throw ArgumentError(QStringLiteral("El correo electrónico no puede estar vacío."));
+    if (f.email.trimmed().isEmpty()) throw ArgumentError(QStringLiteral("El correo electrónico no puede estar vacío."));
     return User(std::move(f));
 }
 
@@ -36,11 +35,11 @@ const fields::FieldTable<UserFields>& User::fieldTable() {
         optionalText(&F::departamento, {.server = {"departamento"}, .cache = {"departamento"}, .body = "departamento"}),
         optionalText(&F::sucursal, {.server = {"sucursal"}, .cache = {"sucursal"}, .body = "sucursal"}),
         optionalText(&F::contactoEmergenciaNombre, {.server = {"contacto_emergencia", "contacto_emergencia_nombre"},
-                                                     .cache = {"contactoEmergenciaNombre"},
-                                                     .body = "contacto_emergencia"}),
+                                                    .cache = {"contactoEmergenciaNombre"},
+                                                    .body = "contacto_emergencia"}),
         optionalText(&F::contactoEmergenciaTelefono, {.server = {"contacto_emergencia_telefono"},
-                                                       .cache = {"contactoEmergenciaTelefono"},
-                                                       .body = "contacto_emergencia_telefono"}),
+                                                      .cache = {"contactoEmergenciaTelefono"},
+                                                      .body = "contacto_emergencia_telefono"}),
         // Older stored copies used the server's names for the company.
         optionalText(&F::empresaId,
                      {.server = {"empresa_id"}, .cache = {"empresaId", "empresa_id"}, .body = "empresa_id"}),
@@ -68,7 +67,8 @@ User User::copyWith(std::optional<bool> activo, std::optional<QDateTime> updated
 }
 
 QString User::toString() const {
-    return QStringLiteral("User(id: %1, nombre: %2, email: %3, rol: %4, puesto: %5, sucursal: %6, empresa: %7, activo: %8)")
+    return QStringLiteral(
+               "User(id: %1, nombre: %2, email: %3, rol: %4, puesto: %5, sucursal: %6, empresa: %7, activo: %8)")
         .arg(_f.id, _f.nombre, _f.email, _f.rol.name(), json::textOrNull(_f.puesto), json::textOrNull(_f.sucursal),
              json::textOrNull(_f.empresaNombre), _f.activo ? QStringLiteral("true") : QStringLiteral("false"));
 }

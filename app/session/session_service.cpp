@@ -182,7 +182,8 @@ QCoro::Task<bool> SessionService::restorePersistedSession(HttpApiClient* client)
             if (user && user->activo()) {
                 _currentUser = user;
                 _isOfflineSession = false;
-                prefs->setString(kUserJsonKey, QString::fromUtf8(QJsonDocument(user->toMap()).toJson(QJsonDocument::Compact)));
+                prefs->setString(kUserJsonKey,
+                                 QString::fromUtf8(QJsonDocument(user->toMap()).toJson(QJsonDocument::Compact)));
                 notifyListeners();
                 co_return true;
             }

@@ -23,7 +23,9 @@ namespace {
 // The round avatar with the user's initial.
 class InitialAvatar : public QWidget {
 public:
-    InitialAvatar(QString initial, QWidget* parent) : QWidget(parent), _initial(std::move(initial)) { setFixedSize(56, 56); }
+    InitialAvatar(QString initial, QWidget* parent) : QWidget(parent), _initial(std::move(initial)) {
+        setFixedSize(56, 56);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -90,7 +92,8 @@ void NavigationDrawer::open(const std::optional<DrawerUser>& user, const QList<c
     connect(updates, &QPushButton::clicked, this, [this] { _choose([this] { Q_EMIT checkUpdatesRequested(); }); });
     _column->addStretch(1);
     _addDivider();
-    auto* logout = _addEntry(QStringLiteral("logout_button"), QStringLiteral("logout"), QStringLiteral("Cerrar sesión"), c.error);
+    auto* logout =
+        _addEntry(QStringLiteral("logout_button"), QStringLiteral("logout"), QStringLiteral("Cerrar sesión"), c.error);
     connect(logout, &QPushButton::clicked, this, [this] { _choose([this] { Q_EMIT logoutRequested(); }); });
 
     setGeometry(parentWidget()->rect());
@@ -135,8 +138,8 @@ void NavigationDrawer::_buildHeader(const std::optional<DrawerUser>& user) {
     _column->addWidget(header);
 }
 
-QPushButton* NavigationDrawer::_addEntry(const QString& name, const QString& icon, const QString& text, const QColor& iconColor,
-                                         bool isSection) {
+QPushButton* NavigationDrawer::_addEntry(const QString& name, const QString& icon, const QString& text,
+                                         const QColor& iconColor, bool isSection) {
     auto* entry = isSection ? new ChoiceButton(text, _panel, QAccessible::MenuItem) : new QPushButton(text, _panel);
     entry->setObjectName(name);
     entry->setProperty("role", QStringLiteral("navEntry"));

@@ -38,7 +38,8 @@ int main(int argc, char** argv) {
     server.set_keep_alive_max_count(1000);
     server.set_keep_alive_timeout(5);
     server.Get("/api/v1/health", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content(R"({"app":"Kovalta API","database":"ok","version":"2.7.1"})", "application/json; charset=utf-8");
+        res.set_content(R"({"app":"Kovalta API","database":"ok","version":"2.7.1"})",
+                        "application/json; charset=utf-8");
     });
     server.Get("/api/v1/users", [&users](const httplib::Request&, httplib::Response& res) {
         res.set_content(users, "application/json; charset=utf-8");

@@ -82,7 +82,8 @@ QByteArray drawSvg(const IconShapes& icon) {
     return QStringLiteral(
                "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%1\" viewBox=\"0 0 %1 %1\">\n"
                "  <defs>\n"
-               "    <linearGradient id=\"brand\" x1=\"0\" y1=\"0\" x2=\"%1\" y2=\"%1\" gradientUnits=\"userSpaceOnUse\">\n"
+               "    <linearGradient id=\"brand\" x1=\"0\" y1=\"0\" x2=\"%1\" y2=\"%1\" "
+               "gradientUnits=\"userSpaceOnUse\">\n"
                "      <stop offset=\"0\" stop-color=\"%2\"/>\n"
                "      <stop offset=\"1\" stop-color=\"%3\"/>\n"
                "    </linearGradient>\n"
@@ -138,8 +139,8 @@ int main(int argc, char** argv) {
     s << quint16(0) << quint16(1) << quint16(icoEntries.size());
     quint32 offset = 6 + 16 * icoEntries.size();
     for (const auto& [size, png] : icoEntries) {
-        s << quint8(size >= 256 ? 0 : size) << quint8(size >= 256 ? 0 : size) << quint8(0) << quint8(0)
-          << quint16(1) << quint16(32) << quint32(png.size()) << offset;
+        s << quint8(size >= 256 ? 0 : size) << quint8(size >= 256 ? 0 : size) << quint8(0) << quint8(0) << quint16(1)
+          << quint16(32) << quint32(png.size()) << offset;
         offset += png.size();
     }
     for (const auto& entry : icoEntries) s.writeRawData(entry.second.constData(), entry.second.size());

@@ -10,7 +10,8 @@ namespace kovalta::host {
 namespace {
 QString toUtf8Text(const wchar_t* element) {
     if (!element) return {};
-    const int length = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, element, -1, nullptr, 0, nullptr, nullptr) - 1;
+    const int length =
+        WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, element, -1, nullptr, 0, nullptr, nullptr) - 1;
     if (length <= 0) return {};
     std::string utf8(static_cast<size_t>(length), '\0');
     if (WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, element, -1, utf8.data(), length, nullptr, nullptr) == 0)

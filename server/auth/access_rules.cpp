@@ -4,9 +4,7 @@ namespace kovalta::server {
 
 namespace {
 
-bool companyWide(const Caller& caller) {
-    return caller.role == Role::Administrador || caller.role == Role::Contador;
-}
+bool companyWide(const Caller& caller) { return caller.role == Role::Administrador || caller.role == Role::Contador; }
 
 }  // namespace
 
@@ -39,9 +37,7 @@ bool canAccessTrip(const Caller& caller, const QString& ownerId, const std::opti
     return reaches(caller, ownerId, tripCompany);
 }
 
-bool canReopenTrips(const Caller& caller) {
-    return caller.isSuperadmin() || caller.role == Role::Administrador;
-}
+bool canReopenTrips(const Caller& caller) { return caller.isSuperadmin() || caller.role == Role::Administrador; }
 
 bool canAssignTrips(const Caller& caller) { return companyWide(caller) && caller.empresaId.has_value(); }
 

@@ -49,7 +49,8 @@ void Accounts::insert(const UserRecord& user, const Alongside& alongside) {
         _db.inTransaction([&] {
             if (_users.emailTaken(user.email)) throw duplicateEmail(user.email);
             _users.insert(user);
-            if (alongside) alongside(orNotFound(_users.findById(user.id), QStringLiteral("No se encontró el usuario.")));
+            if (alongside)
+                alongside(orNotFound(_users.findById(user.id), QStringLiteral("No se encontró el usuario.")));
         });
     } catch (const DatabaseError& error) {
         if (error.isUniqueViolation()) throw duplicateEmail(user.email);  // registered at the same moment

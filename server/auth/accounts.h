@@ -14,7 +14,7 @@ class PasswordHasher;
 class UsersStore;
 class CompaniesStore;
 
-inline constexpr int kMinUserPasswordLength = 4;     // what the user form asks
+inline constexpr int kMinUserPasswordLength = 4;  // what the user form asks
 inline constexpr int kMinCompanyAdminPasswordLength = 6;
 
 struct NewUser {

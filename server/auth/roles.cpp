@@ -4,10 +4,10 @@ namespace kovalta::server {
 
 QString roleName(Role role) {
     switch (role) {
-        case Role::Colaborador: return QStringLiteral("colaborador");
-        case Role::Contador: return QStringLiteral("contador");
-        case Role::Administrador: return QStringLiteral("administrador");
-        case Role::Superadmin: return QStringLiteral("superadmin");
+    case Role::Colaborador: return QStringLiteral("colaborador");
+    case Role::Contador: return QStringLiteral("contador");
+    case Role::Administrador: return QStringLiteral("administrador");
+    case Role::Superadmin: return QStringLiteral("superadmin");
     }
     return QStringLiteral("colaborador");
 }

@@ -36,7 +36,8 @@ QString readPasswordLine() {
     return QString::fromStdString(line);
 }
 
-UserRecord createSuperadmin(ServerContext& server, const QString& email, const QString& nombre, const QString& password) {
+UserRecord createSuperadmin(ServerContext& server, const QString& email, const QString& nombre,
+                            const QString& password) {
     Accounts::checkPassword(password, kMinSuperadminPasswordLength);
     NewUser input;
     input.email = email;

@@ -19,7 +19,10 @@ qint64 positiveNumber(const QString& name, const QString& value, qint64 minimum 
     bool ok = false;
     const qint64 number = value.toLongLong(&ok);
     if (!ok || number < minimum)
-        invalid(QStringLiteral("El valor de %1 debe ser un número entero mayor o igual a %2: %3").arg(name).arg(minimum).arg(value));
+        invalid(QStringLiteral("El valor de %1 debe ser un número entero mayor o igual a %2: %3")
+                    .arg(name)
+                    .arg(minimum)
+                    .arg(value));
     return number;
 }
 
@@ -27,7 +30,8 @@ void setListen(ServerConfig& c, const QString& value) {
     const qsizetype colon = value.lastIndexOf(u':');
     if (colon <= 0) invalid(QStringLiteral("--listen espera servidor:puerto, por ejemplo 127.0.0.1:8080"));
     c.listenHost = value.left(colon);
-    if (c.listenHost.startsWith(u'[') && c.listenHost.endsWith(u']')) c.listenHost = c.listenHost.mid(1, c.listenHost.size() - 2);
+    if (c.listenHost.startsWith(u'[') && c.listenHost.endsWith(u']'))
+        c.listenHost = c.listenHost.mid(1, c.listenHost.size() - 2);
     const qint64 port = positiveNumber(QStringLiteral("--listen"), value.mid(colon + 1), 0);
     if (port > 65535) invalid(QStringLiteral("El puerto de --listen debe estar entre 0 y 65535."));
     c.listenPort = static_cast<int>(port);
@@ -79,13 +83,17 @@ const std::vector<Setting>& settings() {
              c.activeRequests = static_cast<int>(positiveNumber("--active-requests", v));
          }},
         {"--max-upload-mb", "KOVALTA_MAX_UPLOAD_MB",
-         [](ServerConfig& c, const QString& v) { c.maxUploadBytes = positiveNumber("--max-upload-mb", v) * 1024 * 1024; }},
+         [](ServerConfig& c, const QString& v) {
+             c.maxUploadBytes = positiveNumber("--max-upload-mb", v) * 1024 * 1024;
+         }},
         {"--max-upload-kb", "KOVALTA_MAX_UPLOAD_KB",
          [](ServerConfig& c, const QString& v) { c.maxUploadBytes = positiveNumber("--max-upload-kb", v) * 1024; }},
         {"--max-json-kb", "KOVALTA_MAX_JSON_KB",
          [](ServerConfig& c, const QString& v) { c.maxJsonBytes = positiveNumber("--max-json-kb", v) * 1024; }},
         {"--session-hours", "KOVALTA_SESSION_HOURS",
-         [](ServerConfig& c, const QString& v) { c.sessionHours = static_cast<int>(positiveNumber("--session-hours", v)); }},
+         [](ServerConfig& c, const QString& v) {
+             c.sessionHours = static_cast<int>(positiveNumber("--session-hours", v));
+         }},
         {"--unreferenced-upload-age", "KOVALTA_UNREFERENCED_UPLOAD_AGE",
          [](ServerConfig& c, const QString& v) {
              c.unreferencedUploadSeconds = durationSeconds("--unreferenced-upload-age", v);
@@ -148,9 +156,12 @@ CommandLine parseCommandLine(const QStringList& arguments, const QProcessEnviron
     QStringList args = arguments.mid(1);
     if (!args.isEmpty() && !args.first().startsWith(u'-')) {
         const QString command = args.takeFirst();
-        if (command == u"bootstrap-superadmin") line.command = Command::BootstrapSuperadmin;
-        else if (command == u"serve") line.command = Command::Serve;
-        else invalid(QStringLiteral("Orden desconocida: %1").arg(command));
+        if (command == u"bootstrap-superadmin")
+            line.command = Command::BootstrapSuperadmin;
+        else if (command == u"serve")
+            line.command = Command::Serve;
+        else
+            invalid(QStringLiteral("Orden desconocida: %1").arg(command));
     }
     for (int i = 0; i < args.size(); ++i) {
         QString flag = args[i];
@@ -164,16 +175,24 @@ CommandLine parseCommandLine(const QStringList& arguments, const QProcessEnviron
             if (i + 1 >= args.size()) invalid(QStringLiteral("Falta el valor de %1.").arg(flag));
             return args[++i];
         };
-        if (flag == u"--help" || flag == u"-h") line.command = Command::Help;
-        else if (flag == u"--version") line.command = Command::Version;
-        else if (flag == u"--demo") c.demo = true;
-        else if (flag == u"--quiet") c.quiet = true;
-        else if (flag == u"--trust-forwarded-for") c.trustForwardedFor = true;
-        else if (flag == u"--email") line.bootstrapEmail = value().trimmed();
-        else if (flag == u"--nombre") line.bootstrapName = value().trimmed();
+        if (flag == u"--help" || flag == u"-h")
+            line.command = Command::Help;
+        else if (flag == u"--version")
+            line.command = Command::Version;
+        else if (flag == u"--demo")
+            c.demo = true;
+        else if (flag == u"--quiet")
+            c.quiet = true;
+        else if (flag == u"--trust-forwarded-for")
+            c.trustForwardedFor = true;
+        else if (flag == u"--email")
+            line.bootstrapEmail = value().trimmed();
+        else if (flag == u"--nombre")
+            line.bootstrapName = value().trimmed();
         else {
             const auto& all = settings();
-            const auto it = std::find_if(all.begin(), all.end(), [&](const Setting& s) { return flag == QLatin1String(s.flag); });
+            const auto it =
+                std::find_if(all.begin(), all.end(), [&](const Setting& s) { return flag == QLatin1String(s.flag); });
             if (it == all.end()) invalid(QStringLiteral("Opción desconocida: %1 (usa --help)").arg(flag));
             it->apply(c, value());
         }
@@ -194,14 +213,15 @@ QString usageText() {
         "Opciones (entre paréntesis, la variable de entorno equivalente):\n"
         "  --listen SERVIDOR:PUERTO   dirección de escucha, 127.0.0.1:8080 (KOVALTA_LISTEN)\n"
         "  --data-dir CARPETA         datos del servidor (KOVALTA_DATA_DIR)\n"
-        "  --database URL             postgres://usuario:clave@servidor:puerto/base, o ruta SQLite (KOVALTA_DATABASE_URL)\n"
+        "  --database URL             postgres://usuario:clave@servidor:puerto/base, o ruta SQLite "
+        "(KOVALTA_DATABASE_URL)\n"
         "  --threads N                conexiones atendidas a la vez, 64 (KOVALTA_THREADS)\n"
         "  --active-requests N        solicitudes procesadas a la vez; las demás esperan turno, 8\n"
         "                             (KOVALTA_ACTIVE_REQUESTS)\n"
         "  --max-upload-mb N          tamaño máximo de un archivo subido, 20 (KOVALTA_MAX_UPLOAD_MB)\n"
         "  --max-json-kb N            tamaño máximo del cuerpo JSON de una solicitud, 1024 (KOVALTA_MAX_JSON_KB)\n"
         "  --session-hours N          vigencia de una sesión, 168 (KOVALTA_SESSION_HOURS)\n"
-"  --unreferenced-upload-age T  los archivos subidos que ningún gasto usa se eliminan a esta edad;\n"
+        "  --unreferenced-upload-age T  los archivos subidos que ningún gasto usa se eliminan a esta edad;\n"
         "                             se revisa al iniciar y cada hora: 30d (90s, 30m, 24h...)\n"
         "                             (KOVALTA_UNREFERENCED_UPLOAD_AGE)\n"
         "  --login-max-failures N     intentos fallidos antes de bloquear, 5 (KOVALTA_LOGIN_MAX_FAILURES)\n"

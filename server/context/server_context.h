@@ -22,9 +22,8 @@ class PasswordHasher;
 // What every request handler reaches: settings, storage and password hashing.
 struct ServerContext {
     ServerContext(const ServerConfig& config, Database& db, const PasswordHasher& passwords)
-        : config(config), db(db), passwords(passwords), users(db), companies(db), sessions(db), files(db),
-          settings(db), loginAttempts(db), trips(db), expenses(db), idempotency(db), creationKeys(db),
-          versions(db), satChecks(db) {}
+        : config(config), db(db), passwords(passwords), users(db), companies(db), sessions(db), files(db), settings(db),
+          loginAttempts(db), trips(db), expenses(db), idempotency(db), creationKeys(db), versions(db), satChecks(db) {}
 
     const ServerConfig& config;
     Database& db;

@@ -2,15 +2,11 @@
 
 namespace kovalta::server {
 
-QString toIsoUtc(const QDateTime& value) {
-    return value.toUTC().toString(Qt::ISODateWithMs);
-}
+QString toIsoUtc(const QDateTime& value) { return value.toUTC().toString(Qt::ISODateWithMs); }
 
 QString nowIso() { return toIsoUtc(QDateTime::currentDateTimeUtc()); }
 
-QString isoAfterSeconds(qint64 seconds) {
-    return toIsoUtc(QDateTime::currentDateTimeUtc().addSecs(seconds));
-}
+QString isoAfterSeconds(qint64 seconds) { return toIsoUtc(QDateTime::currentDateTimeUtc().addSecs(seconds)); }
 
 int currentLocalYear() { return QDate::currentDate().year(); }
 

@@ -57,13 +57,14 @@ QString JsonBody::requireNonBlank(const QString& key, const QString& blankMessag
 QString JsonBody::requireDate(const QString& key) const {
     const QString text = requireText(key);
     // A date, or the date part of an ISO 8601 date-time with nothing after its time and zone.
-    static const QRegularExpression shape(QStringLiteral(
-        "^(\\d{4}-\\d{2}-\\d{2})(?:[T ](?:[01]\\d|2[0-3]):[0-5]\\d(?::[0-5]\\d(?:\\.\\d{1,9})?)?"
-        "(?:Z|[+-](?:[01]\\d|2[0-3]):?[0-5]\\d)?)?$"));
+    static const QRegularExpression shape(
+        QStringLiteral("^(\\d{4}-\\d{2}-\\d{2})(?:[T ](?:[01]\\d|2[0-3]):[0-5]\\d(?::[0-5]\\d(?:\\.\\d{1,9})?)?"
+                       "(?:Z|[+-](?:[01]\\d|2[0-3]):?[0-5]\\d)?)?$"));
     const auto match = shape.match(text);
     const QDate date = match.hasMatch() ? QDate::fromString(match.captured(1), Qt::ISODate) : QDate();
     if (!date.isValid())
-        throw badRequest(QStringLiteral("El campo %1 debe ser una fecha AAAA-MM-DD: %2").arg(quoted(key), text.left(40)));
+        throw badRequest(
+            QStringLiteral("El campo %1 debe ser una fecha AAAA-MM-DD: %2").arg(quoted(key), text.left(40)));
     return date.toString(Qt::ISODate);
 }
 
@@ -81,7 +82,8 @@ std::optional<QString> JsonBody::rawText(const QString& key) const {
     if (!v.isString()) throw badRequest(QStringLiteral("El campo %1 debe ser texto.").arg(quoted(key)));
     const QString text = v.toString();
     // An escaped half of a surrogate pair is no character at all; NUL ends text in PostgreSQL.
-    if (!text.isValidUtf16() || text.contains(QChar(0))) throw badRequest(QStringLiteral("El campo %1 contiene caracteres no válidos.").arg(quoted(key)));
+    if (!text.isValidUtf16() || text.contains(QChar(0)))
+        throw badRequest(QStringLiteral("El campo %1 contiene caracteres no válidos.").arg(quoted(key)));
     return text;
 }
 
@@ -93,8 +95,7 @@ double JsonBody::requireNumber(const QString& key) const {
     // 2^53 - 1 cents: up to here every amount rounds to a whole number of cents exactly.
     constexpr double kMaxCents = 9007199254740991.0;
     if (v.toDouble() * 100 > kMaxCents)
-        throw badRequest(
-            QStringLiteral("El campo %1 no puede ser mayor que 90,071,992,547,409.91.").arg(quoted(key)));
+        throw badRequest(QStringLiteral("El campo %1 no puede ser mayor que 90,071,992,547,409.91.").arg(quoted(key)));
     return v.toDouble();
 }
 

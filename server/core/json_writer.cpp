@@ -57,20 +57,20 @@ JsonWriter& JsonWriter::value(const QString& text) {
     _out.push_back('"');
     for (const char c : utf8) {
         switch (c) {
-            case '"': _out.append("\\\""); break;
-            case '\\': _out.append("\\\\"); break;
-            case '\n': _out.append("\\n"); break;
-            case '\r': _out.append("\\r"); break;
-            case '\t': _out.append("\\t"); break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20) {
-                    static const char hex[] = "0123456789abcdef";
-                    _out.append("\\u00");
-                    _out.push_back(hex[(c >> 4) & 0xF]);
-                    _out.push_back(hex[c & 0xF]);
-                } else {
-                    _out.push_back(c);
-                }
+        case '"': _out.append("\\\""); break;
+        case '\\': _out.append("\\\\"); break;
+        case '\n': _out.append("\\n"); break;
+        case '\r': _out.append("\\r"); break;
+        case '\t': _out.append("\\t"); break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                static const char hex[] = "0123456789abcdef";
+                _out.append("\\u00");
+                _out.push_back(hex[(c >> 4) & 0xF]);
+                _out.push_back(hex[c & 0xF]);
+            } else {
+                _out.push_back(c);
+            }
         }
     }
     _out.push_back('"');

@@ -19,10 +19,9 @@ QString newId() {
     randombytes_buf(b.data(), b.size());
     b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);
     b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
-    const QString hex = QString::fromLatin1(
-        QByteArray(reinterpret_cast<const char*>(b.data()), static_cast<int>(b.size())).toHex());
-    return hex.mid(0, 8) + u'-' + hex.mid(8, 4) + u'-' + hex.mid(12, 4) + u'-' + hex.mid(16, 4) + u'-' +
-           hex.mid(20);
+    const QString hex =
+        QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(b.data()), static_cast<int>(b.size())).toHex());
+    return hex.mid(0, 8) + u'-' + hex.mid(8, 4) + u'-' + hex.mid(12, 4) + u'-' + hex.mid(16, 4) + u'-' + hex.mid(20);
 }
 
 bool hasIdForm(const QString& text) {
@@ -35,8 +34,7 @@ QString newSessionToken() {
     std::array<unsigned char, 32> raw{};
     randombytes_buf(raw.data(), raw.size());
     char encoded[sodium_base64_ENCODED_LEN(32, sodium_base64_VARIANT_URLSAFE_NO_PADDING)];
-    sodium_bin2base64(encoded, sizeof encoded, raw.data(), raw.size(),
-                      sodium_base64_VARIANT_URLSAFE_NO_PADDING);
+    sodium_bin2base64(encoded, sizeof encoded, raw.data(), raw.size(), sodium_base64_VARIANT_URLSAFE_NO_PADDING);
     return QString::fromLatin1(encoded);
 }
 

@@ -61,7 +61,8 @@ QByteArray pngChunk(const char* type, const QByteArray& data) {
 
 class Canvas {
 public:
-    Canvas(int width, int height, quint8 grey) : _width(width), _height(height), _pixels(width * height * 3, char(grey)) {}
+    Canvas(int width, int height, quint8 grey)
+        : _width(width), _height(height), _pixels(width * height * 3, char(grey)) {}
     void fill(int x0, int y0, int x1, int y1, quint8 r, quint8 g, quint8 b) {
         for (int y = std::max(0, y0); y < std::min(_height, y1); ++y)
             for (int x = std::max(0, x0); x < std::min(_width, x1); ++x) {
@@ -91,9 +92,10 @@ QByteArray cfdiXml(const DemoInvoice& inv) {
     const double subtotal = subtotalOf(inv.total);
     const QString iva = money(inv.total - subtotal);
     const QString fecha = inv.fecha.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
-    const QString traslado = QStringLiteral(
-        "<cfdi:Traslado Base=\"%1\" Impuesto=\"002\" TipoFactor=\"Tasa\" TasaOCuota=\"0.160000\" Importe=\"%2\"/>")
-                                 .arg(money(subtotal), iva);
+    const QString traslado =
+        QStringLiteral(
+            "<cfdi:Traslado Base=\"%1\" Impuesto=\"002\" TipoFactor=\"Tasa\" TasaOCuota=\"0.160000\" Importe=\"%2\"/>")
+            .arg(money(subtotal), iva);
     QStringList lines{
         QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"),
         QStringLiteral("<cfdi:Comprobante xmlns:cfdi=\"http://www.sat.gob.mx/cfd/4\" "
@@ -117,7 +119,8 @@ QByteArray cfdiXml(const DemoInvoice& inv) {
         QStringLiteral("      <cfdi:Impuestos><cfdi:Traslados>%1</cfdi:Traslados></cfdi:Impuestos>").arg(traslado),
         QStringLiteral("    </cfdi:Concepto>"),
         QStringLiteral("  </cfdi:Conceptos>"),
-        QStringLiteral("  <cfdi:Impuestos TotalImpuestosTrasladados=\"%1\"><cfdi:Traslados>%2</cfdi:Traslados></cfdi:Impuestos>")
+        QStringLiteral(
+            "  <cfdi:Impuestos TotalImpuestosTrasladados=\"%1\"><cfdi:Traslados>%2</cfdi:Traslados></cfdi:Impuestos>")
             .arg(iva, traslado),
         QStringLiteral("  <cfdi:Complemento>"),
         QStringLiteral("    <tfd:TimbreFiscalDigital xsi:schemaLocation=\"http://www.sat.gob.mx/TimbreFiscalDigital "
@@ -158,7 +161,8 @@ QByteArray invoicePdf(const DemoInvoice& inv) {
     const QList<QByteArray> objects = {
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >> /Contents 5 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >> /Contents 5 0 R "
+        ">>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
         "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "endstream",
     };
@@ -178,8 +182,8 @@ QByteArray invoicePdf(const DemoInvoice& inv) {
 
 QByteArray receiptPhotoPng(const DemoInvoice& inv) {
     constexpr int width = 360, height = 560;
-    Canvas canvas(width, height, 0x8A);  // a desk
-    canvas.fill(48, 24, 312, 536, 0xF7, 0xF5, 0xEE);  // the ticket
+    Canvas canvas(width, height, 0x8A);                                                   // a desk
+    canvas.fill(48, 24, 312, 536, 0xF7, 0xF5, 0xEE);                                      // the ticket
     for (int x = 48; x < 312; x += 8) canvas.fill(x, 532, x + 4, 540, 0x8A, 0x8A, 0x8A);  // torn edge
     // Lines of print whose lengths follow the invoice's text, so each photo differs.
     const QString source = inv.emisorNombre + inv.descripcion + inv.folio;

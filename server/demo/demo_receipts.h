@@ -16,7 +16,7 @@ struct DemoInvoice {
     QString descripcion;
     double total = 0;  // IVA of 16 % included
     QDateTime fecha;
-    QString uuid;      // fiscal UUID, upper case
+    QString uuid;  // fiscal UUID, upper case
     QString folio;
 };
 

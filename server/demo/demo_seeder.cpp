@@ -56,8 +56,9 @@ void writeCredentials(const QString& path, const std::vector<DemoAccount>& accou
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QString text = QStringLiteral("Cuentas de demostración de Kovalta (creadas el %1)\n\n").arg(nowIso());
     for (const DemoAccount& account : accounts)
-        text += QStringLiteral("%1\t%2\t%3\n").arg(account.label.leftJustified(20), account.input.email.leftJustified(40),
-                                                   account.input.password);
+        text +=
+            QStringLiteral("%1\t%2\t%3\n")
+                .arg(account.label.leftJustified(20), account.input.email.leftJustified(40), account.input.password);
     file.write(text.toUtf8());
 }
 
@@ -110,8 +111,7 @@ void seedDemo(ServerContext& server) {
     });
     writeCredentials(path, accounts);
 
-    std::printf("Demostración creada. Cuentas (contraseñas mostradas solo esta vez; copia en %s):\n",
-                qPrintable(path));
+    std::printf("Demostración creada. Cuentas (contraseñas mostradas solo esta vez; copia en %s):\n", qPrintable(path));
     for (const DemoAccount& account : accounts)
         std::printf("  %-20s %-40s %s\n", qPrintable(account.label), qPrintable(account.input.email),
                     qPrintable(account.input.password));

@@ -21,12 +21,12 @@ thread_local Clock::time_point requestStart{};
 
 QString defaultErrorMessage(int status, qint64 uploadLimit) {
     switch (status) {
-        case 404: return QStringLiteral("Ruta no encontrada.");
-        case 405: return QStringLiteral("Método no permitido.");
-        case 413: return fileTooLarge(uploadLimit).message();
-        case 414: return QStringLiteral("La dirección de la solicitud es demasiado larga.");
-        case 400: return QStringLiteral("Solicitud no válida.");
-        default: return QStringLiteral("Error HTTP %1").arg(status);
+    case 404: return QStringLiteral("Ruta no encontrada.");
+    case 405: return QStringLiteral("Método no permitido.");
+    case 413: return fileTooLarge(uploadLimit).message();
+    case 414: return QStringLiteral("La dirección de la solicitud es demasiado larga.");
+    case 400: return QStringLiteral("Solicitud no válida.");
+    default: return QStringLiteral("Error HTTP %1").arg(status);
     }
 }
 

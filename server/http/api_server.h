@@ -18,7 +18,7 @@ public:
     // Binds the configured address; answers the port (useful with port 0).
     // Throws std::runtime_error when the address cannot be taken.
     int bind();
-    void run();   // until stop()
+    void run();  // until stop()
     void stop();
 
 private:

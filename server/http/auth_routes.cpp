@@ -16,8 +16,7 @@ void registerAuthRoutes(Router& router) {
                                  : body.rawText(QStringLiteral("email")).value_or(QString());
         const auto password = body.rawText(QStringLiteral("password"));
         if (!password) throw badRequest(QStringLiteral("Falta el campo \"password\"."));
-        const SignInResult result =
-            signIn(context.server, name, *password, context.clientAddress());
+        const SignInResult result = signIn(context.server, name, *password, context.clientAddress());
         JsonWriter json;
         json.beginObject().field("token", result.token).field("expires_at", result.expiresAt).key("user");
         write(json, result.user);

@@ -122,7 +122,8 @@ Reply updateCompanyStatus(RequestContext& context) {
 }  // namespace
 
 void registerCompanyRoutes(Router& router) {
-    router.get(R"(/api/v1/companies/me)", [](RequestContext& context) { return Reply::jsonText(jsonOf(ownCompany(context))); });
+    router.get(R"(/api/v1/companies/me)",
+               [](RequestContext& context) { return Reply::jsonText(jsonOf(ownCompany(context))); });
     router.put(R"(/api/v1/companies/me)", updateOwnCompany);
     router.get(R"(/api/v1/superadmin/companies)", [](RequestContext& context) {
         requireSuperadmin(context);

@@ -31,7 +31,8 @@ std::optional<QString> idempotencyKey(const RequestContext& context) {
 }
 
 CreateOnce::CreateOnce(RequestContext& context, QString recurso)
-    : _context(context), _recurso(std::move(recurso)), _caller(context.caller().userId), _key(idempotencyKey(context)) {}
+    : _context(context), _recurso(std::move(recurso)), _caller(context.caller().userId), _key(idempotencyKey(context)) {
+}
 
 std::optional<Reply> CreateOnce::earlierAnswer() const {
     if (!_key) return std::nullopt;

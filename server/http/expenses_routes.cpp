@@ -36,21 +36,22 @@ std::optional<QString> readReceipt(ServerContext& server, const JsonBody& body, 
     const auto parts = parseStoredFilePath(*reference);
     const auto file = parts ? server.files.lockForReference(parts->id) : std::nullopt;
     if (!file || file->nombre != parts->name || (file->empresaId && file->empresaId != tripCompany))
-        throw badRequest(QStringLiteral("El comprobante %1 no existe entre los archivos de la empresa.")
-                             .arg(reference->left(200)));
+        throw badRequest(
+            QStringLiteral("El comprobante %1 no existe entre los archivos de la empresa.").arg(reference->left(200)));
     return reference;
 }
 
 // The body's fields, with the checks of the expense record. Optional fields
 // absent from the body keep their current value.
-void readExpense(ServerContext& server, const JsonBody& body, ExpenseRecord& e, const std::optional<QString>& tripCompany) {
+void readExpense(ServerContext& server, const JsonBody& body, ExpenseRecord& e,
+                 const std::optional<QString>& tripCompany) {
     e.monto = body.requireNumber(QStringLiteral("monto"));
     if (e.monto <= 0) throw badRequest(QStringLiteral("El importe del gasto debe ser mayor que cero."));
     e.fecha = body.requireDate(QStringLiteral("fecha"));
-    e.proveedor =
-        body.requireNonBlank(QStringLiteral("proveedor"), QStringLiteral("El proveedor o emisor no puede estar vacío."));
-    e.categoria =
-        body.requireNonBlank(QStringLiteral("categoria"), QStringLiteral("La categoría del gasto no puede estar vacía."));
+    e.proveedor = body.requireNonBlank(QStringLiteral("proveedor"),
+                                       QStringLiteral("El proveedor o emisor no puede estar vacío."));
+    e.categoria = body.requireNonBlank(QStringLiteral("categoria"),
+                                       QStringLiteral("La categoría del gasto no puede estar vacía."));
     for (auto [key, field] : {std::pair{QStringLiteral("subcategoria"), &e.subcategoria},
                               std::pair{QStringLiteral("descripcion"), &e.descripcion}})
         if (body.has(key)) *field = body.optionalText(key);
@@ -102,9 +103,7 @@ Reply createExpense(RequestContext& context) {
             expense.sat = uncheckedSatStatus(expense.rutaArchivoXml);
             answer = jsonOf(expense);
             // Claim the key before the trip: a concurrent holder makes us wait here, then give way.
-            if (key && !server.idempotency.claim(
-                           companyKey, *key,
-                           {trip.id, QString::fromStdString(answer)}))
+            if (key && !server.idempotency.claim(companyKey, *key, {trip.id, QString::fromStdString(answer)}))
                 throw KeyTaken{};
             requireOpen(lockTrip(context, trip.id), QStringLiteral("no se pueden registrar gastos"));
             server.expenses.insert(expense);
@@ -112,7 +111,9 @@ Reply createExpense(RequestContext& context) {
         });
     } catch (const KeyTaken&) {
         const auto answer = server.idempotency.find(companyKey, *key);
-        if (!answer) throw conflict(QStringLiteral("Otra solicitud con la misma clave Idempotency-Key no terminó; reinténtalo."));
+        if (!answer)
+            throw conflict(
+                QStringLiteral("Otra solicitud con la misma clave Idempotency-Key no terminó; reinténtalo."));
         return replay(*answer, trip);
     }
     server.satWakeup.notify();

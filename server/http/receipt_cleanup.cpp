@@ -18,7 +18,8 @@ QStringList storedReceiptIds(const std::vector<ExpenseRecord>& expenses) {
     return ids;
 }
 
-void removeOrphanedReceipts(ServerContext& server, const QStringList& fileIds, const std::optional<QString>& empresaId) {
+void removeOrphanedReceipts(ServerContext& server, const QStringList& fileIds,
+                            const std::optional<QString>& empresaId) {
     for (const QString& id : fileIds) {
         try {
             server.db.inTransaction([&] {

@@ -44,8 +44,8 @@ Reply Reply::attachment(const QString& fileName, std::string body, std::string c
 namespace {
 
 ApiError tooLargeForJson(qint64 limit) {
-    return ApiError(413, QStringLiteral("El cuerpo de la solicitud supera el tamaño máximo permitido (%1 KB).")
-                             .arg(limit / 1024));
+    return ApiError(
+        413, QStringLiteral("El cuerpo de la solicitud supera el tamaño máximo permitido (%1 KB).").arg(limit / 1024));
 }
 
 }  // namespace
@@ -145,8 +145,8 @@ httplib::Server::Handler Router::wrap(Handler handler) {
             for (const auto& [name, value] : error.headers()) response.set_header(name.c_str(), value);
         } catch (const DatabaseError& error) {
             if (!error.isUniqueViolation()) {
-                std::fprintf(stderr, "error interno en %s %s: %s\n", loggable(request.method).c_str(), loggable(request.path).c_str(),
-                             error.what());
+                std::fprintf(stderr, "error interno en %s %s: %s\n", loggable(request.method).c_str(),
+                             loggable(request.path).c_str(), error.what());
                 writeError(response, 500, QStringLiteral("Error interno del servidor."));
             } else {
                 // Two requests wrote the same unique value at once; the first one won.
@@ -156,8 +156,8 @@ httplib::Server::Handler Router::wrap(Handler handler) {
             std::fprintf(stderr, "base de datos no disponible: %s\n", error.what());
             writeError(response, 503, QStringLiteral("La base de datos no está disponible. Intenta más tarde."));
         } catch (const std::exception& error) {
-            std::fprintf(stderr, "error interno en %s %s: %s\n", loggable(request.method).c_str(), loggable(request.path).c_str(),
-                         error.what());
+            std::fprintf(stderr, "error interno en %s %s: %s\n", loggable(request.method).c_str(),
+                         loggable(request.path).c_str(), error.what());
             writeError(response, 500, QStringLiteral("Error interno del servidor."));
         }
     };
@@ -173,7 +173,8 @@ bool Router::refuseBeforeBody(const httplib::Request& request, httplib::Response
     const ServerConfig& config = _server.config;
     // A body without a length could only be limited by reading it; no client of ours sends one.
     if (request.get_header_value("Transfer-Encoding").find("chunked") != std::string::npos) {
-        writeError(response, 411, QStringLiteral("La solicitud debe indicar la longitud de su cuerpo (Content-Length)."));
+        writeError(response, 411,
+                   QStringLiteral("La solicitud debe indicar la longitud de su cuerpo (Content-Length)."));
         return true;
     }
     const std::string declared = request.get_header_value("Content-Length");

@@ -19,7 +19,8 @@ constexpr int kMinReopenReasonLength = 5;
 // Name, budget, dates and places, with the checks of the trip record. Keys
 // absent from the body keep the trip's values for the optional fields.
 void readTripData(const JsonBody& body, TripRecord& trip) {
-    trip.nombre = body.requireNonBlank(QStringLiteral("nombre"), QStringLiteral("El nombre del viaje no puede estar vacío."));
+    trip.nombre =
+        body.requireNonBlank(QStringLiteral("nombre"), QStringLiteral("El nombre del viaje no puede estar vacío."));
     trip.presupuestoAsignado = body.requireNumber(QStringLiteral("presupuesto_asignado"));
     if (trip.presupuestoAsignado < 0)
         throw badRequest(QStringLiteral("El presupuesto asignado no puede ser negativo."));
@@ -27,8 +28,9 @@ void readTripData(const JsonBody& body, TripRecord& trip) {
     trip.fechaFin = body.requireDate(QStringLiteral("fecha_fin"));
     if (trip.fechaFin < trip.fechaInicio)
         throw badRequest(QStringLiteral("La fecha de fin no puede ser anterior a la fecha de inicio."));
-    for (auto [key, field] : {std::pair{QStringLiteral("origen"), &trip.origen}, std::pair{QStringLiteral("destino"), &trip.destino},
-                              std::pair{QStringLiteral("notas"), &trip.notas}})
+    for (auto [key, field] :
+         {std::pair{QStringLiteral("origen"), &trip.origen}, std::pair{QStringLiteral("destino"), &trip.destino},
+          std::pair{QStringLiteral("notas"), &trip.notas}})
         if (body.has(key)) *field = body.optionalText(key);
 }
 
@@ -60,7 +62,8 @@ UserRecord tripOwner(RequestContext& context, const std::optional<QString>& requ
     if (!owner || !reaches(caller, owner->id, owner->empresaId))
         throw badRequest(QStringLiteral("El usuario %1 no existe en tu empresa.").arg(*requested));
     if (!owner->activo)
-        throw badRequest(QStringLiteral("El usuario %1 está desactivado; no se le pueden asignar viajes.").arg(owner->nombre));
+        throw badRequest(
+            QStringLiteral("El usuario %1 está desactivado; no se le pueden asignar viajes.").arg(owner->nombre));
     return *owner;
 }
 
@@ -154,7 +157,8 @@ Reply closeTrip(RequestContext& context) {
         trip.estatus = QString::fromLatin1(kTripClosed);
         trip.cerradoAt = trip.updatedAt = nowIso();
         server.trips.updateStatus(trip);
-        if (!invalid.empty()) server.satChecks.recordAcknowledgement(trip.id, context.caller().userId, *trip.cerradoAt, invalid);
+        if (!invalid.empty())
+            server.satChecks.recordAcknowledgement(trip.id, context.caller().userId, *trip.cerradoAt, invalid);
     });
     if (!unacknowledged.empty()) return invalidInvoicesAnswer(trip, unacknowledged);
     return Reply::jsonText(jsonOf(trip));
@@ -164,10 +168,11 @@ Reply reopenTrip(RequestContext& context) {
     TripRecord trip = accessibleTrip(context, context.pathParam(1));
     if (!canReopenTrips(context.caller()))
         throw forbidden(QStringLiteral("Solo un administrador puede reabrir viajes cerrados."));
-    const QString reason = context.json().requireNonBlank(
-        QStringLiteral("motivo"), QStringLiteral("Indica el motivo de la reapertura."));
+    const QString reason =
+        context.json().requireNonBlank(QStringLiteral("motivo"), QStringLiteral("Indica el motivo de la reapertura."));
     if (reason.size() < kMinReopenReasonLength)
-        throw badRequest(QStringLiteral("El motivo de reapertura debe tener al menos %1 caracteres.").arg(kMinReopenReasonLength));
+        throw badRequest(
+            QStringLiteral("El motivo de reapertura debe tener al menos %1 caracteres.").arg(kMinReopenReasonLength));
     auto& server = context.server;
     server.db.inTransaction([&] {
         trip = lockTrip(context, trip.id);

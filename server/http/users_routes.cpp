@@ -112,8 +112,10 @@ Reply updateUser(RequestContext& context) {
     const auto company = body.optionalText(QStringLiteral("empresa_id"));
     if (self) {
         if (role && *role != user.rol) throw forbidden(QStringLiteral("No puedes cambiar tu propio rol."));
-        if (active && *active != user.activo) throw forbidden(QStringLiteral("No puedes desactivar tu propio usuario."));
-        if (company && company != user.empresaId) throw forbidden(QStringLiteral("No puedes cambiar tu propia empresa."));
+        if (active && *active != user.activo)
+            throw forbidden(QStringLiteral("No puedes desactivar tu propio usuario."));
+        if (company && company != user.empresaId)
+            throw forbidden(QStringLiteral("No puedes cambiar tu propia empresa."));
     } else if (!caller.isSuperadmin()) {
         if (role == Role::Superadmin && user.rol != Role::Superadmin) throw superadminOnlyRole();
         if (company && company != user.empresaId)
@@ -165,8 +167,7 @@ Reply updateUser(RequestContext& context) {
 Reply deleteUser(RequestContext& context) {
     const Caller& caller = context.caller();
     const UserRecord user = visibleUser(context);
-    if (!canManageUser(caller, user))
-        throw forbidden(QStringLiteral("No tienes permiso para eliminar este usuario."));
+    if (!canManageUser(caller, user)) throw forbidden(QStringLiteral("No tienes permiso para eliminar este usuario."));
     if (user.id == caller.userId) throw conflict(QStringLiteral("No puedes eliminar tu propio usuario."));
     auto& server = context.server;
     server.db.inTransaction([&] {
@@ -187,7 +188,8 @@ void registerUserRoutes(Router& router) {
         scope.includeInactive = includeInactive(context);
         auto& server = context.server;
         const std::string key = "usuarios|" + scope.empresaId.value_or(QString()).toStdString() + "|" +
-                                scope.userId.value_or(QString()).toStdString() + (scope.includeInactive ? "|todos" : "|activos");
+                                scope.userId.value_or(QString()).toStdString() +
+                                (scope.includeInactive ? "|todos" : "|activos");
         return Reply::jsonText(cachedList(server.lists, server.versions, DataVersions::users(), key,
                                           [&] { return jsonListOf(server.users.list(scope)); }));
     });

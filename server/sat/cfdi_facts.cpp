@@ -34,8 +34,8 @@ std::optional<CfdiFacts> readCfdiFacts(const QByteArray& xml) {
                     attribute(firstChildNamed(comprobante, "Receptor"), "Rfc"),
                     attribute(comprobante, "Total"),
                     attribute(comprobante, "Sello")};
-    for (const QString* field : {&facts.version, &facts.uuid, &facts.rfcEmisor, &facts.rfcReceptor, &facts.total,
-                                 &facts.sello})
+    for (const QString* field :
+         {&facts.version, &facts.uuid, &facts.rfcEmisor, &facts.rfcReceptor, &facts.total, &facts.sello})
         if (field->isEmpty()) return std::nullopt;
     return facts;
 }

@@ -48,11 +48,8 @@ SatCheckerSettings SatCheckerSettings::from(const ServerConfig& config) {
 }
 
 SatChecker::SatChecker(Database& db, SatWakeup& wakeup, SatCheckerSettings settings, Now now)
-    : _db(db),
-      _wakeup(wakeup),
-      _settings(std::move(settings)),
-      _now(now ? std::move(now) : Now([] { return QDateTime::currentDateTimeUtc(); })),
-      _workerId(randomHex(16)),
+    : _db(db), _wakeup(wakeup), _settings(std::move(settings)),
+      _now(now ? std::move(now) : Now([] { return QDateTime::currentDateTimeUtc(); })), _workerId(randomHex(16)),
       _store(std::make_unique<SatChecksStore>(db)),
       _client(std::make_unique<SatStatusClient>(_settings.url, _settings.timeout)) {}
 
@@ -77,7 +74,8 @@ void SatChecker::run() {
         try {
             if (steady_clock::now() >= _nextRecheckLook) {
                 recheckIfDue();
-                _nextRecheckLook = steady_clock::now() + std::min<steady_clock::duration>(_settings.recheckInterval, minutes(1));
+                _nextRecheckLook =
+                    steady_clock::now() + std::min<steady_clock::duration>(_settings.recheckInterval, minutes(1));
             }
             waitForTurn();
             if (stopped() || checkNext()) continue;
@@ -115,11 +113,14 @@ bool SatChecker::checkNext() {
     if (status.estado == QLatin1String(kSatQueryFailed)) {
         failedAttempts = job->failedAttempts + 1;
         const double doubled = static_cast<double>(_settings.retryAfter.count()) * std::pow(2.0, failedAttempts - 1);
-        const auto wait = static_cast<qint64>(std::min(doubled, static_cast<double>(_settings.longestRetryWait.count())));
+        const auto wait =
+            static_cast<qint64>(std::min(doubled, static_cast<double>(_settings.longestRetryWait.count())));
         retryAt = toIsoUtc(_now().addSecs(wait));
         // A failed query says nothing of the invoice: what the SAT said before stands.
-        if (isDefiniteAnswer(job->previous.estado)) status = job->previous;
-        else status.verificadoEn = nowIso();
+        if (isDefiniteAnswer(job->previous.estado))
+            status = job->previous;
+        else
+            status.verificadoEn = nowIso();
     } else {
         status.verificadoEn = nowIso();
     }
@@ -142,8 +143,8 @@ SatStatus SatChecker::check(const SatCheckJob& job, std::optional<QString>& uuid
     const SatStatus status = interpretAnswer(answer);
     if (status.estado == QLatin1String(kSatQueryFailed)) {
         const QString reason = answer.status == 0 ? answer.failure : QStringLiteral("HTTP %1").arg(answer.status);
-        std::fprintf(stderr, "Consulta al SAT fallida para el gasto %s (%s); se reintentará.\n", qPrintable(job.gastoId),
-                     qPrintable(reason));
+        std::fprintf(stderr, "Consulta al SAT fallida para el gasto %s (%s); se reintentará.\n",
+                     qPrintable(job.gastoId), qPrintable(reason));
     }
     return status;
 }

@@ -55,7 +55,8 @@ std::optional<QString> satExpression(const CfdiFacts& facts) {
     if (facts.version != u"3.3" && facts.version != u"4.0") return std::nullopt;
     const auto tt = expressionTotal(facts.total, TotalForm::Trimmed);
     if (!tt || facts.sello.size() < 8) return std::nullopt;
-    return QStringLiteral("https://verificacfdi.facturaelectronica.sat.gob.mx/default.aspx?id=%1&re=%2&rr=%3&tt=%4&fe=%5")
+    return QStringLiteral(
+               "https://verificacfdi.facturaelectronica.sat.gob.mx/default.aspx?id=%1&re=%2&rr=%3&tt=%4&fe=%5")
         .arg(facts.uuid, re, rr, *tt, facts.sello.right(8));
 }
 

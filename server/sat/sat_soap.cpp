@@ -50,8 +50,7 @@ QByteArray consultaEnvelope(const QString& expression) {
 SatStatus interpretAnswer(const SatHttpAnswer& answer) {
     if (answer.status != 200) return queryFailed();
     pugi::xml_document document;
-    if (!document.load_buffer(answer.body.constData(), static_cast<size_t>(answer.body.size())))
-        return queryFailed();
+    if (!document.load_buffer(answer.body.constData(), static_cast<size_t>(answer.body.size()))) return queryFailed();
     const pugi::xml_node result = firstDescendantNamed(document, "ConsultaResult");
     if (!result) return queryFailed();
 
@@ -62,12 +61,16 @@ SatStatus interpretAnswer(const SatHttpAnswer& answer) {
     status.validacionEfos = childText(result, "ValidacionEFOS");
     const QString codigo = status.codigoEstatus.value_or(QString()).simplified();
     const QString estado = childText(result, "Estado").value_or(QString()).simplified();
-    if (codigo.startsWith(u"N - 601")) status.estado = QString::fromLatin1(kSatNotVerifiable);
-    else if (estado.compare(u"Vigente", Qt::CaseInsensitive) == 0) status.estado = QString::fromLatin1(kSatValid);
-    else if (estado.compare(u"Cancelado", Qt::CaseInsensitive) == 0) status.estado = QString::fromLatin1(kSatCancelled);
+    if (codigo.startsWith(u"N - 601"))
+        status.estado = QString::fromLatin1(kSatNotVerifiable);
+    else if (estado.compare(u"Vigente", Qt::CaseInsensitive) == 0)
+        status.estado = QString::fromLatin1(kSatValid);
+    else if (estado.compare(u"Cancelado", Qt::CaseInsensitive) == 0)
+        status.estado = QString::fromLatin1(kSatCancelled);
     else if (estado.compare(u"No Encontrado", Qt::CaseInsensitive) == 0 || codigo.startsWith(u"N - 602"))
         status.estado = QString::fromLatin1(kSatNotFound);
-    else return queryFailed(status.codigoEstatus);  // an answer we cannot read says nothing of the invoice
+    else
+        return queryFailed(status.codigoEstatus);  // an answer we cannot read says nothing of the invoice
     return status;
 }
 

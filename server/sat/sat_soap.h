@@ -8,7 +8,8 @@
 namespace kovalta::server {
 
 inline constexpr const char* kSatSoapAction = "http://tempuri.org/IConsultaCFDIService/Consulta";
-inline constexpr const char* kSatDefaultUrl = "https://consultaqr.facturaelectronica.sat.gob.mx/ConsultaCFDIService.svc";
+inline constexpr const char* kSatDefaultUrl =
+    "https://consultaqr.facturaelectronica.sat.gob.mx/ConsultaCFDIService.svc";
 
 // The SOAP 1.1 request of the service's Consulta operation; the expression is
 // written as XML text by the writer, escaped once.

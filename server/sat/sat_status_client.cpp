@@ -9,8 +9,8 @@ namespace kovalta::server {
 
 bool isUsableSatUrl(const QString& url) {
     const QUrl parsed(url, QUrl::StrictMode);
-    return parsed.isValid() && (parsed.scheme() == u"http" || parsed.scheme() == u"https") && !parsed.host().isEmpty() &&
-           parsed.userInfo().isEmpty();
+    return parsed.isValid() && (parsed.scheme() == u"http" || parsed.scheme() == u"https") &&
+           !parsed.host().isEmpty() && parsed.userInfo().isEmpty();
 }
 
 SatStatusClient::SatStatusClient(const QString& url, std::chrono::seconds timeout) {

@@ -30,7 +30,8 @@ CompanyRecord fromRow(const Row& row) {
 
 std::vector<CompanyRecord> CompaniesStore::list() {
     std::vector<CompanyRecord> companies;
-    for (const Row& row : _db.select(kSelect + QStringLiteral("ORDER BY e.nombre, e.id"))) companies.push_back(fromRow(row));
+    for (const Row& row : _db.select(kSelect + QStringLiteral("ORDER BY e.nombre, e.id")))
+        companies.push_back(fromRow(row));
     return companies;
 }
 
@@ -42,10 +43,11 @@ std::optional<CompanyRecord> CompaniesStore::findById(const QString& id) {
 
 void CompaniesStore::insert(const CompanyRecord& c) {
     _db.inTransaction([&] {
-        _db.execute(QStringLiteral("INSERT INTO empresas (id, nombre, rfc, telefono, email_contacto, estatus, created_at, "
-                                   "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                    {c.id, c.nombre, c.rfc, textOrNull(c.telefono), textOrNull(c.emailContacto), c.estatus, c.createdAt,
-                     c.updatedAt});
+        _db.execute(
+            QStringLiteral("INSERT INTO empresas (id, nombre, rfc, telefono, email_contacto, estatus, created_at, "
+                           "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+            {c.id, c.nombre, c.rfc, textOrNull(c.telefono), textOrNull(c.emailContacto), c.estatus, c.createdAt,
+             c.updatedAt});
         DataVersions(_db).bump(DataVersions::users());
     });
 }
@@ -61,7 +63,8 @@ void CompaniesStore::updateProfile(const CompanyRecord& c) {
 
 void CompaniesStore::setStatus(const QString& id, const QString& estatus, const QString& updatedAt) {
     _db.inTransaction([&] {
-        _db.execute(QStringLiteral("UPDATE empresas SET estatus = ?, updated_at = ? WHERE id = ?"), {estatus, updatedAt, id});
+        _db.execute(QStringLiteral("UPDATE empresas SET estatus = ?, updated_at = ? WHERE id = ?"),
+                    {estatus, updatedAt, id});
         DataVersions(_db).bump(DataVersions::users());
     });
 }

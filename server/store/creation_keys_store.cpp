@@ -13,7 +13,8 @@ std::optional<QString> CreationKeysStore::find(const QString& recurso, const QSt
     return row->text("respuesta");
 }
 
-bool CreationKeysStore::claim(const QString& recurso, const QString& usuarioId, const QString& key, const QString& answer) {
+bool CreationKeysStore::claim(const QString& recurso, const QString& usuarioId, const QString& key,
+                              const QString& answer) {
     return _db.execute(QStringLiteral("INSERT INTO claves_creacion (recurso, usuario_id, clave, respuesta, created_at) "
                                       "VALUES (?, ?, ?, ?, ?) ON CONFLICT (recurso, usuario_id, clave) DO NOTHING"),
                        {recurso, usuarioId, key, answer, nowIso()}) == 1;

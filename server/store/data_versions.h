@@ -15,7 +15,7 @@ class DataVersions {
 public:
     explicit DataVersions(Database& db) : _db(db) {}
 
-    static QString users() { return QStringLiteral("usuarios"); }                   // users and companies
+    static QString users() { return QStringLiteral("usuarios"); }  // users and companies
     static QString allTrips() { return QStringLiteral("viajes"); }
     static QString tripsOf(const std::optional<QString>& empresaId);
 

@@ -19,7 +19,8 @@ DatabaseLocation DatabaseLocation::parse(const QString& urlOrPath) {
     if (text.startsWith(u"postgres://") || text.startsWith(u"postgresql://")) {
         const QUrl url(text);
         if (!url.isValid() || url.host().isEmpty())
-            throw std::invalid_argument("La dirección de PostgreSQL no es válida (postgres://usuario@servidor:puerto/base).");
+            throw std::invalid_argument(
+                "La dirección de PostgreSQL no es válida (postgres://usuario@servidor:puerto/base).");
         location.engine = Engine::Postgres;
         location.host = url.host();
         location.port = url.port(5432);
@@ -53,8 +54,7 @@ QString DatabaseLocation::describe() const {
 
 // ---- errors and rows ----------------------------------------------------------
 
-DatabaseError::DatabaseError(const QSqlError& error)
-    : std::runtime_error(error.text().toStdString()), _error(error) {}
+DatabaseError::DatabaseError(const QSqlError& error) : std::runtime_error(error.text().toStdString()), _error(error) {}
 
 bool DatabaseError::isUniqueViolation() const {
     const QString code = _error.nativeErrorCode();
@@ -142,8 +142,8 @@ Database::ThreadConnection& Database::threadConnection() {
     auto connection = std::make_unique<ThreadConnection>();
     connection->name = QStringLiteral("kovalta-%1-%2").arg(_instanceId).arg(nextConnectionId++);
     const bool sqlite = _location.engine == Engine::Sqlite;
-    connection->db = QSqlDatabase::addDatabase(sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"),
-                                               connection->name);
+    connection->db =
+        QSqlDatabase::addDatabase(sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), connection->name);
     if (sqlite) {
         connection->db.setDatabaseName(_location.sqlitePath);
         connection->db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
@@ -167,8 +167,8 @@ Database::ThreadConnection& Database::threadConnection() {
         q.exec(QStringLiteral("SET client_min_messages TO warning"));
     }
     if (sqlite) {
-        for (const char* pragma : {"PRAGMA foreign_keys = ON", "PRAGMA journal_mode = WAL",
-                                   "PRAGMA synchronous = NORMAL"}) {
+        for (const char* pragma :
+             {"PRAGMA foreign_keys = ON", "PRAGMA journal_mode = WAL", "PRAGMA synchronous = NORMAL"}) {
             QSqlQuery q(connection->db);
             if (!q.exec(QString::fromLatin1(pragma))) throw DatabaseError(q.lastError());
         }

@@ -63,8 +63,7 @@ std::vector<ExpenseRecord> ExpensesStore::query(const QString& whereAndOrder, co
     const QString select =
         QStringLiteral("SELECT %1, %2 FROM gastos LEFT JOIN verificaciones_sat s ON s.gasto_id = gastos.id ")
             .arg(kColumns, kSatColumns);
-    for (const Row& row : _db.select(select + whereAndOrder, params))
-        expenses.push_back(fromRow(row));
+    for (const Row& row : _db.select(select + whereAndOrder, params)) expenses.push_back(fromRow(row));
     return expenses;
 }
 
@@ -79,7 +78,7 @@ std::optional<ExpenseRecord> ExpensesStore::findById(const QString& id) {
 }
 
 std::vector<ExpenseRecord> ExpensesStore::findByFiscalUuid(const QString& uuid, const std::optional<QString>& empresaId,
-                                                          bool everywhere) {
+                                                           bool everywhere) {
     const QString key = fiscalUuidKey(uuid);
     if (everywhere) return query(QStringLiteral("WHERE uuid_clave = ? ORDER BY secuencia"), {key});
     if (empresaId)
@@ -88,21 +87,23 @@ std::vector<ExpenseRecord> ExpensesStore::findByFiscalUuid(const QString& uuid, 
 }
 
 void ExpensesStore::insert(const ExpenseRecord& e) {
-    _db.execute(QStringLiteral("INSERT INTO gastos (%1, uuid_clave) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                    .arg(kColumns),
-                {e.id, e.viajeId, textOrNull(e.empresaId), e.monto, e.fecha, e.proveedor, e.categoria,
-                 textOrNull(e.subcategoria), textOrNull(e.descripcion), textOrNull(e.rutaArchivoPdf),
-                 textOrNull(e.rutaArchivoXml), textOrNull(e.rutaArchivoFoto), textOrNull(e.uuidFactura), e.createdAt,
-                 e.updatedAt, uuidKeyOrNull(e.uuidFactura)});
+    _db.execute(
+        QStringLiteral("INSERT INTO gastos (%1, uuid_clave) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+            .arg(kColumns),
+        {e.id, e.viajeId, textOrNull(e.empresaId), e.monto, e.fecha, e.proveedor, e.categoria,
+         textOrNull(e.subcategoria), textOrNull(e.descripcion), textOrNull(e.rutaArchivoPdf),
+         textOrNull(e.rutaArchivoXml), textOrNull(e.rutaArchivoFoto), textOrNull(e.uuidFactura), e.createdAt,
+         e.updatedAt, uuidKeyOrNull(e.uuidFactura)});
 }
 
 bool ExpensesStore::update(const ExpenseRecord& e) {
-    return _db.execute(QStringLiteral("UPDATE gastos SET monto = ?, fecha = ?, proveedor = ?, categoria = ?, subcategoria = ?, "
-                               "descripcion = ?, ruta_archivo_pdf = ?, ruta_archivo_xml = ?, ruta_archivo_foto = ?, "
-                               "uuid_factura = ?, uuid_clave = ?, updated_at = ? WHERE id = ?"),
-                {e.monto, e.fecha, e.proveedor, e.categoria, textOrNull(e.subcategoria), textOrNull(e.descripcion),
-                 textOrNull(e.rutaArchivoPdf), textOrNull(e.rutaArchivoXml), textOrNull(e.rutaArchivoFoto),
-                 textOrNull(e.uuidFactura), uuidKeyOrNull(e.uuidFactura), e.updatedAt, e.id}) > 0;
+    return _db.execute(
+               QStringLiteral("UPDATE gastos SET monto = ?, fecha = ?, proveedor = ?, categoria = ?, subcategoria = ?, "
+                              "descripcion = ?, ruta_archivo_pdf = ?, ruta_archivo_xml = ?, ruta_archivo_foto = ?, "
+                              "uuid_factura = ?, uuid_clave = ?, updated_at = ? WHERE id = ?"),
+               {e.monto, e.fecha, e.proveedor, e.categoria, textOrNull(e.subcategoria), textOrNull(e.descripcion),
+                textOrNull(e.rutaArchivoPdf), textOrNull(e.rutaArchivoXml), textOrNull(e.rutaArchivoFoto),
+                textOrNull(e.uuidFactura), uuidKeyOrNull(e.uuidFactura), e.updatedAt, e.id}) > 0;
 }
 
 void ExpensesStore::remove(const QString& id) { _db.execute(QStringLiteral("DELETE FROM gastos WHERE id = ?"), {id}); }
@@ -116,9 +117,10 @@ std::optional<IdempotentAnswer> IdempotencyStore::find(const QString& companyKey
 }
 
 bool IdempotencyStore::claim(const QString& companyKey, const QString& key, const IdempotentAnswer& answer) {
-    return _db.execute(QStringLiteral("INSERT INTO claves_idempotencia (empresa_id, clave, viaje_id, respuesta, created_at) "
-                                      "VALUES (?, ?, ?, ?, ?) ON CONFLICT (empresa_id, clave) DO NOTHING"),
-                       {companyKey, key, answer.viajeId, answer.respuesta, nowIso()}) == 1;
+    return _db.execute(
+               QStringLiteral("INSERT INTO claves_idempotencia (empresa_id, clave, viaje_id, respuesta, created_at) "
+                              "VALUES (?, ?, ?, ?, ?) ON CONFLICT (empresa_id, clave) DO NOTHING"),
+               {companyKey, key, answer.viajeId, answer.respuesta, nowIso()}) == 1;
 }
 
 }  // namespace kovalta::server

@@ -5,9 +5,10 @@
 namespace kovalta::server {
 
 void FilesStore::insert(const StoredFile& f, const QString& userId, const QString& createdAt) {
-    _db.execute(QStringLiteral("INSERT INTO archivos (id, nombre, tamano, empresa_id, usuario_id, contenido, created_at) "
-                               "VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                {f.id, f.nombre, f.tamano, textOrNull(f.empresaId), userId, f.contenido, createdAt});
+    _db.execute(
+        QStringLiteral("INSERT INTO archivos (id, nombre, tamano, empresa_id, usuario_id, contenido, created_at) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+        {f.id, f.nombre, f.tamano, textOrNull(f.empresaId), userId, f.contenido, createdAt});
 }
 
 std::optional<StoredFile> FilesStore::find(const QString& id) {
@@ -23,10 +24,11 @@ std::optional<StoredFile> FilesStore::describe(const QString& id) { return descr
 std::optional<StoredFile> FilesStore::lockForReference(const QString& id) { return describe(id, _db.rowLock("SHARE")); }
 
 std::optional<StoredFile> FilesStore::describe(const QString& id, const QString& lock) {
-    const auto row = _db.selectOne(
-        QStringLiteral("SELECT id, nombre, tamano, empresa_id FROM archivos WHERE id = ?") + lock, {id});
+    const auto row =
+        _db.selectOne(QStringLiteral("SELECT id, nombre, tamano, empresa_id FROM archivos WHERE id = ?") + lock, {id});
     if (!row) return std::nullopt;
-    return StoredFile{row->text("id"), row->text("nombre"), row->integer("tamano"), row->optionalText("empresa_id"), {}};
+    return StoredFile{
+        row->text("id"), row->text("nombre"), row->integer("tamano"), row->optionalText("empresa_id"), {}};
 }
 
 bool FilesStore::removeIfUnreferenced(const QString& id) {

@@ -16,8 +16,8 @@ public:
     explicit FilesStore(Database& db) : _db(db) {}
 
     void insert(const StoredFile& file, const QString& userId, const QString& createdAt);
-    std::optional<StoredFile> find(const QString& id);             // with its content
-    std::optional<StoredFile> describe(const QString& id);         // without it
+    std::optional<StoredFile> find(const QString& id);      // with its content
+    std::optional<StoredFile> describe(const QString& id);  // without it
     // Inside a transaction that writes an expense naming the file: described,
     // and kept from removal until the transaction ends.
     std::optional<StoredFile> lockForReference(const QString& id);

@@ -7,7 +7,8 @@ namespace kovalta::server {
 
 std::optional<QString> LoginAttemptsStore::lockedUntil(const QString& key, const QString& now) {
     const auto row = _db.selectOne(
-        QStringLiteral("SELECT bloqueado_hasta FROM intentos_login WHERE clave = ? AND bloqueado_hasta > ?"), {key, now});
+        QStringLiteral("SELECT bloqueado_hasta FROM intentos_login WHERE clave = ? AND bloqueado_hasta > ?"),
+        {key, now});
     if (!row) return std::nullopt;
     return row->text("bloqueado_hasta");
 }
@@ -25,10 +26,11 @@ void LoginAttemptsStore::recordFailure(const QString& key, int maxFailures, qint
             failures >= maxFailures ? QVariant(isoAfterSeconds(lockSeconds)) : QVariant(QMetaType::fromType<QString>());
         // A lock starts a new count once it ends.
         const qint64 stored = failures >= maxFailures ? 0 : failures;
-        _db.execute(QStringLiteral("INSERT INTO intentos_login (clave, fallos, primer_fallo_at, bloqueado_hasta) "
-                                   "VALUES (?, ?, ?, ?) ON CONFLICT (clave) DO UPDATE SET fallos = excluded.fallos, "
-                                   "primer_fallo_at = excluded.primer_fallo_at, bloqueado_hasta = excluded.bloqueado_hasta"),
-                    {key, stored, firstFailure, lockedUntil});
+        _db.execute(
+            QStringLiteral("INSERT INTO intentos_login (clave, fallos, primer_fallo_at, bloqueado_hasta) "
+                           "VALUES (?, ?, ?, ?) ON CONFLICT (clave) DO UPDATE SET fallos = excluded.fallos, "
+                           "primer_fallo_at = excluded.primer_fallo_at, bloqueado_hasta = excluded.bloqueado_hasta"),
+            {key, stored, firstFailure, lockedUntil});
     });
 }
 

@@ -11,9 +11,16 @@
 namespace kovalta::server {
 
 // Optional personal fields of a user, stored in columns of the same names.
-inline constexpr std::array<const char*, 10> kUserProfileColumns = {
-    "rfc", "curp", "telefono", "whatsapp", "domicilio", "puesto", "departamento", "sucursal",
-    "contacto_emergencia_nombre", "contacto_emergencia_telefono"};
+inline constexpr std::array<const char*, 10> kUserProfileColumns = {"rfc",
+                                                                    "curp",
+                                                                    "telefono",
+                                                                    "whatsapp",
+                                                                    "domicilio",
+                                                                    "puesto",
+                                                                    "departamento",
+                                                                    "sucursal",
+                                                                    "contacto_emergencia_nombre",
+                                                                    "contacto_emergencia_telefono"};
 inline constexpr size_t kEmergencyNameIndex = 8;
 static_assert(std::string_view(kUserProfileColumns[kEmergencyNameIndex]) == "contacto_emergencia_nombre");
 

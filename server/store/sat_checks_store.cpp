@@ -29,25 +29,27 @@ SatStatus uncheckedSatStatus(const std::optional<QString>& rutaArchivoXml) {
 
 bool SatChecksStore::expenseWritten(const ExpenseRecord& e, const std::optional<QString>& previousXml,
                                     const QString& now) {
-    const bool known = _db.selectOne(QStringLiteral("SELECT gasto_id FROM verificaciones_sat WHERE gasto_id = ?"), {e.id})
-                           .has_value();
+    const bool known =
+        _db.selectOne(QStringLiteral("SELECT gasto_id FROM verificaciones_sat WHERE gasto_id = ?"), {e.id}).has_value();
     if (known && previousXml == e.rutaArchivoXml) return false;
     const bool checkable = isServerXml(e.rutaArchivoXml);
     // Clearing the lease drops the answer of a check of the former XML still in flight.
-    _db.execute(QStringLiteral("INSERT INTO verificaciones_sat (gasto_id, estado, proxima_consulta, intentos) "
-                               "VALUES (?, ?, ?, 0) ON CONFLICT (gasto_id) DO UPDATE SET estado = excluded.estado, "
-                               "uuid = NULL, codigo_estatus = NULL, es_cancelable = NULL, estatus_cancelacion = NULL, "
-                               "validacion_efos = NULL, verificado_en = NULL, proxima_consulta = excluded.proxima_consulta, "
-                               "intentos = 0, tomada_por = NULL, tomada_hasta = NULL"),
-                {e.id, uncheckedSatStatus(e.rutaArchivoXml).estado,
-                 checkable ? QVariant(now) : QVariant(QMetaType::fromType<QString>())});
+    _db.execute(
+        QStringLiteral("INSERT INTO verificaciones_sat (gasto_id, estado, proxima_consulta, intentos) "
+                       "VALUES (?, ?, ?, 0) ON CONFLICT (gasto_id) DO UPDATE SET estado = excluded.estado, "
+                       "uuid = NULL, codigo_estatus = NULL, es_cancelable = NULL, estatus_cancelacion = NULL, "
+                       "validacion_efos = NULL, verificado_en = NULL, proxima_consulta = excluded.proxima_consulta, "
+                       "intentos = 0, tomada_por = NULL, tomada_hasta = NULL"),
+        {e.id, uncheckedSatStatus(e.rutaArchivoXml).estado,
+         checkable ? QVariant(now) : QVariant(QMetaType::fromType<QString>())});
     return checkable;
 }
 
 int SatChecksStore::queueTrip(const QString& tripId, const QString& now) {
     int queued = 0;
     _db.inTransaction([&] {
-        const auto rows = _db.select(QStringLiteral("SELECT id, ruta_archivo_xml FROM gastos WHERE viaje_id = ?"), {tripId});
+        const auto rows =
+            _db.select(QStringLiteral("SELECT id, ruta_archivo_xml FROM gastos WHERE viaje_id = ?"), {tripId});
         for (const Row& row : rows) {
             if (!isServerXml(row.optionalText("ruta_archivo_xml"))) continue;
             _db.execute(QStringLiteral("INSERT INTO verificaciones_sat (gasto_id, estado, proxima_consulta, intentos) "
@@ -67,8 +69,8 @@ int SatChecksStore::queueRecheck(const QString& closedSince, const QString& now)
                        "WHERE g.ruta_archivo_xml LIKE ? AND (v.estatus = ? OR v.cerrado_at >= ?) "
                        "ON CONFLICT (gasto_id) DO UPDATE SET proxima_consulta = excluded.proxima_consulta "
                        "WHERE verificaciones_sat.proxima_consulta IS NULL AND verificaciones_sat.estado <> ?"),
-        {QString::fromLatin1(kSatUnchecked), now, QLatin1String(kStoredFilePrefix) + u'%', QString::fromLatin1(kTripOpen),
-         closedSince, QString::fromLatin1(kSatCancelled)});
+        {QString::fromLatin1(kSatUnchecked), now, QLatin1String(kStoredFilePrefix) + u'%',
+         QString::fromLatin1(kTripOpen), closedSince, QString::fromLatin1(kSatCancelled)});
 }
 
 bool SatChecksStore::claimRecheck(const QString& notAfter, const QString& now) {
@@ -81,7 +83,8 @@ bool SatChecksStore::claimRecheck(const QString& notAfter, const QString& now) {
     });
 }
 
-std::optional<SatCheckJob> SatChecksStore::claimNext(const QString& worker, const QString& now, const QString& leaseUntil) {
+std::optional<SatCheckJob> SatChecksStore::claimNext(const QString& worker, const QString& now,
+                                                     const QString& leaseUntil) {
     return _db.inTransaction([&]() -> std::optional<SatCheckJob> {
         // SKIP LOCKED: instances claiming together each take a different row instead of queueing on one.
         const QString lock = _db.engine() == Engine::Postgres ? QStringLiteral(" FOR UPDATE SKIP LOCKED") : QString();
@@ -117,22 +120,24 @@ std::optional<SatCheckJob> SatChecksStore::claimNext(const QString& worker, cons
 
 bool SatChecksStore::record(const SatCheckJob& job, const SatStatus& s, const std::optional<QString>& uuid,
                             const std::optional<QString>& retryAt, int failedAttempts) {
-    return _db.execute(QStringLiteral("UPDATE verificaciones_sat SET estado = ?, uuid = COALESCE(?, uuid), "
-                                      "codigo_estatus = ?, es_cancelable = ?, estatus_cancelacion = ?, validacion_efos = ?, "
-                                      "verificado_en = ?, proxima_consulta = ?, intentos = ?, tomada_por = NULL, "
-                                      "tomada_hasta = NULL WHERE gasto_id = ? AND tomada_por = ?"),
-                       {s.estado, orNull(uuid), orNull(s.codigoEstatus), orNull(s.esCancelable),
-                        orNull(s.estatusCancelacion), orNull(s.validacionEfos), orNull(s.verificadoEn), orNull(retryAt),
-                        failedAttempts, job.gastoId, job.worker}) > 0;
+    return _db.execute(
+               QStringLiteral("UPDATE verificaciones_sat SET estado = ?, uuid = COALESCE(?, uuid), "
+                              "codigo_estatus = ?, es_cancelable = ?, estatus_cancelacion = ?, validacion_efos = ?, "
+                              "verificado_en = ?, proxima_consulta = ?, intentos = ?, tomada_por = NULL, "
+                              "tomada_hasta = NULL WHERE gasto_id = ? AND tomada_por = ?"),
+               {s.estado, orNull(uuid), orNull(s.codigoEstatus), orNull(s.esCancelable), orNull(s.estatusCancelacion),
+                orNull(s.validacionEfos), orNull(s.verificadoEn), orNull(retryAt), failedAttempts, job.gastoId,
+                job.worker}) > 0;
 }
 
 std::vector<InvalidInvoice> SatChecksStore::invalidInvoices(const QString& tripId) {
     std::vector<InvalidInvoice> invoices;
-    for (const Row& row : _db.select(
-             QStringLiteral("SELECT COALESCE(v.uuid, g.uuid_factura) AS uuid, g.proveedor, v.estado FROM gastos g "
-                            "JOIN verificaciones_sat v ON v.gasto_id = g.id WHERE g.viaje_id = ? AND v.estado IN (?, ?) "
-                            "ORDER BY g.fecha, g.secuencia"),
-             {tripId, QString::fromLatin1(kSatCancelled), QString::fromLatin1(kSatNotFound)}))
+    for (const Row& row :
+         _db.select(QStringLiteral(
+                        "SELECT COALESCE(v.uuid, g.uuid_factura) AS uuid, g.proveedor, v.estado FROM gastos g "
+                        "JOIN verificaciones_sat v ON v.gasto_id = g.id WHERE g.viaje_id = ? AND v.estado IN (?, ?) "
+                        "ORDER BY g.fecha, g.secuencia"),
+                    {tripId, QString::fromLatin1(kSatCancelled), QString::fromLatin1(kSatNotFound)}))
         invoices.push_back({row.optionalText("uuid"), row.text("proveedor"), row.text("estado")});
     return invoices;
 }

@@ -226,7 +226,8 @@ const std::vector<Migration>& migrations() {
 
 QString forEngine(const char* statement, Engine engine) {
     QString sql = QString::fromUtf8(statement);
-    sql.replace(QStringLiteral("{BLOB}"), engine == Engine::Postgres ? QStringLiteral("BYTEA") : QStringLiteral("BLOB"));
+    sql.replace(QStringLiteral("{BLOB}"),
+                engine == Engine::Postgres ? QStringLiteral("BYTEA") : QStringLiteral("BLOB"));
     return sql;
 }
 

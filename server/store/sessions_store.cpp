@@ -6,8 +6,9 @@ namespace kovalta::server {
 
 void SessionsStore::create(const QString& tokenHash, const QString& userId, const QString& createdAt,
                            const QString& expiresAt) {
-    _db.execute(QStringLiteral("INSERT INTO sesiones (token_hash, usuario_id, created_at, expires_at) VALUES (?, ?, ?, ?)"),
-                {tokenHash, userId, createdAt, expiresAt});
+    _db.execute(
+        QStringLiteral("INSERT INTO sesiones (token_hash, usuario_id, created_at, expires_at) VALUES (?, ?, ?, ?)"),
+        {tokenHash, userId, createdAt, expiresAt});
 }
 
 std::optional<UserRecord> SessionsStore::activeUser(const QString& tokenHash, const QString& now) {
@@ -35,8 +36,9 @@ void SessionsStore::endForUser(const QString& userId) {
 }
 
 void SessionsStore::endForCompany(const QString& empresaId) {
-    _db.execute(QStringLiteral("DELETE FROM sesiones WHERE usuario_id IN (SELECT id FROM usuarios WHERE empresa_id = ?)"),
-                {empresaId});
+    _db.execute(
+        QStringLiteral("DELETE FROM sesiones WHERE usuario_id IN (SELECT id FROM usuarios WHERE empresa_id = ?)"),
+        {empresaId});
 }
 
 void SessionsStore::purgeExpired(const QString& now) {

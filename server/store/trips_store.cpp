@@ -49,8 +49,8 @@ std::optional<TripRecord> TripsStore::findById(const QString& id) {
 }
 
 std::optional<TripRecord> TripsStore::lockForWrite(const QString& id) {
-    const auto row =
-        _db.selectOne(QStringLiteral("SELECT %1 FROM viajes WHERE id = ?%2").arg(kColumns, _db.rowLock("UPDATE")), {id});
+    const auto row = _db.selectOne(
+        QStringLiteral("SELECT %1 FROM viajes WHERE id = ?%2").arg(kColumns, _db.rowLock("UPDATE")), {id});
     if (!row) return std::nullopt;
     return fromRow(*row);
 }
@@ -66,10 +66,11 @@ std::vector<TripRecord> TripsStore::list(const TripScope& scope) {
         conditions << QStringLiteral("usuario_id = ?");
         params << *scope.usuarioId;
     }
-    const QString where = conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    const QString where =
+        conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
     std::vector<TripRecord> trips;
-    for (const Row& row : _db.select(
-             QStringLiteral("SELECT %1 FROM viajes%2 ORDER BY secuencia DESC").arg(kColumns, where), params))
+    for (const Row& row :
+         _db.select(QStringLiteral("SELECT %1 FROM viajes%2 ORDER BY secuencia DESC").arg(kColumns, where), params))
         trips.push_back(fromRow(row));
     return trips;
 }
@@ -83,7 +84,8 @@ void TripsStore::insertWithNewCode(TripRecord& t, int year) {
                            "RETURNING ultimo_folio"),
             {tripCodeCompanyKey(t.empresaId), year});
         t.codigo = tripCode(year, counter->integer("ultimo_folio"));
-        _db.execute(QStringLiteral("INSERT INTO viajes (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)").arg(kColumns),
+        _db.execute(QStringLiteral("INSERT INTO viajes (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                        .arg(kColumns),
                     {t.id, t.usuarioId, textOrNull(t.empresaId), t.nombre, t.presupuestoAsignado, t.fechaInicio,
                      t.fechaFin, textOrNull(t.notas), textOrNull(t.origen), textOrNull(t.destino), t.estatus, t.codigo,
                      textOrNull(t.cerradoAt), textOrNull(t.motivoReapertura), t.createdAt, t.updatedAt});

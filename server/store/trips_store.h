@@ -35,9 +35,9 @@ public:
     // with it, in one transaction: two creations never share a number, also
     // across instances on one PostgreSQL.
     void insertWithNewCode(TripRecord& trip, int year);
-    void updateData(const TripRecord& trip);  // name, budget, dates, notes, places
+    void updateData(const TripRecord& trip);    // name, budget, dates, notes, places
     void updateStatus(const TripRecord& trip);  // status, closing time, reopening reason
-    void remove(const TripRecord& trip);  // its expenses go with it
+    void remove(const TripRecord& trip);        // its expenses go with it
 
 private:
     void changed(const TripRecord& trip);  // raises the data versions of its lists

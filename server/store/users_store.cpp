@@ -17,11 +17,12 @@ QString profileColumnList(const QString& prefix) {
 
 // The password hash is read only where a password is checked.
 QString selectUsers(bool withPasswordHash) {
-    static const QString plain = QStringLiteral(
-        "SELECT u.id, u.empresa_id, u.nombre, u.email, u.rol, u.activo, %1, "
-        "u.created_at, u.updated_at, e.nombre AS empresa_nombre, e.rfc AS empresa_rfc, "
-        "e.estatus AS empresa_estatus%2 FROM usuarios u LEFT JOIN empresas e ON e.id = u.empresa_id ")
-                                     .arg(profileColumnList(QStringLiteral("u.")));
+    static const QString plain =
+        QStringLiteral(
+            "SELECT u.id, u.empresa_id, u.nombre, u.email, u.rol, u.activo, %1, "
+            "u.created_at, u.updated_at, e.nombre AS empresa_nombre, e.rfc AS empresa_rfc, "
+            "e.estatus AS empresa_estatus%2 FROM usuarios u LEFT JOIN empresas e ON e.id = u.empresa_id ")
+            .arg(profileColumnList(QStringLiteral("u.")));
     static const QString without = plain.arg(QString());
     static const QString with = plain.arg(QStringLiteral(", u.password_hash"));
     return withPasswordHash ? with : without;
@@ -92,7 +93,8 @@ std::vector<UserRecord> UsersStore::list(const UserScope& scope) {
         params << *scope.userId;
     }
     if (!scope.includeInactive) conditions << QStringLiteral("u.activo = 1");
-    const QString where = conditions.isEmpty() ? QString() : QStringLiteral("WHERE ") + conditions.join(QStringLiteral(" AND "));
+    const QString where =
+        conditions.isEmpty() ? QString() : QStringLiteral("WHERE ") + conditions.join(QStringLiteral(" AND "));
     return query(where + QStringLiteral(" ORDER BY u.nombre, u.id"), params);
 }
 
@@ -103,16 +105,24 @@ bool UsersStore::emailTaken(const QString& email, const std::optional<QString>& 
 
 void UsersStore::insert(const UserRecord& u) {
     _db.inTransaction([&] {
-        QVariantList params{u.id,         companyOrNull(u.empresaId), u.nombre, u.email, emailKey(u.email),
-                            userNameKey(u.email), roleName(u.rol), u.activo ? 1 : 0, u.passwordHash};
+        QVariantList params{u.id,
+                            companyOrNull(u.empresaId),
+                            u.nombre,
+                            u.email,
+                            emailKey(u.email),
+                            userNameKey(u.email),
+                            roleName(u.rol),
+                            u.activo ? 1 : 0,
+                            u.passwordHash};
         for (const auto& value : u.profile) params << textOrNull(value);
         params << u.createdAt << u.updatedAt;
         QString placeholders = QStringLiteral("?, ").repeated(static_cast<qsizetype>(params.size()));
         placeholders.chop(2);
-        _db.execute(QStringLiteral("INSERT INTO usuarios (id, empresa_id, nombre, email, email_clave, nombre_usuario, rol, "
-                                   "activo, password_hash, %1, created_at, updated_at) VALUES (%2)")
-                        .arg(profileColumnList(QString()), placeholders),
-                    params);
+        _db.execute(
+            QStringLiteral("INSERT INTO usuarios (id, empresa_id, nombre, email, email_clave, nombre_usuario, rol, "
+                           "activo, password_hash, %1, created_at, updated_at) VALUES (%2)")
+                .arg(profileColumnList(QString()), placeholders),
+            params);
         DataVersions(_db).bump(DataVersions::users());
     });
 }
@@ -121,8 +131,8 @@ void UsersStore::update(const UserRecord& u) {
     _db.inTransaction([&] {
         QStringList assignments;
         for (const char* column : kUserProfileColumns) assignments << QLatin1String(column) + QStringLiteral(" = ?");
-        QVariantList params{companyOrNull(u.empresaId), u.nombre, u.email, emailKey(u.email), userNameKey(u.email),
-                            roleName(u.rol), u.activo ? 1 : 0};
+        QVariantList params{companyOrNull(u.empresaId), u.nombre,        u.email,         emailKey(u.email),
+                            userNameKey(u.email),       roleName(u.rol), u.activo ? 1 : 0};
         for (const auto& value : u.profile) params << textOrNull(value);
         params << u.updatedAt << u.id;
         _db.execute(QStringLiteral("UPDATE usuarios SET empresa_id = ?, nombre = ?, email = ?, email_clave = ?, "

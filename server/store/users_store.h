@@ -11,8 +11,8 @@ namespace kovalta::server {
 class Database;
 
 // Normalised keys that sign-in looks users up by.
-QString emailKey(const QString& email);      // trimmed, lower case
-QString userNameKey(const QString& email);   // the part before '@', lower case
+QString emailKey(const QString& email);     // trimmed, lower case
+QString userNameKey(const QString& email);  // the part before '@', lower case
 
 // Which users a listing covers.
 struct UserScope {

@@ -63,11 +63,10 @@ bool underConsole(const std::string& path) {
 void registerWebConsoleRoutes(Router& router) {
     // Relative addresses in the pages then resolve below /superadmin/, also
     // behind a proxy that serves the API under a path of its own.
-    router.get(R"(/superadmin)", [](RequestContext&) {
-        return Reply{302, {}, {}, {{"Location", "superadmin/"}}};
-    });
+    router.get(R"(/superadmin)", [](RequestContext&) { return Reply{302, {}, {}, {{"Location", "superadmin/"}}}; });
     router.get(R"(/superadmin/)", [](RequestContext&) { return serve("index.html"); });
-    router.get(R"(/superadmin/(.+))", [](RequestContext& context) { return serve(context.pathParam(1).toStdString()); });
+    router.get(R"(/superadmin/(.+))",
+               [](RequestContext& context) { return serve(context.pathParam(1).toStdString()); });
 }
 
 void addWebConsoleHeaders(const httplib::Request& request, httplib::Response& response) {

@@ -66,7 +66,8 @@ TEST_F(AdminInMainScreen, UsersSectionRefreshesThroughItsButtonAndTheChipFollows
     ASSERT_TRUE(waitFor([] { return waitForDialog<UserProfileDialog>(std::chrono::milliseconds(0)) == nullptr; }));
     click(screen, "navigation_menu_button");
     ASSERT_TRUE(waitFor([&] { return findWidget(screen, "navigation_drawer")->isVisible(); }));
-    EXPECT_EQ(find<QLabel>(screen, "drawer_user_name")->text(), "Alejandra Ramírez Soto") << "the drawer header follows";
+    EXPECT_EQ(find<QLabel>(screen, "drawer_user_name")->text(), "Alejandra Ramírez Soto")
+        << "the drawer header follows";
 }
 
 TEST_F(AdminInMainScreen, TheConsoleOpensTheWebPanelAtTheServerAddress) {

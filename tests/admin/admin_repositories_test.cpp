@@ -54,13 +54,14 @@ TEST_F(AdminRepositoriesAgainstServer, AnAdministratorReadsAndEditsTheirOwnCompa
     EXPECT_TRUE(mine.isActive());
 
     const qsizetype mark = proxy->requests().size();
-    const Company saved = runTask(companies.updateMyCompany(QStringLiteral("Viajes del Norte S.A."),
-                                                            QStringLiteral("VNO010101AB1"), std::nullopt,
-                                                            QStringLiteral("hola@norte.example")));
+    const Company saved =
+        runTask(companies.updateMyCompany(QStringLiteral("Viajes del Norte S.A."), QStringLiteral("VNO010101AB1"),
+                                          std::nullopt, QStringLiteral("hola@norte.example")));
     EXPECT_EQ(proxy->requestLines(mark), (QStringList{"PUT /api/v1/companies/me", "GET /api/v1/companies/me"}));
-    EXPECT_EQ(bodyOf(proxy->requests()[mark]),
-              (QJsonObject{{"nombre", "Viajes del Norte S.A."}, {"rfc", "VNO010101AB1"}, {"telefono", ""},
-                           {"email_contacto", "hola@norte.example"}}));
+    EXPECT_EQ(bodyOf(proxy->requests()[mark]), (QJsonObject{{"nombre", "Viajes del Norte S.A."},
+                                                            {"rfc", "VNO010101AB1"},
+                                                            {"telefono", ""},
+                                                            {"email_contacto", "hola@norte.example"}}));
     EXPECT_EQ(saved.nombre(), "Viajes del Norte S.A.");
     EXPECT_EQ(saved.rfc(), "VNO010101AB1");
     EXPECT_EQ(saved.emailContacto(), "hola@norte.example");
@@ -70,7 +71,8 @@ TEST_F(AdminRepositoriesAgainstServer, AnAdministratorReadsAndEditsTheirOwnCompa
 TEST_F(AdminRepositoriesAgainstServer, RefusalsReachTheCallerWithTheServersMessage) {
     client.token = company.admin.token;
     try {
-        runTask(companies.updateMyCompany(QStringLiteral("Viajes"), QStringLiteral("CORTO"), std::nullopt, std::nullopt));
+        runTask(
+            companies.updateMyCompany(QStringLiteral("Viajes"), QStringLiteral("CORTO"), std::nullopt, std::nullopt));
         FAIL() << "a short RFC was accepted";
     } catch (const HttpApiException& e) {
         EXPECT_EQ(e.statusCode(), 400);
@@ -78,7 +80,8 @@ TEST_F(AdminRepositoriesAgainstServer, RefusalsReachTheCallerWithTheServersMessa
     }
     EXPECT_EQ(runTask(companies.getMyCompany()).nombre(), "Viajes del Norte") << "nothing changed";
 
-    EXPECT_THROW(runTask(superAdmin.getCompanies()), HttpApiException) << "an administrator is not the system administrator";
+    EXPECT_THROW(runTask(superAdmin.getCompanies()), HttpApiException)
+        << "an administrator is not the system administrator";
     const TestAccount collaborator = server.createUser(company, QStringLiteral("colaborador"));
     client.token = collaborator.token;
     EXPECT_EQ(runTask(companies.getMyCompany()).id(), company.id);
@@ -89,17 +92,24 @@ TEST_F(AdminRepositoriesAgainstServer, RefusalsReachTheCallerWithTheServersMessa
 
 TEST_F(AdminRepositoriesAgainstServer, TheSystemAdministratorRegistersEditsAndSuspendsCompanies) {
     client.token = server.superadmin().token;
-    NewCompany input{QStringLiteral("Grupo Industrial del Norte S.A."), QStringLiteral("GIN190812AB1"),
-                     QStringLiteral("33 1111 2222"),                     QStringLiteral("Laura Gómez"),
-                     QStringLiteral("laura@gin.example"),                QStringLiteral("contacto@gin.example"),
-                     QStringLiteral("temporal1"),                        QStringLiteral("activo")};
+    NewCompany input{QStringLiteral("Grupo Industrial del Norte S.A."),
+                     QStringLiteral("GIN190812AB1"),
+                     QStringLiteral("33 1111 2222"),
+                     QStringLiteral("Laura Gómez"),
+                     QStringLiteral("laura@gin.example"),
+                     QStringLiteral("contacto@gin.example"),
+                     QStringLiteral("temporal1"),
+                     QStringLiteral("activo")};
     const qsizetype mark = proxy->requests().size();
     const Company created = runTask(superAdmin.createCompany(input));
-    EXPECT_EQ(bodyOf(proxy->requests()[mark]),
-              (QJsonObject{{"nombre_empresa", "Grupo Industrial del Norte S.A."}, {"rfc", "GIN190812AB1"},
-                           {"telefono", "33 1111 2222"}, {"nombre_admin", "Laura Gómez"},
-                           {"email_admin", "laura@gin.example"}, {"email_contacto", "contacto@gin.example"},
-                           {"password", "temporal1"}, {"estatus", "activo"}}));
+    EXPECT_EQ(bodyOf(proxy->requests()[mark]), (QJsonObject{{"nombre_empresa", "Grupo Industrial del Norte S.A."},
+                                                            {"rfc", "GIN190812AB1"},
+                                                            {"telefono", "33 1111 2222"},
+                                                            {"nombre_admin", "Laura Gómez"},
+                                                            {"email_admin", "laura@gin.example"},
+                                                            {"email_contacto", "contacto@gin.example"},
+                                                            {"password", "temporal1"},
+                                                            {"estatus", "activo"}}));
     EXPECT_FALSE(created.id().isEmpty());
     EXPECT_EQ(created.nombre(), "Grupo Industrial del Norte S.A.");
     EXPECT_EQ(listed(created.id())->usuariosActivos(), 1) << "its first administrator";
@@ -114,8 +124,9 @@ TEST_F(AdminRepositoriesAgainstServer, TheSystemAdministratorRegistersEditsAndSu
     runTask(superAdmin.updateStatus(created.id(), QStringLiteral("suspendido")));
     EXPECT_TRUE(listed(created.id())->isSuspended());
     EXPECT_EQ(server.get(QStringLiteral("/api/v1/companies/me"), adminToken).status, 401) << "its sessions ended";
-    const ApiResponse refused = server.post(QStringLiteral("/api/v1/auth/login"), {},
-                                            QJsonObject{{"username_or_email", "laura@gin.example"}, {"password", "temporal1"}});
+    const ApiResponse refused =
+        server.post(QStringLiteral("/api/v1/auth/login"), {},
+                    QJsonObject{{"username_or_email", "laura@gin.example"}, {"password", "temporal1"}});
     EXPECT_NE(refused.status, 200);
     EXPECT_FALSE(refused.error().isEmpty());
 
@@ -127,8 +138,14 @@ TEST_F(AdminRepositoriesAgainstServer, TheSystemAdministratorRegistersEditsAndSu
 TEST_F(AdminRepositoriesAgainstServer, ARegistrationTheServerRefusesCreatesNothing) {
     client.token = server.superadmin().token;
     const qsizetype before = runTask(superAdmin.getCompanies()).size();
-    NewCompany taken{QStringLiteral("Duplicada"), QStringLiteral("DUP190812AB1"), {}, QStringLiteral("Otro Admin"),
-                     company.admin.email, {}, QStringLiteral("temporal1"), QStringLiteral("activo")};
+    NewCompany taken{QStringLiteral("Duplicada"),
+                     QStringLiteral("DUP190812AB1"),
+                     {},
+                     QStringLiteral("Otro Admin"),
+                     company.admin.email,
+                     {},
+                     QStringLiteral("temporal1"),
+                     QStringLiteral("activo")};
     EXPECT_THROW(runTask(superAdmin.createCompany(taken)), HttpApiException) << "the administrator's e-mail is taken";
     EXPECT_EQ(runTask(superAdmin.getCompanies()).size(), before);
 }
@@ -142,12 +159,14 @@ protected:
     HttpApiClient client;
     HttpCompanyRepository companies{&client};
     HttpSuperAdminRepository superAdmin{&client};
-    NewCompany input{QStringLiteral("Nueva"), QStringLiteral("NUE190812AB1"), {}, QStringLiteral("A"),
-                     QStringLiteral("a@b.example"), {}, QStringLiteral("123456"), QStringLiteral("activo")};
+    NewCompany input{QStringLiteral("Nueva"),  QStringLiteral("NUE190812AB1"), {},
+                     QStringLiteral("A"),      QStringLiteral("a@b.example"),  {},
+                     QStringLiteral("123456"), QStringLiteral("activo")};
 };
 
 TEST_F(AdminRepositoriesAnswers, ACreatedCompanyIsReadFromItsEnvelopeOrFromTheAnswerItself) {
-    scripted.enqueue(ScriptedAnswer::json(201, R"({"empresa": {"id": "e1", "nombre": "Dentro"}, "id": "x", "nombre": "Fuera"})"));
+    scripted.enqueue(
+        ScriptedAnswer::json(201, R"({"empresa": {"id": "e1", "nombre": "Dentro"}, "id": "x", "nombre": "Fuera"})"));
     EXPECT_EQ(runTask(superAdmin.createCompany(input)).nombre(), "Dentro");
     scripted.enqueue(ScriptedAnswer::json(201, R"({"id": "e2", "nombre": "Directa", "estatus": "activo"})"));
     const Company direct = runTask(superAdmin.createCompany(input));
@@ -186,7 +205,8 @@ TEST_F(AdminRepositoriesAnswers, IdsStayOnePathSegment) {
     const auto requests = scripted.requests();
     ASSERT_EQ(requests.size(), 2);
     EXPECT_EQ(requests[0].target, "/api/v1/superadmin/companies/a%2Fb%3Fc");
-    EXPECT_EQ(bodyOf(requests[0]), (QJsonObject{{"nombre", "N"}, {"rfc", "NUE190812AB1"}, {"telefono", "33"}, {"email_contacto", ""}}));
+    EXPECT_EQ(bodyOf(requests[0]),
+              (QJsonObject{{"nombre", "N"}, {"rfc", "NUE190812AB1"}, {"telefono", "33"}, {"email_contacto", ""}}));
     EXPECT_EQ(requests[1].target, "/api/v1/superadmin/companies/a%2Fb/status");
     EXPECT_EQ(bodyOf(requests[1]), (QJsonObject{{"estatus", "suspendido"}}));
 }

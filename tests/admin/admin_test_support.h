@@ -31,9 +31,9 @@ protected:
 
     // The user as the server holds it, read with the demo administrator's token.
     QJsonObject serverUser(const QString& email) {
-        for (const QJsonValue& u : server.get(QStringLiteral("/api/v1/users?include_inactive=true"),
-                                              demo[QStringLiteral("superadmin")].token)
-                                       .array())
+        for (const QJsonValue& u :
+             server.get(QStringLiteral("/api/v1/users?include_inactive=true"), demo[QStringLiteral("superadmin")].token)
+                 .array())
             if (u[QStringLiteral("email")].toString() == email) return u.toObject();
         return {};
     }

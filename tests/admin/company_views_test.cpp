@@ -55,7 +55,8 @@ TEST_F(CompanyProfileAgainstDemo, EditsNameRfcPhoneAndContactEmail) {
     click(view.get(), "save_company_profile_button");
     EXPECT_FALSE(find<QPushButton>(view.get(), "save_company_profile_button")->isEnabled()) << "one request at a time";
     ASSERT_TRUE(waitFor([&] { return !view->isSaving(); }));
-    EXPECT_EQ(find<QLabel>(view.get(), "company_profile_success_banner")->text(), "Los datos de la empresa se actualizaron.");
+    EXPECT_EQ(find<QLabel>(view.get(), "company_profile_success_banner")->text(),
+              "Los datos de la empresa se actualizaron.");
     const QJsonObject saved = server.get("/api/v1/companies/me", demo["administrador"].token).object();
     EXPECT_EQ(saved["nombre"].toString(), "Comercializadora del Bajío S.A.");
     EXPECT_EQ(saved["rfc"].toString(), "CBA190101XY9");
@@ -83,15 +84,18 @@ TEST_P(CompanyProfileRules, AMalformedValueIsRefusedAndNothingTypedIsLost) {
     EXPECT_EQ(fieldMessage(field("company_contact_email_field")), QString::fromUtf8(c.emailMessage));
     EXPECT_EQ(field("company_rfc_field")->text(), c.rfc);
     EXPECT_EQ(field("company_contact_email_field")->text(), c.email);
-    EXPECT_EQ(server.get("/api/v1/companies/me", demo["administrador"].token).object()["rfc"].toString(), "CBD190101AB1");
+    EXPECT_EQ(server.get("/api/v1/companies/me", demo["administrador"].token).object()["rfc"].toString(),
+              "CBD190101AB1");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CompanyProfileRules,
-                         ::testing::Values(CompanyRuleCase{"rfc_of_11", "CBD190101AB", "", "El RFC debe tener 12 o 13 caracteres.", ""},
-                                           CompanyRuleCase{"rfc_of_14", "CBD190101AB123", "", "El RFC debe tener 12 o 13 caracteres.", ""},
-                                           CompanyRuleCase{"rfc_blank", "  ", "", "El RFC es obligatorio.", ""},
-                                           CompanyRuleCase{"email_without_dot", "CBD190101AB1", "hola@bajio", "", "Ingresa un correo válido."}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CompanyProfileRules,
+    ::testing::Values(CompanyRuleCase{"rfc_of_11", "CBD190101AB", "", "El RFC debe tener 12 o 13 caracteres.", ""},
+                      CompanyRuleCase{"rfc_of_14", "CBD190101AB123", "", "El RFC debe tener 12 o 13 caracteres.", ""},
+                      CompanyRuleCase{"rfc_blank", "  ", "", "El RFC es obligatorio.", ""},
+                      CompanyRuleCase{"email_without_dot", "CBD190101AB1", "hola@bajio", "",
+                                      "Ingresa un correo válido."}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CompanyProfileAgainstDemo, AThirteenCharacterRfcWithSpacesAroundIsAccepted) {
     field("company_rfc_field")->setText("  GOLA850101AB1 ");
@@ -102,7 +106,8 @@ TEST_F(CompanyProfileAgainstDemo, AThirteenCharacterRfcWithSpacesAroundIsAccepte
 TEST_F(CompanyProfileAgainstDemo, AFailedLoadOffersRetry) {
     server.stop();
     runTask(view->refresh());
-    EXPECT_FALSE(find<QLabel>(view.get(), "company_profile_load_error")->isVisible()) << "a company is held: the form stays";
+    EXPECT_FALSE(find<QLabel>(view.get(), "company_profile_load_error")->isVisible())
+        << "a company is held: the form stays";
     CompanyProfileView fresh(&companies);
     fresh.show();
     ASSERT_TRUE(waitFor([&] { return !fresh.isLoading(); }));
@@ -118,7 +123,8 @@ protected:
     void SetUp() override {
         DemoServerTest::SetUp();
         signInAs("superadmin");
-        view = std::make_unique<SuperAdminView>(&superAdmin, UsersManagementView::forCompanies(&users, &session), [this] { ++webPanelOpened; });
+        view = std::make_unique<SuperAdminView>(&superAdmin, UsersManagementView::forCompanies(&users, &session),
+                                                [this] { ++webPanelOpened; });
         view->resize(1280, 720);
         view->show();
         ASSERT_TRUE(waitFor([&] { return !view->isLoading(); }));
@@ -203,7 +209,8 @@ TEST_F(ConsoleAgainstDemo, SearchAndFilterCombineAndTheWebPanelButtonRunsItsActi
     server.createCompany("Transportes del Sur");
     runTask(view->refresh());
     typeText(find<QLineEdit>(view.get(), "companies_search_field"), "cbd190");
-    EXPECT_EQ(shownNames(), QStringList{"Comercializadora del Bajío Demo S.A. de C.V."}) << "part of an RFC in lower case";
+    EXPECT_EQ(shownNames(), QStringList{"Comercializadora del Bajío Demo S.A. de C.V."})
+        << "part of an RFC in lower case";
     view->setStatusFilter("suspendido");
     EXPECT_TRUE(shownNames().isEmpty());
     EXPECT_EQ(find<QLabel>(view.get(), "companies_empty_message")->text(), "No se encontraron empresas con \"cbd190\"");
@@ -242,8 +249,8 @@ TEST_F(ConsoleAgainstDemo, EditsACompanyAndManagesItsUsers) {
     runTask(users.updateUser(usersView->users()[1].copyWith(false)));
     click(usersDialog, "close_company_users_button");
     ASSERT_TRUE(waitFor([&] {
-        return !view->isLoading() && find<QPushButton>(view.get(), "manage_company_users_button_" + id)->text() ==
-                                         "Administrar usuarios (2)";
+        return !view->isLoading() &&
+               find<QPushButton>(view.get(), "manage_company_users_button_" + id)->text() == "Administrar usuarios (2)";
     }));
 }
 
@@ -286,12 +293,17 @@ TEST_P(CompanyRegistrationRules, RefusesBeforeSending) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CompanyRegistrationRules,
-    ::testing::Values(RegistrationCase{"at_sign_without_dot", "contacto@empresa", "GIN190812AB1", "secreto", {"Correo inválido"}},
-                      RegistrationCase{"dot_only_before_the_at_sign", "c.ontacto@empresa", "GIN190812AB1", "secreto", {}},
-                      RegistrationCase{"five_character_password", "c@e.mx", "GIN190812AB1", "12345", {"La contraseña debe tener mínimo 6 caracteres"}},
-                      RegistrationCase{"six_spaces_pass", "c@e.mx", "GIN190812AB1", "      ", {}},
-                      RegistrationCase{"short_rfc", "c@e.mx", "GIN19081", "secreto", {"12 o 13 caracteres"}},
-                      RegistrationCase{"blank_rfc", "c@e.mx", " ", "secreto", {"RFC requerido"}}),
+    ::testing::Values(
+        RegistrationCase{"at_sign_without_dot", "contacto@empresa", "GIN190812AB1", "secreto", {"Correo inválido"}},
+        RegistrationCase{"dot_only_before_the_at_sign", "c.ontacto@empresa", "GIN190812AB1", "secreto", {}},
+        RegistrationCase{"five_character_password",
+                         "c@e.mx",
+                         "GIN190812AB1",
+                         "12345",
+                         {"La contraseña debe tener mínimo 6 caracteres"}},
+        RegistrationCase{"six_spaces_pass", "c@e.mx", "GIN190812AB1", "      ", {}},
+        RegistrationCase{"short_rfc", "c@e.mx", "GIN19081", "secreto", {"12 o 13 caracteres"}},
+        RegistrationCase{"blank_rfc", "c@e.mx", " ", "secreto", {"RFC requerido"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -58,7 +58,9 @@ protected:
         }
         return *outcome;
     }
-    static void set(UserFormDialog* d, const char* name, const QString& text) { find<QLineEdit>(d, name)->setText(text); }
+    static void set(UserFormDialog* d, const char* name, const QString& text) {
+        find<QLineEdit>(d, name)->setText(text);
+    }
     static void fillRequired(UserFormDialog* d) {
         set(d, "user_name_field", "  Nuevo Usuario  ");
         set(d, "user_email_field", "nuevo@norte.example");
@@ -92,11 +94,22 @@ TEST_P(UserFormRules, RefusesWithTheFieldsMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, UserFormRules,
     ::testing::Values(
-        RuleCase{"everything_blank", " ", "", "", {"El nombre del usuario es obligatorio.", "El correo electrónico es obligatorio.", "La contraseña de acceso es obligatoria."}},
-        RuleCase{"pin_of_three", "Ana", "ana@norte.example", "abc", {"La contraseña debe tener al menos 4 caracteres."}},
-        RuleCase{"pin_of_spaces_is_blank", "Ana", "ana@norte.example", "      ", {"La contraseña de acceso es obligatoria."}},
+        RuleCase{"everything_blank",
+                 " ",
+                 "",
+                 "",
+                 {"El nombre del usuario es obligatorio.", "El correo electrónico es obligatorio.",
+                  "La contraseña de acceso es obligatoria."}},
+        RuleCase{
+            "pin_of_three", "Ana", "ana@norte.example", "abc", {"La contraseña debe tener al menos 4 caracteres."}},
+        RuleCase{"pin_of_spaces_is_blank",
+                 "Ana",
+                 "ana@norte.example",
+                 "      ",
+                 {"La contraseña de acceso es obligatoria."}},
         RuleCase{"no_dot_in_domain", "Ana", "ana@norte", "1234", {"Ingresa un formato de correo electrónico válido."}},
-        RuleCase{"one_letter_ending", "Ana", "ana@norte.x", "1234", {"Ingresa un formato de correo electrónico válido."}}),
+        RuleCase{
+            "one_letter_ending", "Ana", "ana@norte.x", "1234", {"Ingresa un formato de correo electrónico válido."}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UserForm, ANewUserIsNormalisedOnSave) {
@@ -166,13 +179,14 @@ TEST_F(UserForm, TheSuperadminRoleCanBeKeptOrTakenAwayButNeverGiven) {
 
 TEST_F(UserForm, SelfEditingHidesCompanyRoleAndActiveAndKeepsThem) {
     const QList<Company> companies = {Company::create({.id = "e1", .nombre = "Norte"})};
-    const auto user = submit({.userToEdit = stored(UserRole::contador), .isSelfEditing = true, .availableCompanies = companies},
-                             [](UserFormDialog* d) {
-                                 EXPECT_EQ(d->windowTitle(), "Editar mi ficha de empleado");
-                                 for (const char* name : {"user_company_dropdown", "user_role_dropdown", "user_active_switch"})
-                                     EXPECT_EQ(tryFindWidget(d, name), nullptr) << name;
-                                 EXPECT_THAT(unnamedControls(d), IsEmpty());
-                             });
+    const auto user =
+        submit({.userToEdit = stored(UserRole::contador), .isSelfEditing = true, .availableCompanies = companies},
+               [](UserFormDialog* d) {
+                   EXPECT_EQ(d->windowTitle(), "Editar mi ficha de empleado");
+                   for (const char* name : {"user_company_dropdown", "user_role_dropdown", "user_active_switch"})
+                       EXPECT_EQ(tryFindWidget(d, name), nullptr) << name;
+                   EXPECT_THAT(unnamedControls(d), IsEmpty());
+               });
     ASSERT_TRUE(user);
     EXPECT_EQ(user->rol(), UserRole::contador);
     EXPECT_TRUE(user->activo());

@@ -50,7 +50,8 @@ TEST_F(ProfileAgainstDemo, TheChipShowsInitialsAndTooltipPerRole) {
     };
     const Expected cases[] = {
         {"superadmin", "SS", "Sofía Superadmin (Super Administrador)"},
-        {"administrador", "AO", "Alejandra Ramírez Ortega (Administrador) • Comercializadora del Bajío Demo S.A. de C.V."},
+        {"administrador", "AO",
+         "Alejandra Ramírez Ortega (Administrador) • Comercializadora del Bajío Demo S.A. de C.V."},
         {"contador", "CV", "Carlos Méndez Villalobos (Contador) • Comercializadora del Bajío Demo S.A. de C.V."},
         {"colaborador", "DL", "Diego Hernández Luna (Colaborador) • Comercializadora del Bajío Demo S.A. de C.V."},
     };

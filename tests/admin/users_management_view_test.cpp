@@ -94,11 +94,15 @@ TEST_F(UsersViewAgainstDemo, CreatesACollaboratorWithEveryFieldAndTheServerKeeps
     EXPECT_EQ(saved["rol"].toString(), "colaborador");
     EXPECT_EQ(saved["empresa_id"].toString(), demo["administrador"].empresaId);
     EXPECT_TRUE(saved["activo"].toBool());
-    const QList<std::pair<const char*, const char*>> keys = {
-        {"rfc", "RUSM900101AB1"}, {"curp", "RUSM900101MJCZTR09"}, {"whatsapp", "+52 33 1111 2222"},
-        {"telefono", "33 3333 4444"}, {"puesto", "Consultora"}, {"departamento", "Operaciones"},
-        {"domicilio", "Av. Vallarta 100, Guadalajara"}, {"contacto_emergencia", "Pedro Ruiz (Hermano)"},
-        {"contacto_emergencia_telefono", "+52 33 9876 5432"}};
+    const QList<std::pair<const char*, const char*>> keys = {{"rfc", "RUSM900101AB1"},
+                                                             {"curp", "RUSM900101MJCZTR09"},
+                                                             {"whatsapp", "+52 33 1111 2222"},
+                                                             {"telefono", "33 3333 4444"},
+                                                             {"puesto", "Consultora"},
+                                                             {"departamento", "Operaciones"},
+                                                             {"domicilio", "Av. Vallarta 100, Guadalajara"},
+                                                             {"contacto_emergencia", "Pedro Ruiz (Hermano)"},
+                                                             {"contacto_emergencia_telefono", "+52 33 9876 5432"}};
     for (const auto& [key, value] : keys) EXPECT_EQ(saved[key].toString(), value) << key;
     EXPECT_EQ(signInStatus(QStringLiteral("mariana.ruiz@demo.example"), QStringLiteral("clave1234")), 200);
 }
@@ -143,9 +147,11 @@ TEST_F(UsersViewAgainstDemo, AnEmailInUseIsToldInTheFormWhichKeepsWhatWasTypedUn
     QPointer<UserFormDialog> form = waitForDialog<UserFormDialog>();
     ASSERT_NE(form, nullptr);
     const QString taken = demo["colaborador"].email;
-    const QList<std::pair<QString, QString>> typed = {
-        {"user_name_field", "Rocío Pérez Lara"}, {"user_email_field", taken}, {"user_pin_field", "clave5678"},
-        {"user_puesto_field", "Auditora"},       {"user_domicilio_field", "Calle 5 de Mayo 12, León"}};
+    const QList<std::pair<QString, QString>> typed = {{"user_name_field", "Rocío Pérez Lara"},
+                                                      {"user_email_field", taken},
+                                                      {"user_pin_field", "clave5678"},
+                                                      {"user_puesto_field", "Auditora"},
+                                                      {"user_domicilio_field", "Calle 5 de Mayo 12, León"}};
     for (const auto& [name, text] : typed) fill(form, name, text);
     click(form, QStringLiteral("save_user_button"));
 
@@ -226,7 +232,8 @@ TEST_F(UsersViewAgainstDemo, DeletesAUserWithoutTripsAndShowsTheRefusalForOneWit
     EXPECT_NE(listed(diego.email), nullptr);
 
     TestCompany company{demo["administrador"].empresaId, {}, demo["administrador"]};
-    const TestAccount newcomer = server.createUser(company, QStringLiteral("colaborador"), QStringLiteral("Sin Viajes"));
+    const TestAccount newcomer =
+        server.createUser(company, QStringLiteral("colaborador"), QStringLiteral("Sin Viajes"));
     runTask(view->refresh());
     click(view.get(), QStringLiteral("delete_user_button_") + newcomer.id);
     answerDialog(QStringLiteral("cancel_button"));
@@ -245,7 +252,8 @@ TEST_F(UsersViewAgainstDemo, DeletesAUserWithoutTripsAndShowsTheRefusalForOneWit
 
 TEST_F(UsersViewAgainstDemo, AnAdministratorSeesOnlyTheirCompanyAndCannotGiveTheSuperadminRole) {
     ASSERT_EQ(view->users().size(), 3);
-    for (const User& u : view->users()) EXPECT_EQ(u.empresaId(), demo["administrador"].empresaId) << u.email().toStdString();
+    for (const User& u : view->users())
+        EXPECT_EQ(u.empresaId(), demo["administrador"].empresaId) << u.email().toStdString();
     EXPECT_EQ(listed(demo["superadmin"].email), nullptr);
 
     click(view.get(), QStringLiteral("edit_user_button_") + demo["colaborador"].id);
@@ -272,7 +280,8 @@ TEST_F(UsersViewAgainstDemo, OwnRowIsProtectedAndEveryControlIsNamed) {
     // Its other icons stay where every row has them.
     const QString other = demo["colaborador"].id;
     for (const char* icon : {"toggle_active_user_button_", "edit_user_button_"})
-        EXPECT_EQ(findWidget(view.get(), QLatin1String(icon) + self)->x(), findWidget(view.get(), QLatin1String(icon) + other)->x())
+        EXPECT_EQ(findWidget(view.get(), QLatin1String(icon) + self)->x(),
+                  findWidget(view.get(), QLatin1String(icon) + other)->x())
             << icon;
     click(view.get(), QStringLiteral("toggle_active_user_button_") + self);
     EXPECT_EQ(snackText(view.get()), "Por seguridad, no puedes desactivar tu propia cuenta activa.");
@@ -326,7 +335,8 @@ class UsersViewWithList : public ::testing::Test {
 protected:
     void SetUp() override {
         repo.list = {person("admin-default", "Administrador", "admin@kovalta.example"),
-                     person("u1", "José Álvarez", "jose@norte.example"), person("u2", "jose alvarez", "otro@norte.example"),
+                     person("u1", "José Álvarez", "jose@norte.example"),
+                     person("u2", "jose alvarez", "otro@norte.example"),
                      person("u3", "Ana Pérez", "ana.perez@sur.example", "e2")};
     }
     FakePlatform platform;
@@ -352,14 +362,14 @@ TEST_P(UsersSearch, MatchesNameOrEmailFoldingCaseOnly) {
     EXPECT_EQ(ids, GetParam().ids);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, UsersSearch,
-    ::testing::Values(SearchCase{"upper_case_finds_lower", "JOSE ALV", {"u2"}},
-                      SearchCase{"accent_matches_only_accent", "José", {"u1"}},
-                      SearchCase{"part_of_an_email", "perez@sur", {"u3"}},
-                      SearchCase{"only_spaces_shows_all", "   ", {"admin-default", "u1", "u2", "u3"}},
-                      SearchCase{"nothing_found", "zzz", {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, UsersSearch,
+                         ::testing::Values(SearchCase{"upper_case_finds_lower", "JOSE ALV", {"u2"}},
+                                           SearchCase{"accent_matches_only_accent", "José", {"u1"}},
+                                           SearchCase{"part_of_an_email", "perez@sur", {"u3"}},
+                                           SearchCase{
+                                               "only_spaces_shows_all", "   ", {"admin-default", "u1", "u2", "u3"}},
+                                           SearchCase{"nothing_found", "zzz", {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UsersViewWithList, TheDefaultAdministratorCannotBeDeletedAndNothingFoundSaysSo) {
     UsersManagementView view(&repo, &session);
@@ -380,7 +390,8 @@ TEST_F(UsersViewWithList, AFailedLoadOffersARetryThatLoadsTheList) {
     view.resize(1000, 700);
     view.show();
     ASSERT_TRUE(waitFor([&] { return !view.isLoading(); }));
-    EXPECT_EQ(find<QLabel>(&view, "error_banner_message")->text(), "Error al cargar usuarios: Bad state: Servidor no disponible");
+    EXPECT_EQ(find<QLabel>(&view, "error_banner_message")->text(),
+              "Error al cargar usuarios: Bad state: Servidor no disponible");
     ASSERT_TRUE(findWidget(&view, "error_banner_retry_button")->isVisible());
 
     repo.failure.reset();

@@ -79,7 +79,8 @@ TEST(LoginScreenForm, ValidatesNameFirstThenPasswordAndMovesFocus) {
     typeText(s.password(), "secreta");
     click(&s.screen, "login_submit_button");
     EXPECT_EQ(s.banner(), "Por favor ingresa tu usuario o correo electrónico.");
-    EXPECT_TRUE(waitFor([&] { return s.name()->hasFocus(); }, std::chrono::milliseconds(500)) || !QGuiApplication::focusWindow());
+    EXPECT_TRUE(waitFor([&] { return s.name()->hasFocus(); }, std::chrono::milliseconds(500)) ||
+                !QGuiApplication::focusWindow());
 
     s.password()->clear();
     typeText(s.name(), "ana");

@@ -43,8 +43,8 @@ TEST_P(ConnectionTest, ReportsWhatTheHealthEndpointAnswered) {
 INSTANTIATE_TEST_SUITE_P(
     Answers, ConnectionTest,
     ::testing::Values(
-        HealthCase{"fullJson", ScriptedAnswer::json(200, R"({"app":"Kovalta API","version":"3.1.0","database":"ok"})"), true,
-                   "Conectado con éxito a Kovalta API (v3.1.0) • DB: ok • Latencia: {ms}ms"},
+        HealthCase{"fullJson", ScriptedAnswer::json(200, R"({"app":"Kovalta API","version":"3.1.0","database":"ok"})"),
+                   true, "Conectado con éxito a Kovalta API (v3.1.0) • DB: ok • Latencia: {ms}ms"},
         HealthCase{"onlyVersion", ScriptedAnswer::json(200, R"({"version":"9.9"})"), true,
                    "Conectado con éxito a Kovalta API (v9.9) • DB: ok • Latencia: {ms}ms"},
         HealthCase{"plainText", ScriptedAnswer::http(200, "OK", {{"Content-Type", "text/plain"}}), true,
@@ -202,7 +202,8 @@ TEST(ServerConfigDialogFlow, NarrowWindowUsesShortLabelAndTestShowsResult) {
     click(open.dialog, "test_server_connection_button");
     auto* result = find<QLabel>(open.dialog, "server_test_result_text");
     ASSERT_TRUE(waitFor([&] { return result->isVisibleTo(open.dialog) && !result->text().isEmpty(); }));
-    EXPECT_TRUE(result->text().startsWith("Conectado con éxito a Kovalta API (v2.7.1)")) << result->text().toStdString();
+    EXPECT_TRUE(result->text().startsWith("Conectado con éxito a Kovalta API (v2.7.1)"))
+        << result->text().toStdString();
     EXPECT_TRUE(find<QPushButton>(open.dialog, "test_server_connection_button")->isEnabled());
     click(open.dialog, "server_config_close_button");
     ASSERT_TRUE(waitFor([&] { return open.result.has_value(); }));

@@ -59,7 +59,8 @@ TEST_P(SessionExpiry, EndsTheSessionAndKeepsTheOutboxForTheSameUser) {
     KovaltaApp app;
     ASSERT_TRUE(waitFor([&] { return app.isSessionInitialized(); }));
     signIn(app, ana);
-    ASSERT_TRUE(runTask(app.syncService()->enqueueExpense(SyncAction::create, sampleExpense("gasto-offline", 321, tripId), LocalReceipts::upload)));
+    ASSERT_TRUE(runTask(app.syncService()->enqueueExpense(
+        SyncAction::create, sampleExpense("gasto-offline", 321, tripId), LocalReceipts::upload)));
 
     const QString userPath = QStringLiteral("/api/v1/users/%1").arg(ana.id);
     if (GetParam().deactivate) {
@@ -72,7 +73,8 @@ TEST_P(SessionExpiry, EndsTheSessionAndKeepsTheOutboxForTheSameUser) {
     EXPECT_THROW(runTask(app.apiClient()->get("/api/v1/trips")), HttpApiException);
     ASSERT_TRUE(waitFor([&] { return qobject_cast<LoginScreen*>(app.currentScreen()) != nullptr; }));
     EXPECT_TRUE(find<QWidget>(app.currentScreen(), "login_error_banner")->isVisibleTo(app.currentScreen()));
-    EXPECT_EQ(find<QLabel>(app.currentScreen(), "login_error_text")->text(), "Tu sesión expiró. Inicia sesión de nuevo.");
+    EXPECT_EQ(find<QLabel>(app.currentScreen(), "login_error_text")->text(),
+              "Tu sesión expiró. Inicia sesión de nuevo.");
     EXPECT_FALSE(app.apiClient()->token);
     EXPECT_FALSE(platform.prefs().getString(SessionService::kTokenKey));
     EXPECT_EQ(runTask(app.syncService()->getQueue()).size(), 1);
@@ -107,7 +109,8 @@ TEST_F(ShellWithServer, ARestoredSessionWithoutAUsableTokenAsksToSignInAndKeepsT
         KovaltaApp app;
         ASSERT_TRUE(waitFor([&] { return app.isSessionInitialized(); }));
         signIn(app, ana);
-        ASSERT_TRUE(runTask(app.syncService()->enqueueExpense(SyncAction::create, sampleExpense("gasto-guardado", 150, tripId), LocalReceipts::upload)));
+        ASSERT_TRUE(runTask(app.syncService()->enqueueExpense(
+            SyncAction::create, sampleExpense("gasto-guardado", 150, tripId), LocalReceipts::upload)));
     }
     platform.prefs().setString(SessionService::kTokenKey,
                                platform::SodiumTokenProtector(platform.dir.filePath("otra.key"), false).seal("tok"));
@@ -116,7 +119,8 @@ TEST_F(ShellWithServer, ARestoredSessionWithoutAUsableTokenAsksToSignInAndKeepsT
     ASSERT_TRUE(waitFor([&] { return app.isSessionInitialized(); }));
     ASSERT_NE(qobject_cast<LoginScreen*>(app.currentScreen()), nullptr) << "no offline session that can never send";
     EXPECT_TRUE(find<QWidget>(app.currentScreen(), "login_error_banner")->isVisibleTo(app.currentScreen()));
-    EXPECT_EQ(find<QLabel>(app.currentScreen(), "login_error_text")->text(), "Tu sesión expiró. Inicia sesión de nuevo.");
+    EXPECT_EQ(find<QLabel>(app.currentScreen(), "login_error_text")->text(),
+              "Tu sesión expiró. Inicia sesión de nuevo.");
     EXPECT_EQ(expensesOnServer(), 0);
 
     signIn(app, ana);

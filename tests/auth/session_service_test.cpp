@@ -23,9 +23,7 @@ namespace {
 // One client process: API client, users repository and session over the
 // real server, with the preferences store of the fake platform.
 struct Client {
-    explicit Client(const QString& baseUrl) {
-        api.updateConfig(baseUrl);
-    }
+    explicit Client(const QString& baseUrl) { api.updateConfig(baseUrl); }
     HttpApiClient api;
     HttpUsersRepository users{&api};
     SessionService session{&users, &api};
@@ -51,7 +49,8 @@ protected:
 TEST_F(SessionAgainstServer, SignInLowerCasesTheNameAndStoresASealedToken) {
     Client client(server.baseUrl());
     QSignalSpy notified(&client.session, &SessionService::changed);
-    const auto user = runTask(client.session.authenticate("  " + collaborator.email.toUpper() + "  ", collaborator.password));
+    const auto user =
+        runTask(client.session.authenticate("  " + collaborator.email.toUpper() + "  ", collaborator.password));
     ASSERT_TRUE(user.has_value());
     EXPECT_EQ(user->email(), collaborator.email);
     EXPECT_EQ(client.session.currentUser().id(), collaborator.id);
@@ -79,7 +78,8 @@ TEST_F(SessionAgainstServer, RestoreOnlineRewritesCopyAndOfflineUsesIt) {
         Client first(server.baseUrl());
         ASSERT_TRUE(runTask(first.session.authenticate(collaborator.email, collaborator.password)));
     }
-    prefs().setString(SessionService::kUserJsonKey, prefs().getString(SessionService::kUserJsonKey)->replace("Ana López", "Nombre Viejo"));
+    prefs().setString(SessionService::kUserJsonKey,
+                      prefs().getString(SessionService::kUserJsonKey)->replace("Ana López", "Nombre Viejo"));
 
     Client online(server.baseUrl());
     EXPECT_TRUE(runTask(online.session.restorePersistedSession(&online.api)));
@@ -146,12 +146,14 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, UnusableStoredToken,
     ::testing::Values(
         UnusableToken{"missing", [](MemoryPreferencesStore& p) { p.remove(SessionService::kTokenKey); }},
-        UnusableToken{"tampered", [](MemoryPreferencesStore& p) { p.setString(SessionService::kTokenKey, "k1:dGFtcGVyZWQ="); }},
+        UnusableToken{"tampered",
+                      [](MemoryPreferencesStore& p) { p.setString(SessionService::kTokenKey, "k1:dGFtcGVyZWQ="); }},
         UnusableToken{"sealed_with_a_lost_key",
                       [](MemoryPreferencesStore& p) {
                           QTemporaryDir elsewhere;
-                          p.setString(SessionService::kTokenKey,
-                                      platform::SodiumTokenProtector(elsewhere.filePath("token.key"), false).seal("tok"));
+                          p.setString(
+                              SessionService::kTokenKey,
+                              platform::SodiumTokenProtector(elsewhere.filePath("token.key"), false).seal("tok"));
                       }}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -211,9 +213,9 @@ TEST_F(SessionAgainstServer, DeactivatedUserIsSignedOutAtRestore) {
         Client first(server.baseUrl());
         ASSERT_TRUE(runTask(first.session.authenticate(collaborator.email, collaborator.password)));
     }
-    const auto deactivated = server.put("/api/v1/users/" + collaborator.id, company.admin.token,
-                                        QJsonObject{{"nombre", "Ana López"}, {"email", collaborator.email},
-                                                    {"rol", "colaborador"}, {"activo", false}});
+    const auto deactivated = server.put(
+        "/api/v1/users/" + collaborator.id, company.admin.token,
+        QJsonObject{{"nombre", "Ana López"}, {"email", collaborator.email}, {"rol", "colaborador"}, {"activo", false}});
     ASSERT_EQ(deactivated.status, 200) << deactivated.body.toStdString();
     Client client(server.baseUrl());
     EXPECT_FALSE(runTask(client.session.restorePersistedSession(&client.api)));
@@ -234,8 +236,13 @@ TEST_F(SessionAgainstServer, PermissionsFollowTheRole) {
     ASSERT_TRUE(runTask(admin.session.authenticate(company.admin.email, company.admin.password)));
     EXPECT_TRUE(admin.session.canReopenTrips());
     const QDateTime day(QDate(2026, 3, 1), QTime(0, 0));
-    const Trip own = Trip::create({.id = "t1", .nombre = "Visita", .fechaInicio = day, .fechaFin = day.addDays(2),
-                                   .createdAt = day, .updatedAt = day, .usuarioId = company.admin.id});
+    const Trip own = Trip::create({.id = "t1",
+                                   .nombre = "Visita",
+                                   .fechaInicio = day,
+                                   .fechaFin = day.addDays(2),
+                                   .createdAt = day,
+                                   .updatedAt = day,
+                                   .usuarioId = company.admin.id});
     EXPECT_TRUE(admin.session.isOwner(own));
     EXPECT_FALSE(client.session.isOwner(own));
 }

@@ -98,7 +98,9 @@ class SlowLookupRepository : public UsersRepository {
 public:
     ChangeNotifier release;
     std::optional<User> restoredUser, signedInUser;
-    QCoro::Task<std::optional<User>> authenticate(QString, QString) override { co_return std::optional<User>(signedInUser); }
+    QCoro::Task<std::optional<User>> authenticate(QString, QString) override {
+        co_return std::optional<User>(signedInUser);
+    }
     QCoro::Task<bool> validatePassword(QString, QString) override { co_return true; }
     QCoro::Task<QList<User>> getUsers(bool) override { co_return {}; }
     QCoro::Task<std::optional<User>> getUserById(QString) override {
@@ -112,7 +114,8 @@ public:
 
 User makeUser(const QString& id) {
     const QDateTime t(QDate(2026, 1, 1), QTime(0, 0));
-    return User::create({.id = id, .nombre = "Persona " + id, .email = id + "@demo.test", .createdAt = t, .updatedAt = t});
+    return User::create(
+        {.id = id, .nombre = "Persona " + id, .email = id + "@demo.test", .createdAt = t, .updatedAt = t});
 }
 }  // namespace
 

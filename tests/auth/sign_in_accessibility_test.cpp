@@ -30,7 +30,8 @@ TEST(SignInAccessibility, EveryControlHasANameAndTypingGoesToTheNameField) {
     EXPECT_EQ(name->accessibleName(), "Usuario o correo electrónico");
     EXPECT_EQ(find<QLineEdit>(login, "login_password_input")->accessibleName(), "Contraseña");
     ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == name; }))
-        << "focus on " << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
+        << "focus on "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
 
     click(login, "open_server_config_button");
     auto* dialog = waitForDialog<ServerConfigDialog>();

@@ -79,12 +79,15 @@ private:
 
 // Fixture files of earlier versions.
 const QStringList kVersion1 = {
-    "CREATE TABLE viajes (id TEXT PRIMARY KEY NOT NULL, nombre TEXT NOT NULL, presupuesto_asignado REAL NOT NULL DEFAULT 0.0, "
+    "CREATE TABLE viajes (id TEXT PRIMARY KEY NOT NULL, nombre TEXT NOT NULL, presupuesto_asignado REAL NOT NULL "
+    "DEFAULT 0.0, "
     "fecha_inicio TEXT NOT NULL, fecha_fin TEXT NOT NULL, notas TEXT, empresa_id TEXT, created_at TEXT NOT NULL, "
     "updated_at TEXT NOT NULL)",
-    "CREATE TABLE gastos (id TEXT PRIMARY KEY NOT NULL, viaje_id TEXT NOT NULL REFERENCES viajes(id) ON DELETE CASCADE, "
+    "CREATE TABLE gastos (id TEXT PRIMARY KEY NOT NULL, viaje_id TEXT NOT NULL REFERENCES viajes(id) ON DELETE "
+    "CASCADE, "
     "monto REAL NOT NULL, fecha TEXT NOT NULL, proveedor TEXT NOT NULL, categoria TEXT NOT NULL, descripcion TEXT, "
-    "ruta_archivo_pdf TEXT, ruta_archivo_xml TEXT, uuid_factura TEXT, created_at TEXT NOT NULL, updated_at TEXT NOT NULL)",
+    "ruta_archivo_pdf TEXT, ruta_archivo_xml TEXT, uuid_factura TEXT, created_at TEXT NOT NULL, updated_at TEXT NOT "
+    "NULL)",
     // Inserted out of creation order; company ids came with the server's records.
     "INSERT INTO viajes (id, nombre, fecha_inicio, fecha_fin, empresa_id, created_at, updated_at) VALUES "
     "('e1-2024', 'Monterrey', '2024-01-10', '2024-01-12', 'E1', '2024-01-10T09:00:00', '2024-01-10T09:00:00'),"
@@ -101,28 +104,37 @@ const QStringList kVersion1 = {
 };
 
 const QStringList kVersion4 = {
-    "CREATE TABLE usuarios (id TEXT PRIMARY KEY NOT NULL, nombre TEXT NOT NULL, email TEXT UNIQUE NOT NULL, rol TEXT NOT NULL, "
+    "CREATE TABLE usuarios (id TEXT PRIMARY KEY NOT NULL, nombre TEXT NOT NULL, email TEXT UNIQUE NOT NULL, rol TEXT "
+    "NOT NULL, "
     "pin TEXT, activo INTEGER NOT NULL DEFAULT 1, rfc TEXT, curp TEXT, telefono TEXT, whatsapp TEXT, domicilio TEXT, "
     "puesto TEXT, departamento TEXT, contacto_emergencia_nombre TEXT, contacto_emergencia_telefono TEXT, "
     "created_at TEXT NOT NULL, updated_at TEXT NOT NULL, empresa_id TEXT, empresa_nombre TEXT, empresa_rfc TEXT, "
     "empresa_estatus TEXT)",
     "INSERT INTO usuarios (id, nombre, email, rol, created_at, updated_at) VALUES "
     "('u1', 'Ana', 'ana@empresa.test', 'colaborador', '2023-01-01', '2023-01-01')",
-    "CREATE TABLE viajes (id TEXT PRIMARY KEY NOT NULL, nombre TEXT NOT NULL, presupuesto_asignado REAL NOT NULL DEFAULT 0.0, "
-    "fecha_inicio TEXT NOT NULL, fecha_fin TEXT NOT NULL, notas TEXT, created_at TEXT NOT NULL, updated_at TEXT NOT NULL, "
+    "CREATE TABLE viajes (id TEXT PRIMARY KEY NOT NULL, nombre TEXT NOT NULL, presupuesto_asignado REAL NOT NULL "
+    "DEFAULT 0.0, "
+    "fecha_inicio TEXT NOT NULL, fecha_fin TEXT NOT NULL, notas TEXT, created_at TEXT NOT NULL, updated_at TEXT NOT "
+    "NULL, "
     "usuario_id TEXT REFERENCES usuarios(id), estatus TEXT NOT NULL DEFAULT 'activo', cerrado_at TEXT, "
     "motivo_reapertura TEXT, empresa_id TEXT, codigo TEXT)",
-    "CREATE TABLE gastos (id TEXT PRIMARY KEY NOT NULL, viaje_id TEXT NOT NULL REFERENCES viajes(id) ON DELETE CASCADE, "
+    "CREATE TABLE gastos (id TEXT PRIMARY KEY NOT NULL, viaje_id TEXT NOT NULL REFERENCES viajes(id) ON DELETE "
+    "CASCADE, "
     "monto REAL NOT NULL, fecha TEXT NOT NULL, proveedor TEXT NOT NULL, categoria TEXT NOT NULL, descripcion TEXT, "
-    "ruta_archivo_pdf TEXT, ruta_archivo_xml TEXT, uuid_factura TEXT, created_at TEXT NOT NULL, updated_at TEXT NOT NULL)",
+    "ruta_archivo_pdf TEXT, ruta_archivo_xml TEXT, uuid_factura TEXT, created_at TEXT NOT NULL, updated_at TEXT NOT "
+    "NULL)",
     // A counter table some files already carry: F is ahead of its codes, E behind.
     "CREATE TABLE folios_viajes (empresa_id TEXT NOT NULL, anio INTEGER NOT NULL, ultimo_folio INTEGER NOT NULL, "
     "PRIMARY KEY (empresa_id, anio))",
     "INSERT INTO folios_viajes VALUES ('F', 2023, 10), ('E', 2023, 2)",
-    "INSERT INTO viajes (id, nombre, fecha_inicio, fecha_fin, created_at, updated_at, usuario_id, empresa_id, codigo) VALUES "
-    "('e-3', 'A', '2023-01-05', '2023-01-06', '2023-01-05T08:00:00', '2023-01-05T08:00:00', 'u1', 'E', 'VIA-2023-000003'),"
-    "('e-7', 'B', '2023-02-05', '2023-02-06', '2023-02-05T08:00:00', '2023-02-05T08:00:00', 'u1', 'E', 'VIA-2023-000007'),"
-    "('e-odd', 'C', '2023-02-07', '2023-02-08', '2023-02-07T08:00:00', '2023-02-07T08:00:00', 'u1', 'E', 'VIA-23-000099'),"
+    "INSERT INTO viajes (id, nombre, fecha_inicio, fecha_fin, created_at, updated_at, usuario_id, empresa_id, codigo) "
+    "VALUES "
+    "('e-3', 'A', '2023-01-05', '2023-01-06', '2023-01-05T08:00:00', '2023-01-05T08:00:00', 'u1', 'E', "
+    "'VIA-2023-000003'),"
+    "('e-7', 'B', '2023-02-05', '2023-02-06', '2023-02-05T08:00:00', '2023-02-05T08:00:00', 'u1', 'E', "
+    "'VIA-2023-000007'),"
+    "('e-odd', 'C', '2023-02-07', '2023-02-08', '2023-02-07T08:00:00', '2023-02-07T08:00:00', 'u1', 'E', "
+    "'VIA-23-000099'),"
     "('e-new', 'D', '2023-09-01', '2023-09-02', '2023-09-01T08:00:00', '2023-09-01T08:00:00', 'u1', 'E', NULL),"
     "('e-2024', 'E', '2024-02-01', '2024-02-02', '2024-02-01T08:00:00', '2024-02-01T08:00:00', 'u1', 'E', ''),"
     "('f-new', 'F', '2023-03-01', '2023-03-02', '2023-03-01T08:00:00', '2023-03-01T08:00:00', 'u1', 'F', NULL)",
@@ -144,7 +156,8 @@ protected:
             db.setDatabaseName(databasePath());
             ASSERT_TRUE(db.open());
             QSqlQuery q(db);
-            for (const auto& s : statements) ASSERT_TRUE(q.exec(s)) << s.toStdString() << q.lastError().text().toStdString();
+            for (const auto& s : statements)
+                ASSERT_TRUE(q.exec(s)) << s.toStdString() << q.lastError().text().toStdString();
             db.close();
         }
         QSqlDatabase::removeDatabase("fixture");
@@ -172,34 +185,54 @@ TEST_F(LocalDatabase, NewFileHasSchemaVersion8TablesIndexesAndDefaultAccounts) {
               Column({"folios_viajes", "gastos", "usuarios", "viajes"}));
     EXPECT_EQ(column(db, "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY name"),
               Column({"idx_gastos_uuid", "idx_gastos_viaje_id", "idx_viajes_empresa_codigo"}));
-    EXPECT_EQ(column(db, "SELECT name FROM pragma_table_info('usuarios')"),
-              Column({"id", "nombre", "email", "rol", "pin", "activo", "rfc", "curp", "telefono", "whatsapp",
-                           "domicilio", "puesto", "departamento", "sucursal", "contacto_emergencia_nombre",
-                           "contacto_emergencia_telefono", "empresa_id", "empresa_nombre", "empresa_rfc",
-                           "empresa_estatus", "created_at", "updated_at"}));
+    EXPECT_EQ(column(db, "SELECT name FROM pragma_table_info('usuarios')"), Column({"id",
+                                                                                    "nombre",
+                                                                                    "email",
+                                                                                    "rol",
+                                                                                    "pin",
+                                                                                    "activo",
+                                                                                    "rfc",
+                                                                                    "curp",
+                                                                                    "telefono",
+                                                                                    "whatsapp",
+                                                                                    "domicilio",
+                                                                                    "puesto",
+                                                                                    "departamento",
+                                                                                    "sucursal",
+                                                                                    "contacto_emergencia_nombre",
+                                                                                    "contacto_emergencia_telefono",
+                                                                                    "empresa_id",
+                                                                                    "empresa_nombre",
+                                                                                    "empresa_rfc",
+                                                                                    "empresa_estatus",
+                                                                                    "created_at",
+                                                                                    "updated_at"}));
 
-    EXPECT_EQ(rows(db, "SELECT id, nombre, rol, puesto, departamento, sucursal, activo, pin, empresa_id, created_at, "
-                       "updated_at FROM usuarios ORDER BY id"),
-              Rows({{"admin-default", "Administrador General", "administrador", "Director de Administración",
-                     "Dirección General", "SAN ESTEBAN", "1", "<null>", "<null>", "2026-06-15T12:00:00.000",
-                     "2026-06-15T12:00:00.000"},
-                    {"colaborador-default", "Colaborador de Viajes", "colaborador", "Ing. Soporte Técnico",
-                     "Ventas y Operaciones", "LEÓN", "1", "<null>", "<null>", "2026-06-15T12:00:00.000",
-                     "2026-06-15T12:00:00.000"},
-                    {"contador-default", "Contador Corporativo", "contador", "Contador General",
-                     "Finanzas y Contabilidad", "SAN ESTEBAN", "1", "<null>", "<null>", "2026-06-15T12:00:00.000",
-                     "2026-06-15T12:00:00.000"}}));
+    EXPECT_EQ(
+        rows(db,
+             "SELECT id, nombre, rol, puesto, departamento, sucursal, activo, pin, empresa_id, created_at, "
+             "updated_at FROM usuarios ORDER BY id"),
+        Rows({{"admin-default", "Administrador General", "administrador", "Director de Administración",
+               "Dirección General", "SAN ESTEBAN", "1", "<null>", "<null>", "2026-06-15T12:00:00.000",
+               "2026-06-15T12:00:00.000"},
+              {"colaborador-default", "Colaborador de Viajes", "colaborador", "Ing. Soporte Técnico",
+               "Ventas y Operaciones", "LEÓN", "1", "<null>", "<null>", "2026-06-15T12:00:00.000",
+               "2026-06-15T12:00:00.000"},
+              {"contador-default", "Contador Corporativo", "contador", "Contador General", "Finanzas y Contabilidad",
+               "SAN ESTEBAN", "1", "<null>", "<null>", "2026-06-15T12:00:00.000", "2026-06-15T12:00:00.000"}}));
     EXPECT_EQ(single(db, "SELECT COUNT(DISTINCT email) FROM usuarios WHERE email LIKE '%@kovalta.local'"), "3");
-    EXPECT_EQ(single(db, "SELECT COUNT(*) FROM usuarios WHERE whatsapp = telefono AND rfc <> '' AND curp <> '' "
-                         "AND domicilio <> '' AND contacto_emergencia_nombre <> '' AND contacto_emergencia_telefono <> ''"),
+    EXPECT_EQ(single(db,
+                     "SELECT COUNT(*) FROM usuarios WHERE whatsapp = telefono AND rfc <> '' AND curp <> '' "
+                     "AND domicilio <> '' AND contacto_emergencia_nombre <> '' AND contacto_emergencia_telefono <> ''"),
               "3");
 }
 
 TEST_F(LocalDatabase, NewFileEnforcesOwnersAndOneCodePerCompany) {
     auto db = AppDatabase::instance().initialize();
     QSqlQuery q(db);
-    const QString insert = "INSERT INTO viajes (id, usuario_id, nombre, fecha_inicio, fecha_fin, empresa_id, codigo, "
-                           "created_at, updated_at) VALUES ('%1', '%2', 'x', '2024-01-01', '2024-01-02', %3, %4, 'c', 'u')";
+    const QString insert =
+        "INSERT INTO viajes (id, usuario_id, nombre, fecha_inicio, fecha_fin, empresa_id, codigo, "
+        "created_at, updated_at) VALUES ('%1', '%2', 'x', '2024-01-01', '2024-01-02', %3, %4, 'c', 'u')";
     EXPECT_TRUE(q.exec(insert.arg("t1", "admin-default", "'E'", "'VIA-2024-000001'")));
     EXPECT_FALSE(q.exec(insert.arg("t2", "admin-default", "'E'", "'VIA-2024-000001'"))) << "same code, same company";
     EXPECT_TRUE(q.exec(insert.arg("t3", "admin-default", "'F'", "'VIA-2024-000001'")));
@@ -208,8 +241,9 @@ TEST_F(LocalDatabase, NewFileEnforcesOwnersAndOneCodePerCompany) {
     EXPECT_TRUE(q.exec(insert.arg("t6", "admin-default", "'E'", "NULL")));
     EXPECT_TRUE(q.exec(insert.arg("t7", "admin-default", "'E'", "NULL"))) << "trips without code do not collide";
     EXPECT_FALSE(q.exec(insert.arg("t8", "nadie", "'E'", "NULL"))) << "owner must exist";
-    EXPECT_TRUE(q.exec("INSERT INTO gastos (id, viaje_id, monto, fecha, proveedor, categoria, created_at, updated_at) "
-                       "VALUES ('g', 't1', 1, '2024-01-01', 'p', 'c', 'c', 'u')"));
+    EXPECT_TRUE(
+        q.exec("INSERT INTO gastos (id, viaje_id, monto, fecha, proveedor, categoria, created_at, updated_at) "
+               "VALUES ('g', 't1', 1, '2024-01-01', 'p', 'c', 'c', 'u')"));
     EXPECT_TRUE(q.exec("DELETE FROM viajes WHERE id = 't1'"));
     EXPECT_EQ(single(db, "SELECT COUNT(*) FROM gastos"), "0") << "expenses go with their trip";
 }
@@ -236,7 +270,10 @@ TEST_F(LocalDatabase, Version1FileGetsOwnersCodesPerCompanyAndYearAndCounters) {
                     {"fecha-rara", "admin-default", "activo", "VIA-2026-000001"},
                     {"sin-empresa", "admin-default", "activo", "VIA-2023-000001"}}));
     EXPECT_EQ(rows(db, "SELECT empresa_id, anio, ultimo_folio FROM folios_viajes ORDER BY empresa_id, anio"),
-              Rows({{"E1", "2023", "3"}, {"E1", "2024", "1"}, {"E2", "2023", "1"}, {"local", "2023", "2"},
+              Rows({{"E1", "2023", "3"},
+                    {"E1", "2024", "1"},
+                    {"E2", "2023", "1"},
+                    {"local", "2023", "2"},
                     {"local", "2026", "1"}}));
     EXPECT_EQ(column(db, "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY name"),
               Column({"idx_viajes_empresa_codigo", "idx_viajes_estatus", "idx_viajes_usuario_id"}));
@@ -252,13 +289,12 @@ TEST_F(LocalDatabase, Version1FileGetsOwnersCodesPerCompanyAndYearAndCounters) {
 TEST_F(LocalDatabase, Version4FileContinuesAfterTheHighestCodeOfEachCompany) {
     writeFixture(kVersion4);
     auto db = AppDatabase::instance().initialize();
-    EXPECT_EQ(rows(db, "SELECT id, codigo FROM viajes ORDER BY id"),
-              Rows({{"e-2024", "VIA-2024-000001"},
-                    {"e-3", "VIA-2023-000003"},
-                    {"e-7", "VIA-2023-000007"},
-                    {"e-new", "VIA-2023-000008"},
-                    {"e-odd", "VIA-23-000099"},
-                    {"f-new", "VIA-2023-000011"}}));
+    EXPECT_EQ(rows(db, "SELECT id, codigo FROM viajes ORDER BY id"), Rows({{"e-2024", "VIA-2024-000001"},
+                                                                           {"e-3", "VIA-2023-000003"},
+                                                                           {"e-7", "VIA-2023-000007"},
+                                                                           {"e-new", "VIA-2023-000008"},
+                                                                           {"e-odd", "VIA-23-000099"},
+                                                                           {"f-new", "VIA-2023-000011"}}));
     EXPECT_EQ(rows(db, "SELECT empresa_id, anio, ultimo_folio FROM folios_viajes ORDER BY empresa_id, anio"),
               Rows({{"E", "2023", "8"}, {"E", "2024", "1"}, {"F", "2023", "11"}}));
     EXPECT_EQ(single(db, "SELECT nombre FROM usuarios WHERE id = 'u1'"), "Ana");
@@ -291,7 +327,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, RepeatedMigration,
 TEST_F(LocalDatabase, NewerFileIsOpenedWithoutStepsAndMarkedVersion8) {
     writeFixture({
         "CREATE TABLE usuarios (id TEXT PRIMARY KEY NOT NULL, nombre TEXT NOT NULL, email TEXT UNIQUE NOT NULL, "
-        "rol TEXT NOT NULL, pin TEXT, activo INTEGER NOT NULL DEFAULT 1, created_at TEXT NOT NULL, updated_at TEXT NOT NULL, "
+        "rol TEXT NOT NULL, pin TEXT, activo INTEGER NOT NULL DEFAULT 1, created_at TEXT NOT NULL, updated_at TEXT NOT "
+        "NULL, "
         "apodo TEXT)",
         "CREATE TABLE viajes (id TEXT PRIMARY KEY NOT NULL, created_at TEXT)",
         "INSERT INTO viajes VALUES ('v', '2023-01-01')",
@@ -312,8 +349,9 @@ TEST_F(LocalDatabase, EveryStartRestoresTheDefaultAccounts) {
     auto db = AppDatabase::instance().initialize();
     {
         QSqlQuery q(db);
-        ASSERT_TRUE(q.exec("UPDATE usuarios SET nombre = 'Otro', activo = 0, email = 'otro@x.test', rol = 'superadmin' "
-                           "WHERE id = 'admin-default'"));
+        ASSERT_TRUE(
+            q.exec("UPDATE usuarios SET nombre = 'Otro', activo = 0, email = 'otro@x.test', rol = 'superadmin' "
+                   "WHERE id = 'admin-default'"));
         ASSERT_TRUE(q.exec("DELETE FROM usuarios WHERE id = 'colaborador-default'"));
     }
     fake.clock->current = QDateTime(QDate(2026, 7, 1), QTime(9, 30));
@@ -334,9 +372,10 @@ TEST_F(LocalDatabase, AccountWhoseEmailIsTakenIsSkippedWithoutFailing) {
         // Another row holds the accountant's address; the administrator's is taken while it uses another.
         ASSERT_TRUE(q.exec("DELETE FROM usuarios WHERE id = 'contador-default'"));
         ASSERT_TRUE(q.exec("UPDATE usuarios SET email = 'jefe@x.test', nombre = 'Jefe' WHERE id = 'admin-default'"));
-        ASSERT_TRUE(q.exec("INSERT INTO usuarios (id, nombre, email, rol, created_at, updated_at) VALUES "
-                           "('ext-1', 'Externo', 'contador@kovalta.local', 'contador', 'c', 'u'),"
-                           "('ext-2', 'Externa', 'admin@kovalta.local', 'colaborador', 'c', 'u')"));
+        ASSERT_TRUE(
+            q.exec("INSERT INTO usuarios (id, nombre, email, rol, created_at, updated_at) VALUES "
+                   "('ext-1', 'Externo', 'contador@kovalta.local', 'contador', 'c', 'u'),"
+                   "('ext-2', 'Externa', 'admin@kovalta.local', 'colaborador', 'c', 'u')"));
     }
     restart(db);
     EXPECT_EQ(rows(db, "SELECT id, nombre, email FROM usuarios ORDER BY id"),
@@ -352,7 +391,8 @@ TEST_F(LocalDatabase, PinsFromTheSettingsAreStoredOnlyAsSaltedHashes) {
     ScopedEnv empty("KOVALTA_PIN_COLABORADOR", "");
     auto db = AppDatabase::instance().initialize();
     const QString adminHash = QString::fromStdString(single(db, "SELECT pin FROM usuarios WHERE id = 'admin-default'"));
-    const QString contadorHash = QString::fromStdString(single(db, "SELECT pin FROM usuarios WHERE id = 'contador-default'"));
+    const QString contadorHash =
+        QString::fromStdString(single(db, "SELECT pin FROM usuarios WHERE id = 'contador-default'"));
     EXPECT_TRUE(adminHash.startsWith("$argon2id$")) << adminHash.toStdString();
     EXPECT_FALSE(adminHash.contains("2468"));
     EXPECT_NE(adminHash, contadorHash) << "each hash has its own salt";
@@ -395,7 +435,9 @@ TEST_F(LocalDatabase, FailedStepRollsBackAndLeavesTheLastCompletedVersion) {
     QSqlDatabase::removeDatabase("inspect");
     auto db = AppDatabase::instance().initialize();
     EXPECT_EQ(rows(db, "SELECT id, codigo FROM viajes WHERE empresa_id = 'E1' ORDER BY codigo"),
-              Rows({{"e1-first", "VIA-2023-000001"}, {"a-e1", "VIA-2023-000002"}, {"b-e1", "VIA-2023-000003"},
+              Rows({{"e1-first", "VIA-2023-000001"},
+                    {"a-e1", "VIA-2023-000002"},
+                    {"b-e1", "VIA-2023-000003"},
                     {"e1-2024", "VIA-2024-000001"}}))
         << "once the file is mended the next start resumes";
 }
@@ -432,20 +474,20 @@ TEST_P(UnopenableDatabase, FailsWithTheReasonAndLosesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UnopenableDatabase,
-    ::testing::Values(
-        OpenFailure{"NoDocumentsFolder", [](FakePlatform& p) { p.folders->fail = true; },
-                    "FileSystemException: No se pudo crear la carpeta de documentos"},
-        OpenFailure{"FolderTakenByAFile",
-                    [](FakePlatform& p) { writeTestFile(p.folders->documents + "/Kovalta", "x"); },
-                    "No se pudo crear la carpeta de la base de datos local"},
-        OpenFailure{"DatabaseIsAFolder",
-                    [](FakePlatform& p) { QDir().mkpath(p.folders->documents + "/Kovalta/kovalta.db"); },
-                    "No se pudo abrir la base de datos local"},
-        OpenFailure{"NotADatabase",
-                    [](FakePlatform& p) {
-                        writeTestFile(p.folders->documents + "/Kovalta/kovalta.db", QByteArray(4096, 'k'));
-                    },
-                    "Bad state: No se pudo leer la versión de la base de datos local"}),
+    ::testing::Values(OpenFailure{"NoDocumentsFolder", [](FakePlatform& p) { p.folders->fail = true; },
+                                  "FileSystemException: No se pudo crear la carpeta de documentos"},
+                      OpenFailure{"FolderTakenByAFile",
+                                  [](FakePlatform& p) { writeTestFile(p.folders->documents + "/Kovalta", "x"); },
+                                  "No se pudo crear la carpeta de la base de datos local"},
+                      OpenFailure{"DatabaseIsAFolder",
+                                  [](FakePlatform& p) { QDir().mkpath(p.folders->documents + "/Kovalta/kovalta.db"); },
+                                  "No se pudo abrir la base de datos local"},
+                      OpenFailure{"NotADatabase",
+                                  [](FakePlatform& p) {
+                                      writeTestFile(p.folders->documents + "/Kovalta/kovalta.db",
+                                                    QByteArray(4096, 'k'));
+                                  },
+                                  "Bad state: No se pudo leer la versión de la base de datos local"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -238,7 +238,8 @@ QString declaredProjectLicence() {
     QFile metainfo(QStringLiteral(KOVALTA_SOURCE_DIR "/host/linux/mx.kovalta.Kovalta.metainfo.xml.in"));
     if (!metainfo.open(QIODevice::ReadOnly)) return QStringLiteral("(sin metainfo)");
     const QRegularExpressionMatch match =
-        QRegularExpression(QStringLiteral("<project_license>([^<]+)</project_license>")).match(QString::fromUtf8(metainfo.readAll()));
+        QRegularExpression(QStringLiteral("<project_license>([^<]+)</project_license>"))
+            .match(QString::fromUtf8(metainfo.readAll()));
     return match.hasMatch() ? match.captured(1) : QStringLiteral("(sin project_license)");
 }
 
@@ -257,8 +258,9 @@ TEST_F(AboutDialogTest, ShowsTheProductAndItsServerAndSaysTheVersionIsCurrentWhe
 
     server.stop();
     click(dialog, "check_updates_about_dialog_button");
-    EXPECT_TRUE(waitFor([&] { return SnackBar::of(dialog)->currentText() == "Tienes la versión más reciente (v2.7.1)."; },
-                        std::chrono::seconds(10)));
+    EXPECT_TRUE(
+        waitFor([&] { return SnackBar::of(dialog)->currentText() == "Tienes la versión más reciente (v2.7.1)."; },
+                std::chrono::seconds(10)));
     click(dialog, "close_about_dialog_button");
     EXPECT_TRUE(waitFor([&] { return !dialog->isVisible(); }));
 

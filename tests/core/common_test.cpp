@@ -57,8 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
                       IsoCase{"minutesOnly", "2024-03-05T14:30", true, "2024-03-05 14:30:00.000", false},
                       IsoCase{"leapDay", "2024-02-29", true, "2024-02-29 00:00:00.000", false},
                       IsoCase{"notLeapYear", "2023-02-29", false, "", false},
-                      IsoCase{"dayMonthYear", "05/03/2024", false, "", false},
-                      IsoCase{"empty", "", false, "", false},
+                      IsoCase{"dayMonthYear", "05/03/2024", false, "", false}, IsoCase{"empty", "", false, "", false},
                       IsoCase{"hour25", "2024-03-05T25:00:00", false, "", false},
                       IsoCase{"words", "mañana", false, "", false}),
     [](const auto& i) { return std::string(i.param.name); });
@@ -77,20 +76,18 @@ TEST_P(MoneyFormat, WritesPesosFromWholeCents) {
     EXPECT_EQ(formatMoney(GetParam().value), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, MoneyFormat,
-                         ::testing::Values(MoneyCase{"zero", 0, "$0.00", 0},
-                                           MoneyCase{"halfCentRoundsUp", 0.005, "$0.01", 1},
-                                           MoneyCase{"negativeHalfCentAwayFromZero", -0.005, "-$0.01", -1},
-                                           MoneyCase{"thousands", 1234.5, "$1,234.50", 123450},
-                                           MoneyCase{"negativeThousands", -1234.5, "-$1,234.50", -123450},
-                                           MoneyCase{"billion", 1e9, "$1,000,000,000.00", 100000000000LL},
-                                           MoneyCase{"tensOfBillionsKeepTheirCents", 12345678901.23,
-                                                     "$12,345,678,901.23", 1234567890123LL},
-                                           MoneyCase{"largestAmount", kLargestAmount, "$90,071,992,547,409.91",
-                                                     9007199254740991LL},
-                                           MoneyCase{"binaryNoise", 1.005, "$1.01", 101},
-                                           MoneyCase{"sumOfTenths", 0.1 + 0.2 + 0.3, "$0.60", 60}),
-                         [](const auto& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MoneyFormat,
+    ::testing::Values(MoneyCase{"zero", 0, "$0.00", 0}, MoneyCase{"halfCentRoundsUp", 0.005, "$0.01", 1},
+                      MoneyCase{"negativeHalfCentAwayFromZero", -0.005, "-$0.01", -1},
+                      MoneyCase{"thousands", 1234.5, "$1,234.50", 123450},
+                      MoneyCase{"negativeThousands", -1234.5, "-$1,234.50", -123450},
+                      MoneyCase{"billion", 1e9, "$1,000,000,000.00", 100000000000LL},
+                      MoneyCase{"tensOfBillionsKeepTheirCents", 12345678901.23, "$12,345,678,901.23", 1234567890123LL},
+                      MoneyCase{"largestAmount", kLargestAmount, "$90,071,992,547,409.91", 9007199254740991LL},
+                      MoneyCase{"binaryNoise", 1.005, "$1.01", 101},
+                      MoneyCase{"sumOfTenths", 0.1 + 0.2 + 0.3, "$0.60", 60}),
+    [](const auto& i) { return std::string(i.param.name); });
 
 TEST(MoneyFormat, MxnSuffix) { EXPECT_EQ(formatMoneyMxn(1234.5), "$1,234.50 MXN"); }
 

@@ -269,9 +269,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(InvalidTextCase{"badUtf8Json", response("200 OK", "application/json", "{\"a\":\"\xff\"}")},
                       InvalidTextCase{"truncatedUtf8", response("200 OK", "text/plain; charset=utf-8", "a\xc3")},
                       InvalidTextCase{"highByteInAscii", response("200 OK", "text/plain; charset=us-ascii", "caf\xe9")},
-                      InvalidTextCase{"oddUtf16", response("200 OK", "text/plain; charset=utf-16le", QByteArray("a\0b", 3))},
-                      InvalidTextCase{"errorStatusWithBadBytes",
-                                      response("500 Internal Server Error", "application/json", "{\"error\":\"\xc0\"}")}),
+                      InvalidTextCase{"oddUtf16",
+                                      response("200 OK", "text/plain; charset=utf-16le", QByteArray("a\0b", 3))},
+                      InvalidTextCase{"errorStatusWithBadBytes", response("500 Internal Server Error",
+                                                                          "application/json", "{\"error\":\"\xc0\"}")}),
     [](const auto& i) { return std::string(i.param.name); });
 
 struct FailureCase {
@@ -340,25 +341,25 @@ TEST_P(HttpApiClientNetwork, RaisesASpanishDescription) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HttpApiClientNetwork,
-    ::testing::Values(
-        NetworkCase{"connectionRefused",
-                    [](ScriptedServer&, HttpApiClient& c) {
-                        c.updateConfig(QStringLiteral("http://127.0.0.1:%1").arg(unusedLoopbackPort()));
-                    },
-                    "El servidor rechazó la conexión."},
-        // Qt sends a request once more when its connection closes before any answer.
-        NetworkCase{"closedWithoutAnswer",
-                    [](ScriptedServer& s, HttpApiClient&) {
-                        s.setResponder([](const ReceivedRequest&) { return ScriptedAnswer::close(); });
-                    },
-                    "El servidor cerró la conexión sin responder."},
-        NetworkCase{"droppedMidBody",
-                    [](ScriptedServer& s, HttpApiClient&) {
-                        s.enqueue(ScriptedAnswer::raw("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"a\""));
-                    },
-                    "El servidor cerró la conexión sin responder."},
-        NetworkCase{"emptyAddress", [](ScriptedServer&, HttpApiClient& c) { c.updateConfig(""); },
-                    "La dirección del servidor no es válida."}),
+    ::testing::Values(NetworkCase{"connectionRefused",
+                                  [](ScriptedServer&, HttpApiClient& c) {
+                                      c.updateConfig(QStringLiteral("http://127.0.0.1:%1").arg(unusedLoopbackPort()));
+                                  },
+                                  "El servidor rechazó la conexión."},
+                      // Qt sends a request once more when its connection closes before any answer.
+                      NetworkCase{"closedWithoutAnswer",
+                                  [](ScriptedServer& s, HttpApiClient&) {
+                                      s.setResponder([](const ReceivedRequest&) { return ScriptedAnswer::close(); });
+                                  },
+                                  "El servidor cerró la conexión sin responder."},
+                      NetworkCase{"droppedMidBody",
+                                  [](ScriptedServer& s, HttpApiClient&) {
+                                      s.enqueue(
+                                          ScriptedAnswer::raw("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"a\""));
+                                  },
+                                  "El servidor cerró la conexión sin responder."},
+                      NetworkCase{"emptyAddress", [](ScriptedServer&, HttpApiClient& c) { c.updateConfig(""); },
+                                  "La dirección del servidor no es válida."}),
     [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(HttpApiClientTest, OtherRequestsGoOnWhileOneWaits) {
@@ -397,12 +398,15 @@ TEST_P(HttpApiClientStalled, GivesUpAfterTheLimitWithoutProgress) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HttpApiClientStalled,
-    ::testing::Values(
-        StalledCase{"get", [](HttpApiClient& c) -> QCoro::Task<> { co_await c.get("/api/v1/trips"); }},
-        StalledCase{"signIn",
-                    [](HttpApiClient& c) -> QCoro::Task<> { co_await c.postSignIn("/api/v1/auth/login", QJsonObject{}); }},
-        StalledCase{"upload",
-                    [](HttpApiClient& c) -> QCoro::Task<> { co_await c.uploadFileBytes(QByteArray(300000, 'x'), "f.pdf"); }}),
+    ::testing::Values(StalledCase{"get", [](HttpApiClient& c) -> QCoro::Task<> { co_await c.get("/api/v1/trips"); }},
+                      StalledCase{"signIn",
+                                  [](HttpApiClient& c) -> QCoro::Task<> {
+                                      co_await c.postSignIn("/api/v1/auth/login", QJsonObject{});
+                                  }},
+                      StalledCase{"upload",
+                                  [](HttpApiClient& c) -> QCoro::Task<> {
+                                      co_await c.uploadFileBytes(QByteArray(300000, 'x'), "f.pdf");
+                                  }}),
     [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(HttpApiClientTest, ASlowAnswerThatKeepsMovingIsNotCutShort) {
@@ -416,7 +420,8 @@ TEST_F(HttpApiClientTest, ASlowAnswerThatKeepsMovingIsNotCutShort) {
 TEST_F(HttpApiClientTest, ReportsA401OnlyForTokenRequestsOtherThanSignIn) {
     QStringList rejected;
     client.onTokenRejected = [&](const QString& token) { rejected << token; };
-    server.setResponder([](const ReceivedRequest&) { return ScriptedAnswer::json(401, R"({"error":"Sesión no válida"})"); });
+    server.setResponder(
+        [](const ReceivedRequest&) { return ScriptedAnswer::json(401, R"({"error":"Sesión no válida"})"); });
     expectFailure<HttpApiException>([&] { runTask(client.get("/api/v1/trips")); });
     client.token = QStringLiteral("t1");
     expectFailure<HttpApiException>([&] { runTask(client.postSignIn("/api/v1/auth/login", QJsonObject{})); });
@@ -429,7 +434,9 @@ TEST_F(HttpApiClientTest, ReportsA401OnlyForTokenRequestsOtherThanSignIn) {
 
 class HttpApiClientUpload : public HttpApiClientTest {
 protected:
-    QString writeFile(const QString& name, const QByteArray& content) { return writeTestFile(dir.filePath(name), content); }
+    QString writeFile(const QString& name, const QByteArray& content) {
+        return writeTestFile(dir.filePath(name), content);
+    }
 
     void expectFilePart(const ReceivedRequest& request, const QByteArray& fileName, const QByteArray& content) {
         EXPECT_EQ(text(request.method), "POST");
@@ -465,7 +472,8 @@ TEST_F(HttpApiClientUpload, SendsBytesAndPickedFilesUnderTheirNames) {
     server.enqueue(ScriptedAnswer::json(200, R"({"url":"/api/v1/files/c/copia.pdf"})"));
     server.enqueue(ScriptedAnswer::json(200, R"({"url":"/api/v1/files/d/x.xml"})"));
     EXPECT_EQ(runTask(client.uploadFileBytes("foto", "foto \"1\".jpg")), "http://cdn.example.com/a.jpg");
-    EXPECT_EQ(runTask(client.uploadPickedFile({"/no/existe/ticket.png", "", "png-bytes"})), "/api/v1/files/b/ticket.png");
+    EXPECT_EQ(runTask(client.uploadPickedFile({"/no/existe/ticket.png", "", "png-bytes"})),
+              "/api/v1/files/b/ticket.png");
     const QString onDisk = writeFile("original.pdf", binary);
     EXPECT_EQ(runTask(client.uploadPickedFile({onDisk, "copia.pdf", {}})), "/api/v1/files/c/copia.pdf");
     EXPECT_EQ(runTask(client.uploadPickedFile({"", "x.xml", "<cfdi/>"})), "/api/v1/files/d/x.xml");
@@ -490,8 +498,8 @@ class HttpApiClientUnexpectedUpload : public HttpApiClientUpload,
 TEST_P(HttpApiClientUnexpectedUpload, RaisesTheUnexpectedResponseError) {
     server.enqueue(ScriptedAnswer::json(200, GetParam().body));
     const auto error = expectFailure<GenericException>([&] { runTask(client.uploadFileBytes("x", "x.pdf")); });
-    EXPECT_EQ(error.toString(),
-              QStringLiteral("Exception: Respuesta inesperada al subir archivo: ") + QString::fromUtf8(GetParam().shown));
+    EXPECT_EQ(error.toString(), QStringLiteral("Exception: Respuesta inesperada al subir archivo: ") +
+                                    QString::fromUtf8(GetParam().shown));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HttpApiClientUnexpectedUpload,
@@ -499,7 +507,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, HttpApiClientUnexpectedUpload,
                                            UnexpectedUploadCase{"emptyBody", "", "null"},
                                            UnexpectedUploadCase{"plainText", "subido", "subido"},
                                            UnexpectedUploadCase{"nullUrl", R"({"url":null})", R"({"url":null})"},
-                                           UnexpectedUploadCase{"listOfUrls", R"([{"url":"/a"}])", R"([{"url":"/a"}])"}),
+                                           UnexpectedUploadCase{"listOfUrls", R"([{"url":"/a"}])",
+                                                                R"([{"url":"/a"}])"}),
                          [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(HttpApiClientUpload, FailsBeforeSendingWhenTheLocalFileIsMissing) {

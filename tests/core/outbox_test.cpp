@@ -15,14 +15,16 @@ using namespace kovalta::testing;
 
 namespace {
 
-const OutboxKeys kKeys{.itemPrefix = "test_outbox_item_", .refusedPrefix = "test_refused_item_",
-                       .sendingKey = "test_outbox_sending"};
+const OutboxKeys kKeys{
+    .itemPrefix = "test_outbox_item_", .refusedPrefix = "test_refused_item_", .sendingKey = "test_outbox_sending"};
 const QStringList kActions{"put", "drop"};
 
 // Answers each item with what `answer` says for it, and notes what it was asked to send.
 class ListSender : public OutboxSender {
 public:
-    std::function<OutboxOutcome(const OutboxItem&)> answer = [](const OutboxItem&) { return OutboxOutcome{.sent = true}; };
+    std::function<OutboxOutcome(const OutboxItem&)> answer = [](const OutboxItem&) {
+        return OutboxOutcome{.sent = true};
+    };
     QStringList sentKeys;
 
     QCoro::Task<OutboxOutcome> send(OutboxItem item) override {

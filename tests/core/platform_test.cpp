@@ -107,7 +107,10 @@ protected:
     }
     void TearDown() override {
         qputenv("PATH", oldPath);
-        if (oldBus.isEmpty()) qunsetenv("DBUS_SESSION_BUS_ADDRESS"); else qputenv("DBUS_SESSION_BUS_ADDRESS", oldBus);
+        if (oldBus.isEmpty())
+            qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        else
+            qputenv("DBUS_SESSION_BUS_ADDRESS", oldBus);
     }
     void writeFile(const QString& name, const QByteArray& content) {
         QFile file(dir.filePath(name));
@@ -139,7 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, KeyringFailures,
     ::testing::Values(KeyringCase{"holds_a_key", "cat \"$d/keyring\"; exit 0", false},
                       KeyringCase{"holds_none", "exit 1", true},
-                      KeyringCase{"locked", "echo 'secret-tool: Cannot get secret of a locked object' >&2; exit 1", false},
+                      KeyringCase{"locked", "echo 'secret-tool: Cannot get secret of a locked object' >&2; exit 1",
+                                  false},
                       KeyringCase{"no_service", "echo 'secret-tool: The name is not activatable' >&2; exit 1", false},
                       KeyringCase{"crashes", "kill -SEGV $$", false},
                       KeyringCase{"answers_something_else", "echo no-es-una-llave; exit 0", false}),

@@ -162,23 +162,24 @@ INSTANTIATE_TEST_SUITE_P(
                   {"origen", kNull},
                   {"destino", kNull},
                   {"notas", kNull}}},
-        BodyCase{"userFilled",
-                 [] { return HttpUsersRepository::userBody(User::create(filledUserFields()), QStringLiteral("nueva")); },
-                 {{"nombre", "Ana López"},
-                  {"email", "ana@empresa.mx"},
-                  {"password", "nueva"},
-                  {"rol", "contador"},
-                  {"empresa_id", "e-1"},
-                  {"rfc", "LOPA800101AB1"},
-                  {"curp", "LOPA800101MDFXXX01"},
-                  {"telefono", "5551234567"},
-                  {"whatsapp", "5557654321"},
-                  {"domicilio", "Av. Reforma 1"},
-                  {"puesto", "Auditora"},
-                  {"departamento", "Finanzas"},
-                  {"sucursal", "Centro"},
-                  {"contacto_emergencia", "Luis"},
-                  {"contacto_emergencia_telefono", "5550000000"}}},
+        BodyCase{
+            "userFilled",
+            [] { return HttpUsersRepository::userBody(User::create(filledUserFields()), QStringLiteral("nueva")); },
+            {{"nombre", "Ana López"},
+             {"email", "ana@empresa.mx"},
+             {"password", "nueva"},
+             {"rol", "contador"},
+             {"empresa_id", "e-1"},
+             {"rfc", "LOPA800101AB1"},
+             {"curp", "LOPA800101MDFXXX01"},
+             {"telefono", "5551234567"},
+             {"whatsapp", "5557654321"},
+             {"domicilio", "Av. Reforma 1"},
+             {"puesto", "Auditora"},
+             {"departamento", "Finanzas"},
+             {"sucursal", "Centro"},
+             {"contacto_emergencia", "Luis"},
+             {"contacto_emergencia_telefono", "5550000000"}}},
         BodyCase{"userMinimal",
                  [] { return HttpUsersRepository::userBody(User::create(userFields()), std::nullopt); },
                  {{"nombre", "Ana López"},
@@ -196,9 +197,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {"sucursal", kNull},
                   {"contacto_emergencia", kNull},
                   {"contacto_emergencia_telefono", kNull}}},
-        BodyCase{"companyFilled",
-                 [] { return companyBody("Acme", "ACM010101AAA", QStringLiteral("5551234"), QStringLiteral("c@acme.mx")); },
-                 {{"nombre", "Acme"}, {"rfc", "ACM010101AAA"}, {"telefono", "5551234"}, {"email_contacto", "c@acme.mx"}}},
+        BodyCase{
+            "companyFilled",
+            [] { return companyBody("Acme", "ACM010101AAA", QStringLiteral("5551234"), QStringLiteral("c@acme.mx")); },
+            {{"nombre", "Acme"}, {"rfc", "ACM010101AAA"}, {"telefono", "5551234"}, {"email_contacto", "c@acme.mx"}}},
         BodyCase{"companyWithoutContact",
                  [] { return companyBody("Acme", "ACM010101AAA", std::nullopt, std::nullopt); },
                  {{"nombre", "Acme"}, {"rfc", "ACM010101AAA"}, {"telefono", ""}, {"email_contacto", ""}}}),
@@ -217,8 +219,10 @@ QJsonObject serverTripWithId() {
 }
 
 QJsonObject withValue(QJsonObject json, const char* key, const QJsonValue& value) {
-    if (value.isUndefined()) json.remove(key);
-    else json[key] = value;
+    if (value.isUndefined())
+        json.remove(key);
+    else
+        json[key] = value;
     return json;
 }
 
@@ -256,16 +260,19 @@ INSTANTIATE_TEST_SUITE_P(
                   "Falta el campo \"presupuesto_asignado\" (un número)."},
         ErrorCase{"missingDate", [] { Trip::fromDatabaseMap(withValue(serverTripWithId(), "fecha_fin", kAbsent)); },
                   "Falta el campo \"fecha_fin\" (una fecha ISO 8601)."},
-        ErrorCase{"dateNotIso", [] { Trip::fromDatabaseMap(withValue(serverTripWithId(), "fecha_inicio", "04/03/2024")); },
+        ErrorCase{"dateNotIso",
+                  [] { Trip::fromDatabaseMap(withValue(serverTripWithId(), "fecha_inicio", "04/03/2024")); },
                   "El campo \"fecha_inicio\" no es una fecha ISO 8601 válida: 04/03/2024"},
-        ErrorCase{"dateAsNumber", [] { Trip::fromDatabaseMap(withValue(serverTripWithId(), "updated_at", 1700000000)); },
+        ErrorCase{"dateAsNumber",
+                  [] { Trip::fromDatabaseMap(withValue(serverTripWithId(), "updated_at", 1700000000)); },
                   "El campo \"updated_at\" debe ser una fecha ISO 8601."},
         ErrorCase{"optionalDateNotIso",
                   [] { Trip::fromDatabaseMap(withValue(serverTripWithId(), "cerrado_at", "ayer")); },
                   "El campo \"cerrado_at\" no es una fecha ISO 8601 válida: ayer"},
         ErrorCase{"optionalTextAsNumber", [] { Trip::fromDatabaseMap(withValue(serverTripWithId(), "notas", 5)); },
                   "El campo \"notas\" debe ser texto."},
-        ErrorCase{"defaultedTextAsNumber", [] { Trip::fromDatabaseMap(withValue(serverTripWithId(), "usuario_id", 3)); },
+        ErrorCase{"defaultedTextAsNumber",
+                  [] { Trip::fromDatabaseMap(withValue(serverTripWithId(), "usuario_id", 3)); },
                   "El campo \"usuario_id\" debe ser texto."},
         ErrorCase{"choiceAsList", [] { Trip::fromDatabaseMap(withValue(serverTripWithId(), "estatus", QJsonArray{})); },
                   "El campo \"estatus\" debe ser texto."},
@@ -292,15 +299,21 @@ INSTANTIATE_TEST_SUITE_P(
                                                     {"updated_at", "2024-03-05"}});
                   },
                   "El campo \"uuid_factura\" debe ser texto."},
-        ErrorCase{"flagAsText",
-                  [] { Expense::fromMap(withValue(Expense::create(expenseFields()).toMap(), "isPendingSync", "true")); },
-                  "El campo \"isPendingSync\" debe ser verdadero o falso."},
-        ErrorCase{"secretAsNumber",
-                  [] { User::fromMap(withValue(User::create(userFields()).toMap(), "pin", 1234)); },
+        ErrorCase{
+            "flagAsText",
+            [] { Expense::fromMap(withValue(Expense::create(expenseFields()).toMap(), "isPendingSync", "true")); },
+            "El campo \"isPendingSync\" debe ser verdadero o falso."},
+        ErrorCase{"secretAsNumber", [] { User::fromMap(withValue(User::create(userFields()).toMap(), "pin", 1234)); },
                   "El campo \"pin\" debe ser texto."},
-        ErrorCase{"countAsText", [] { Company::fromMap(QJsonObject{{"usuarios_activos", "3"}}); },
+        ErrorCase{"countAsText",
+                  [] {
+                      Company::fromMap(QJsonObject{{"usuarios_activos", "3"}});
+                  },
                   "El campo \"usuarios_activos\" debe ser un número."},
-        ErrorCase{"countOutOfRange", [] { Company::fromMap(QJsonObject{{"usuarios_activos", 1e12}}); },
+        ErrorCase{"countOutOfRange",
+                  [] {
+                      Company::fromMap(QJsonObject{{"usuarios_activos", 1e12}});
+                  },
                   "El campo \"usuarios_activos\" está fuera de rango."}),
     [](const auto& i) { return std::string(i.param.name); });
 

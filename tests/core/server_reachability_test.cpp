@@ -31,8 +31,7 @@ protected:
     void send(const std::function<QCoro::Task<>(HttpApiClient&)>& request) {
         try {
             runTask(request(client));
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
     }
 
     ScriptedServer server;
@@ -72,7 +71,8 @@ void answerAlways(ScriptedServer& s, ScriptedAnswer answer) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ServerReachabilityOfRequests,
     ::testing::Values(
-        ReachabilityCase{"answeredOk", [](ScriptedServer& s, HttpApiClient&) { answerAlways(s, ScriptedAnswer::json(200, "[]")); },
+        ReachabilityCase{"answeredOk",
+                         [](ScriptedServer& s, HttpApiClient&) { answerAlways(s, ScriptedAnswer::json(200, "[]")); },
                          getTrips, true},
         ReachabilityCase{"answeredServerError",
                          [](ScriptedServer& s, HttpApiClient&) {
@@ -103,14 +103,13 @@ INSTANTIATE_TEST_SUITE_P(
                              answerAlways(s, ScriptedAnswer::hang());
                          },
                          getTrips, false},
-        ReachabilityCase{"signInRefusedByTheNetwork",
-                         [](ScriptedServer&, HttpApiClient& c) {
-                             c.updateConfig(QStringLiteral("http://127.0.0.1:%1").arg(unusedLoopbackPort()));
-                         },
-                         [](HttpApiClient& c) -> QCoro::Task<> {
-                             co_await c.postSignIn("/api/v1/auth/login", QJsonObject{});
-                         },
-                         false}),
+        ReachabilityCase{
+            "signInRefusedByTheNetwork",
+            [](ScriptedServer&, HttpApiClient& c) {
+                c.updateConfig(QStringLiteral("http://127.0.0.1:%1").arg(unusedLoopbackPort()));
+            },
+            [](HttpApiClient& c) -> QCoro::Task<> { co_await c.postSignIn("/api/v1/auth/login", QJsonObject{}); },
+            false}),
     [](const auto& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -44,7 +44,8 @@ using ::testing::IsEmpty;
 
 TEST(ErrorBanner, RetryShownOnlyWhenGivenAndEachButtonRunsItsAction) {
     int closed = 0, retried = 0;
-    ErrorBanner withRetry(QStringLiteral("Sin conexión"), [&] { ++closed; }, [&] { ++retried; });
+    ErrorBanner withRetry(
+        QStringLiteral("Sin conexión"), [&] { ++closed; }, [&] { ++retried; });
     withRetry.show();
     click(&withRetry, QStringLiteral("error_banner_retry_button"));
     click(&withRetry, QStringLiteral("error_banner_close_button"));
@@ -114,7 +115,8 @@ TEST(EllipsisLabel, KeepsItsWholeTextAndLetsALayoutNarrowIt) {
 
 TEST(FieldIcons, AreHeardAsPicturesAndOnlyTheClearButtonAsAButton) {
     QWidget form;
-    auto* search = new SearchField(QStringLiteral("f"), QStringLiteral("Buscar..."), QStringLiteral("Buscar cosas"), &form);
+    auto* search =
+        new SearchField(QStringLiteral("f"), QStringLiteral("Buscar..."), QStringLiteral("Buscar cosas"), &form);
     auto* user = new QLineEdit(&form);
     addFieldIcon(user, QStringLiteral("person_outline"), QStringLiteral("Usuario"));
     search->setText(QStringLiteral("taxi"));
@@ -162,8 +164,8 @@ TEST(SearchField, OffersToClearOnlyWhileItHoldsMoreThanBlanks) {
 }
 
 TEST(SegmentedButtons, AScreenReaderChoosesASegmentAsAClickDoes) {
-    SegmentedButtons segments({{QStringLiteral("uno"), QStringLiteral("Uno")}, {QStringLiteral("dos"), QStringLiteral("Dos")}},
-                              0);
+    SegmentedButtons segments(
+        {{QStringLiteral("uno"), QStringLiteral("Uno")}, {QStringLiteral("dos"), QStringLiteral("Dos")}}, 0);
     QList<int> picked;
     QObject::connect(&segments, &SegmentedButtons::picked, [&](int index) { picked << index; });
     segments.show();
@@ -244,9 +246,10 @@ TEST(ConfirmDialog, TheActionButtonIsFilledInItsToneWithReadableText) {
             // Inside the rounded left end, clear of the label.
             EXPECT_EQ(button.pixelColor(10, button.height() / 2).name(), fill.name())
                 << "tone '" << tone.toStdString() << "', dark " << dark;
-            const QColor text = find<QPushButton>(dialog.get(), QStringLiteral("act"))->palette().color(QPalette::ButtonText);
-            EXPECT_GE(contrast(text, fill), 4.5) << "tone '" << tone.toStdString() << "', dark " << dark << ", text "
-                                                 << text.name().toStdString();
+            const QColor text =
+                find<QPushButton>(dialog.get(), QStringLiteral("act"))->palette().color(QPalette::ButtonText);
+            EXPECT_GE(contrast(text, fill), 4.5)
+                << "tone '" << tone.toStdString() << "', dark " << dark << ", text " << text.name().toStdString();
         }
     }
     AppTheme::applyToApplication(false);
@@ -370,9 +373,9 @@ TEST(UnnamedControls, ListsActionableControlsWithoutANameOnly) {
     auto* unlabelled = new QLineEdit(&root);
     unlabelled->setObjectName(QStringLiteral("bare_field"));
     auto* hidden = new QToolButton(&root);
-    for (QWidget* w : {static_cast<QWidget*>(unnamedButton), static_cast<QWidget*>(namedButton),
-                       static_cast<QWidget*>(label), static_cast<QWidget*>(labelled), static_cast<QWidget*>(unlabelled),
-                       static_cast<QWidget*>(hidden)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(unnamedButton), static_cast<QWidget*>(namedButton), static_cast<QWidget*>(label),
+          static_cast<QWidget*>(labelled), static_cast<QWidget*>(unlabelled), static_cast<QWidget*>(hidden)})
         layout->addWidget(w);
     root.show();
     hidden->hide();
@@ -384,8 +387,8 @@ TEST(Screenshots, SavesEachThemeAndSize) {
     saveScreenshots(QStringLiteral("shared-states"), [] {
         auto* page = new QWidget;
         auto* column = new QVBoxLayout(page);
-        column->addWidget(new ErrorBanner(QStringLiteral("Error al cargar los viajes: Bad state: sin conexión"), [] {},
-                                          [] {}));
+        column->addWidget(new ErrorBanner(
+            QStringLiteral("Error al cargar los viajes: Bad state: sin conexión"), [] {}, [] {}));
         column->addWidget(new EmptyStateView(QStringLiteral("No hay viajes registrados aún"),
                                              QStringLiteral("Comienza creando un viaje de trabajo."),
                                              QStringLiteral("flight_takeoff"), QStringLiteral("Crear primer viaje")),

@@ -58,7 +58,8 @@ TEST(SnackBarWidget, OneMessageAtATimeWithAction) {
     window.show();
     bool undone = false;
     SnackBar::show(&window, "Primero");
-    SnackBar::show(&window, "Viaje eliminado", {.durationMs = 4000, .action = SnackBarAction{"DESHACER", [&] { undone = true; }}});
+    SnackBar::show(&window, "Viaje eliminado",
+                   {.durationMs = 4000, .action = SnackBarAction{"DESHACER", [&] { undone = true; }}});
     EXPECT_EQ(window.findChildren<SnackBar*>().size(), 1);
     auto* bar = SnackBar::of(&window);
     EXPECT_EQ(bar->currentText(), "Viaje eliminado");

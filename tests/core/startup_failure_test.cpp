@@ -59,7 +59,8 @@ TEST_P(StartupWithBrokenDocuments, ExitsWithTheReasonAndNoScreen) {
     EXPECT_EQ(kovalta.exitCode(), 1) << err.toStdString();
     EXPECT_TRUE(err.contains(QStringLiteral("kovalta: ") + GetParam().reason)) << err.toStdString();
     EXPECT_FALSE(out.contains("first-frame-ms")) << "no screen was to be drawn";
-    EXPECT_FALSE(QFile::exists(documents + "/Kovalta/kovalta.db") && QFileInfo(documents + "/Kovalta/kovalta.db").isFile());
+    EXPECT_FALSE(QFile::exists(documents + "/Kovalta/kovalta.db") &&
+                 QFileInfo(documents + "/Kovalta/kovalta.db").isFile());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -65,8 +65,10 @@ class TripStatusWords : public ::testing::TestWithParam<StatusCase> {};
 
 TEST_P(TripStatusWords, OnlyCerradoCloses) {
     QJsonObject json = serverTrip();
-    if (GetParam().estatus.isUndefined()) json.remove("estatus");
-    else json["estatus"] = GetParam().estatus;
+    if (GetParam().estatus.isUndefined())
+        json.remove("estatus");
+    else
+        json["estatus"] = GetParam().estatus;
     const Trip trip = Trip::fromDatabaseMap(json);
     EXPECT_EQ(trip.estatus(), GetParam().status);
     EXPECT_EQ(trip.isClosed(), GetParam().status == TripStatus::cerrado);
@@ -80,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, TripStatusWords,
                                            StatusCase{"activo", "activo", TripStatus::activo},
                                            StatusCase{"otherWord", "cancelado", TripStatus::activo},
                                            StatusCase{"nullValue", QJsonValue(QJsonValue::Null), TripStatus::activo},
-                                           StatusCase{"missing", QJsonValue(QJsonValue::Undefined), TripStatus::activo}),
+                                           StatusCase{"missing", QJsonValue(QJsonValue::Undefined),
+                                                      TripStatus::activo}),
                          [](const auto& i) { return std::string(i.param.name); });
 
 TEST(TripFromServer, ReadsKeysAndDefaultsTheOwner) {
@@ -159,16 +162,18 @@ TEST_P(TripChecks, RunInOrder) {
     EXPECT_EQ(argumentMessage([&] { Trip::create(f); }), c.message);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TripChecks,
-    ::testing::Values(TripCheckCase{"endEqualsStart", "Viaje", 100, 0, ""},
-                      TripCheckCase{"endOneDayEarlier", "Viaje", 100, -1,
-                                    "La fecha de fin no puede ser anterior a la fecha de inicio."},
-                      TripCheckCase{"zeroBudget", "Viaje", 0, 2, ""},
-                      TripCheckCase{"negativeBudget", "Viaje", -0.01, 2, "El presupuesto asignado no puede ser negativo."},
-                      TripCheckCase{"blankName", "   ", 100, 2, "El nombre del viaje no puede estar vacío."},
-                      TripCheckCase{"everythingWrongReportsName", "", -1, -1, "El nombre del viaje no puede estar vacío."}),
-    [](const auto& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, TripChecks,
+                         ::testing::Values(TripCheckCase{"endEqualsStart", "Viaje", 100, 0, ""},
+                                           TripCheckCase{"endOneDayEarlier", "Viaje", 100, -1,
+                                                         "La fecha de fin no puede ser anterior a la fecha de inicio."},
+                                           TripCheckCase{"zeroBudget", "Viaje", 0, 2, ""},
+                                           TripCheckCase{"negativeBudget", "Viaje", -0.01, 2,
+                                                         "El presupuesto asignado no puede ser negativo."},
+                                           TripCheckCase{"blankName", "   ", 100, 2,
+                                                         "El nombre del viaje no puede estar vacío."},
+                                           TripCheckCase{"everythingWrongReportsName", "", -1, -1,
+                                                         "El nombre del viaje no puede estar vacío."}),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 struct ExpiryCase {
     const char* name;
@@ -292,19 +297,16 @@ TEST_P(ExpenseChecks, RunInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExpenseChecks,
-    ::testing::Values(ExpenseCheckCase{"oneCent", "t-1", 0.01, "Oxxo", "Alimentos", ""},
-                      ExpenseCheckCase{"zeroAmount", "t-1", 0, "Oxxo", "Alimentos",
-                                       "El importe del gasto debe ser mayor que cero."},
-                      ExpenseCheckCase{"negativeAmount", "t-1", -5, "Oxxo", "Alimentos",
-                                       "El importe del gasto debe ser mayor que cero."},
-                      ExpenseCheckCase{"blankTrip", " ", 10, "Oxxo", "Alimentos",
-                                       "El gasto debe estar vinculado a un viaje válido."},
-                      ExpenseCheckCase{"blankSupplier", "t-1", 10, "  ", "Alimentos",
-                                       "El proveedor o emisor no puede estar vacío."},
-                      ExpenseCheckCase{"blankCategory", "t-1", 10, "Oxxo", "",
-                                       "La categoría del gasto no puede estar vacía."},
-                      ExpenseCheckCase{"everythingWrongReportsTrip", "", 0, "", "",
-                                       "El gasto debe estar vinculado a un viaje válido."}),
+    ::testing::Values(
+        ExpenseCheckCase{"oneCent", "t-1", 0.01, "Oxxo", "Alimentos", ""},
+        ExpenseCheckCase{"zeroAmount", "t-1", 0, "Oxxo", "Alimentos", "El importe del gasto debe ser mayor que cero."},
+        ExpenseCheckCase{"negativeAmount", "t-1", -5, "Oxxo", "Alimentos",
+                         "El importe del gasto debe ser mayor que cero."},
+        ExpenseCheckCase{"blankTrip", " ", 10, "Oxxo", "Alimentos", "El gasto debe estar vinculado a un viaje válido."},
+        ExpenseCheckCase{"blankSupplier", "t-1", 10, "  ", "Alimentos", "El proveedor o emisor no puede estar vacío."},
+        ExpenseCheckCase{"blankCategory", "t-1", 10, "Oxxo", "", "La categoría del gasto no puede estar vacía."},
+        ExpenseCheckCase{"everythingWrongReportsTrip", "", 0, "", "",
+                         "El gasto debe estar vinculado a un viaje válido."}),
     [](const auto& i) { return std::string(i.param.name); });
 
 struct UuidCase {
@@ -407,15 +409,15 @@ TEST_P(ExpenseReceiptCopy, ClearFlagsWin) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExpenseReceiptCopy,
-    ::testing::Values(ReceiptCopyCase{"nothingGiven", {}, "/tmp/viejo.pdf", "/tmp/foto.jpg"},
-                      ReceiptCopyCase{"newPdf", {.rutaArchivoPdf = "/tmp/nuevo.pdf"}, "/tmp/nuevo.pdf", "/tmp/foto.jpg"},
-                      ReceiptCopyCase{"newPdfButCleared",
-                                      {.rutaArchivoPdf = "/tmp/nuevo.pdf", .clearRutaArchivoPdf = true},
-                                      std::nullopt,
-                                      "/tmp/foto.jpg"},
-                      ReceiptCopyCase{"clearPhotoOnly", {.clearRutaArchivoFoto = true}, "/tmp/viejo.pdf", std::nullopt},
-                      ReceiptCopyCase{"clearXmlLeavesOthers", {.clearRutaArchivoXml = true}, "/tmp/viejo.pdf",
-                                      "/tmp/foto.jpg"}),
+    ::testing::Values(
+        ReceiptCopyCase{"nothingGiven", {}, "/tmp/viejo.pdf", "/tmp/foto.jpg"},
+        ReceiptCopyCase{"newPdf", {.rutaArchivoPdf = "/tmp/nuevo.pdf"}, "/tmp/nuevo.pdf", "/tmp/foto.jpg"},
+        ReceiptCopyCase{"newPdfButCleared",
+                        {.rutaArchivoPdf = "/tmp/nuevo.pdf", .clearRutaArchivoPdf = true},
+                        std::nullopt,
+                        "/tmp/foto.jpg"},
+        ReceiptCopyCase{"clearPhotoOnly", {.clearRutaArchivoFoto = true}, "/tmp/viejo.pdf", std::nullopt},
+        ReceiptCopyCase{"clearXmlLeavesOthers", {.clearRutaArchivoXml = true}, "/tmp/viejo.pdf", "/tmp/foto.jpg"}),
     [](const auto& i) { return std::string(i.param.name); });
 
 TEST(ExpenseCopy, ChangesValuesAndRunsTheChecksAgain) {

@@ -37,8 +37,10 @@ class RoleWords : public ::testing::TestWithParam<RoleCase> {};
 TEST_P(RoleWords, ReadLeniently) {
     EXPECT_EQ(UserRole::fromString(GetParam().text), GetParam().role);
     QJsonObject json = serverUser();
-    if (GetParam().text) json["rol"] = *GetParam().text;
-    else json.remove("rol");
+    if (GetParam().text)
+        json["rol"] = *GetParam().text;
+    else
+        json.remove("rol");
     EXPECT_EQ(User::fromJson(json).rol(), GetParam().role);
 }
 
@@ -77,12 +79,13 @@ TEST_P(RolePermissions, FollowTheRole) {
     EXPECT_EQ(user.canAudit(), c.audit);
 }
 
-INSTANTIATE_TEST_SUITE_P(Roles, RolePermissions,
-                         ::testing::Values(PermissionCase{UserRole::colaborador, "colaborador", "Colaborador", false, false},
-                                           PermissionCase{UserRole::contador, "contador", "Contador", false, true},
-                                           PermissionCase{UserRole::administrador, "administrador", "Administrador", true, true},
-                                           PermissionCase{UserRole::superadmin, "superadmin", "Super Administrador", true, true}),
-                         [](const auto& i) { return std::string(i.param.wire); });
+INSTANTIATE_TEST_SUITE_P(
+    Roles, RolePermissions,
+    ::testing::Values(PermissionCase{UserRole::colaborador, "colaborador", "Colaborador", false, false},
+                      PermissionCase{UserRole::contador, "contador", "Contador", false, true},
+                      PermissionCase{UserRole::administrador, "administrador", "Administrador", true, true},
+                      PermissionCase{UserRole::superadmin, "superadmin", "Super Administrador", true, true}),
+    [](const auto& i) { return std::string(i.param.wire); });
 
 struct ActiveCase {
     const char* name;
@@ -94,16 +97,17 @@ class ActiveValues : public ::testing::TestWithParam<ActiveCase> {};
 
 TEST_P(ActiveValues, OnlyTrueOrOneIsActive) {
     QJsonObject json = serverUser();
-    if (GetParam().value.isUndefined()) json.remove("activo");
-    else json["activo"] = GetParam().value;
+    if (GetParam().value.isUndefined())
+        json.remove("activo");
+    else
+        json["activo"] = GetParam().value;
     EXPECT_EQ(User::fromJson(json).activo(), GetParam().active);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ActiveValues,
                          ::testing::Values(ActiveCase{"one", 1, true}, ActiveCase{"trueValue", true, true},
                                            ActiveCase{"textOne", "1", false}, ActiveCase{"zero", 0, false},
-                                           ActiveCase{"falseValue", false, false},
-                                           ActiveCase{"two", 2, false},
+                                           ActiveCase{"falseValue", false, false}, ActiveCase{"two", 2, false},
                                            ActiveCase{"missing", QJsonValue(QJsonValue::Undefined), false}),
                          [](const auto& i) { return std::string(i.param.name); });
 
@@ -122,8 +126,9 @@ TEST(UserFromJson, EmergencyContactPrefersTheShortKey) {
 
 TEST(UserFromJson, ReadsEveryServerKeyAndNeverAPassword) {
     QJsonObject json = serverUser();
-    const char* optional[] = {"rfc", "curp", "telefono", "whatsapp", "domicilio", "puesto", "departamento",
-                              "sucursal", "empresa_id", "empresa_nombre", "empresa_rfc", "empresa_estatus"};
+    const char* optional[] = {"rfc",        "curp",           "telefono",     "whatsapp",
+                              "domicilio",  "puesto",         "departamento", "sucursal",
+                              "empresa_id", "empresa_nombre", "empresa_rfc",  "empresa_estatus"};
     for (const char* key : optional) json[key] = QStringLiteral("v-%1").arg(key);
     json["password"] = "secreto";
     const User user = User::fromJson(json);
@@ -189,22 +194,21 @@ TEST_P(BlankUserField, FailsConstructionWithItsMessage) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BlankUserField,
-    ::testing::Values(
-        BlankUserCase{"blankId", [](QJsonObject& j) { j["id"] = "  "; }, "El ID de usuario no puede estar vacío."},
-        BlankUserCase{"blankName", [](QJsonObject& j) { j["nombre"] = ""; },
-                      "El nombre del usuario no puede estar vacío."},
-        BlankUserCase{"blankEmail", [](QJsonObject& j) { j["email"] = "\t"; },
-                      "El correo electrónico no puede estar vacío."},
-        BlankUserCase{"allBlankReportsIdFirst",
-                      [](QJsonObject& j) {
-                          j["id"] = "";
-                          j["nombre"] = "";
-                          j["email"] = "";
-                      },
-                      "El ID de usuario no puede estar vacío."}),
-    [](const auto& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, BlankUserField,
+                         ::testing::Values(BlankUserCase{"blankId", [](QJsonObject& j) { j["id"] = "  "; },
+                                                         "El ID de usuario no puede estar vacío."},
+                                           BlankUserCase{"blankName", [](QJsonObject& j) { j["nombre"] = ""; },
+                                                         "El nombre del usuario no puede estar vacío."},
+                                           BlankUserCase{"blankEmail", [](QJsonObject& j) { j["email"] = "\t"; },
+                                                         "El correo electrónico no puede estar vacío."},
+                                           BlankUserCase{"allBlankReportsIdFirst",
+                                                         [](QJsonObject& j) {
+                                                             j["id"] = "";
+                                                             j["nombre"] = "";
+                                                             j["email"] = "";
+                                                         },
+                                                         "El ID de usuario no puede estar vacío."}),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 TEST(UserMap, RoundTripKeepsEveryFieldButThePassword) {
     UserFields f;
@@ -371,5 +375,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, CompanyStatus,
                                            CompanyStatusCase{"capitals", "ACTIVO", true, false},
                                            CompanyStatusCase{"suspendido", "Suspendido", false, true},
                                            CompanyStatusCase{"other", "baja", false, false},
-                                           CompanyStatusCase{"missing", QJsonValue(QJsonValue::Undefined), false, false}),
+                                           CompanyStatusCase{"missing", QJsonValue(QJsonValue::Undefined), false,
+                                                             false}),
                          [](const auto& i) { return std::string(i.param.name); });

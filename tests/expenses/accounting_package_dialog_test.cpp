@@ -38,7 +38,8 @@ protected:
     }
     // Opens the dialog as the trip detail screen does; the answer comes from finish().
     AccountingPackageDialog* open(const QList<Expense>& expenses, const Trip& trip) {
-        pending.emplace(AccountingPackageDialog::show(nullptr, makeUser(), makeUser(), expenses, &files, trip, &service));
+        pending.emplace(
+            AccountingPackageDialog::show(nullptr, makeUser(), makeUser(), expenses, &files, trip, &service));
         auto* dialog = waitForDialog<AccountingPackageDialog>();
         EXPECT_NE(dialog, nullptr);
         return dialog;
@@ -67,8 +68,7 @@ TEST_F(PackageDialogTest, PreviewShowsWhatGoesInAndProposesTheDocumentsFolder) {
     const std::string summary = labelTexts(dialog, "package_summary_box").join(u'|').toStdString();
     EXPECT_THAT(summary, ::testing::HasSubstr("2 gastos ($1,750.50 MXN)"));
     EXPECT_THAT(summary, ::testing::HasSubstr("3 (1 PDF • 2 XML)"));
-    EXPECT_THAT(summary,
-                ::testing::HasSubstr("reporte_Gira_Bajío__Marzo_2024-03-01_al_2024-03-03.csv\n"));
+    EXPECT_THAT(summary, ::testing::HasSubstr("reporte_Gira_Bajío__Marzo_2024-03-01_al_2024-03-03.csv\n"));
 
     const QStringList warningTexts = labelTexts(dialog, "omitted_receipts_warning_box");
     EXPECT_THAT(warningTexts, ::testing::Contains("2 comprobante(s) no encontrado(s) en disco"));
@@ -129,10 +129,12 @@ TEST_P(PackageDialogDestination, WritesWhereChosenShowsTheResultAndHandsItBack) 
                   ExcelExportService::generateExcelFileName(ownTrip("Visita")) + " y comprobantes anexados.");
     const QStringList boxTexts = labelTexts(dialog, "package_result_box");
     EXPECT_THAT(boxTexts, ::testing::Contains("Archivos en el ZIP: 5"));
-    EXPECT_THAT(boxTexts, ::testing::Contains(QStringLiteral("Tamaño: %1 KB")
-                                                  .arg(QString::number(QFileInfo(written).size() / 1024.0, 'f', 1))));
+    EXPECT_THAT(boxTexts,
+                ::testing::Contains(
+                    QStringLiteral("Tamaño: %1 KB").arg(QString::number(QFileInfo(written).size() / 1024.0, 'f', 1))));
     // The missing local receipt is logged inside the package.
-    EXPECT_THAT(labelTexts(dialog, "package_omitted_note").join(u' ').toStdString(), ::testing::HasSubstr("detallando 1 archivo(s)"));
+    EXPECT_THAT(labelTexts(dialog, "package_omitted_note").join(u' ').toStdString(),
+                ::testing::HasSubstr("detallando 1 archivo(s)"));
     EXPECT_THAT(unnamedControls(dialog), IsEmpty());
 
     click(dialog, "open_zip_folder_button");
@@ -176,8 +178,8 @@ TEST_F(PackageDialogTest, WorkbookAloneIsSavedWhereChosenAndTheDialogStaysOnItsP
     click(dialog, "export_only_excel_button");
     ASSERT_TRUE(waitFor([&] { return SnackBar::of(dialog)->isShowing(); }));
     EXPECT_EQ(platform.dialogs->filtersShown.last().label, "Libro de Microsoft Excel (*.xlsx)");
-    EXPECT_TRUE(platform.dialogs->suggestedNames.last().endsWith(
-        ExcelExportService::generateExcelFileName(ownTrip("Visita"))));
+    EXPECT_TRUE(
+        platform.dialogs->suggestedNames.last().endsWith(ExcelExportService::generateExcelFileName(ownTrip("Visita"))));
     EXPECT_EQ(SnackBar::of(dialog)->currentText(), "Excel exportado: reporte");
     EXPECT_TRUE(QFileInfo(path).size() > 0);  // used as given, no extension added
     EXPECT_EQ(tryFindWidget(dialog, "package_result_face"), nullptr);
@@ -197,7 +199,8 @@ TEST_F(PackageDialogTest, PreviewAndResultScreenshots) {
                 dir.filePath("foto-perdida.jpg"), 250.5),
     };
     auto build = [&](bool exported) -> QWidget* {
-        auto* dialog = new AccountingPackageDialog(makeUser(), makeUser(), expenses, &files, ownTrip("Gira comercial Bajío"), &service);
+        auto* dialog = new AccountingPackageDialog(makeUser(), makeUser(), expenses, &files,
+                                                   ownTrip("Gira comercial Bajío"), &service);
         dialog->show();
         if (exported) {
             platform.dialogs->saveAnswers.push_back(dir.filePath("salida/paquete.zip"));
@@ -264,16 +267,15 @@ TEST_F(PackageDialogMidExport, ShowsProgressAndCancelStopsTheExportLeavingNoFile
 }
 
 TEST_F(PackageDialogMidExport, Screenshots) {
-    saveScreenshots(
-        "accounting-package-dialog-exporting",
-        [this]() -> QWidget* {
-            platform.dialogs->saveAnswers.push_back(dir.filePath("salida/paquete.zip"));
-            auto* dialog = new AccountingPackageDialog(makeUser(), makeUser(), expenses, &files, ownTrip("Gira comercial Bajío"),
-                                                       &service);
-            dialog->show();
-            return exporting(dialog);
-        },
-        {QSize(640, 500)});
+    saveScreenshots("accounting-package-dialog-exporting",
+                    [this]() -> QWidget* {
+                        platform.dialogs->saveAnswers.push_back(dir.filePath("salida/paquete.zip"));
+                        auto* dialog = new AccountingPackageDialog(makeUser(), makeUser(), expenses, &files,
+                                                                   ownTrip("Gira comercial Bajío"), &service);
+                        dialog->show();
+                        return exporting(dialog);
+                    },
+                    {QSize(640, 500)});
 }
 
 // --- The demo company of the real server -------------------------------------
@@ -304,8 +306,8 @@ TEST_F(PackageDialogOnDemoServer, PacksTheServerReceiptsOfADemoTripWithALocalOne
     int serverReceipts = 0;
     for (const QJsonValue& e : server->get("/api/v1/trips/" + trip->id() + "/expenses", accountant.token).array()) {
         expenses << Expense::fromJson(e.toObject());
-        for (const auto& path : {expenses.last().rutaArchivoPdf(), expenses.last().rutaArchivoXml(),
-                                 expenses.last().rutaArchivoFoto()})
+        for (const auto& path :
+             {expenses.last().rutaArchivoPdf(), expenses.last().rutaArchivoXml(), expenses.last().rutaArchivoFoto()})
             if (path) ++serverReceipts;
     }
     ASSERT_GT(serverReceipts, 0);
@@ -318,7 +320,8 @@ TEST_F(PackageDialogOnDemoServer, PacksTheServerReceiptsOfADemoTripWithALocalOne
     who.rol = UserRole::fromString(accountant.rol);
     platform.dialogs->saveAnswers.push_back(dir.filePath("entrega/paquete"));
 
-    pending.emplace(AccountingPackageDialog::show(nullptr, User::create(who), User::create(who), expenses, &files, *trip, &service));
+    pending.emplace(AccountingPackageDialog::show(nullptr, User::create(who), User::create(who), expenses, &files,
+                                                  *trip, &service));
     auto* dialog = waitForDialog<AccountingPackageDialog>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_THAT(labelTexts(dialog, "omitted_receipts_warning_box"),
@@ -336,11 +339,13 @@ TEST_F(PackageDialogOnDemoServer, PacksTheServerReceiptsOfADemoTripWithALocalOne
     EXPECT_TRUE(names.contains(result->csvFileName));
     EXPECT_TRUE(names.contains(result->excelFileName));
     EXPECT_EQ(names.filter(QRegularExpression("^comprobantes/")).size(), serverReceipts + 1);
-    EXPECT_EQ(entryContent(entries, "comprobantes/2024-03-04_Papelería Local_" + QString::number(expenses.size()) + ".pdf"),
-              "%PDF local");
+    EXPECT_EQ(
+        entryContent(entries, "comprobantes/2024-03-04_Papelería Local_" + QString::number(expenses.size()) + ".pdf"),
+        "%PDF local");
     const QString log = QString::fromUtf8(entryContent(entries, "comprobantes_omitidos.txt"));
-    EXPECT_THAT(log.toStdString(), ::testing::HasSubstr("  Ruta registrada: " + dir.filePath("movida.jpg").toStdString() +
-                                                        "\n  Causa: No se pudo leer o descargar el comprobante: "));
+    EXPECT_THAT(log.toStdString(),
+                ::testing::HasSubstr("  Ruta registrada: " + dir.filePath("movida.jpg").toStdString() +
+                                     "\n  Causa: No se pudo leer o descargar el comprobante: "));
     EXPECT_EQ(names.size(), result->totalFiles);
 }
 

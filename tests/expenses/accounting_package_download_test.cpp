@@ -101,7 +101,8 @@ TEST_F(PackageDownloads, EmptyAnswersFailuresAndSilenceAreLeftOutWithTheirCause)
         if (r.path().endsWith("cortado.pdf")) return ScriptedAnswer::close();
         return ScriptedAnswer::http(200, "ok");
     });
-    const QString refused = QStringLiteral("http://127.0.0.1:%1/api/v1/files/x/rechazado.pdf").arg(unusedLoopbackPort());
+    const QString refused =
+        QStringLiteral("http://127.0.0.1:%1/api/v1/files/x/rechazado.pdf").arg(unusedLoopbackPort());
     const QList<Expense> expenses{
         expense("g-1", "A", QDate(2024, 3, 1), "/api/v1/files/x/vacio.pdf"),
         expense("g-2", "B", QDate(2024, 3, 1), "/api/v1/files/x/error.pdf"),
@@ -134,7 +135,8 @@ TEST_F(PackageDownloads, OnlyTheServersOwnOriginIsAskedForReceipts) {
     const QString away = elsewhere.baseUrl() + "/api/v1/files/x/ajeno.pdf";
     scripted.setResponder([away](const ReceivedRequest& r) {
         if (r.path().endsWith("sale.pdf")) return ScriptedAnswer::http(302, {}, {{"Location", away.toUtf8()}});
-        if (r.path().endsWith("mueve.pdf")) return ScriptedAnswer::http(302, {}, {{"Location", "/api/v1/files/x/bueno.pdf"}});
+        if (r.path().endsWith("mueve.pdf"))
+            return ScriptedAnswer::http(302, {}, {{"Location", "/api/v1/files/x/bueno.pdf"}});
         return ScriptedAnswer::http(200, "propio");
     });
     const QString port = QString::number(scripted.port());
@@ -143,12 +145,12 @@ TEST_F(PackageDownloads, OnlyTheServersOwnOriginIsAskedForReceipts) {
         bool packed;
     };
     const QList<Case> cases{
-        {away, false},                                                    // another port
-        {"http://localhost:" + port + "/api/v1/files/x/otro.pdf", false},  // another host name
-        {"https://127.0.0.1:" + port + "/api/v1/files/x/otro.pdf", false}, // another scheme
-        {"/api/v1/files/x/sale.pdf", false},                              // redirected away
-        {scripted.baseUrl() + "/api/v1/files/x/bueno.pdf", true},         // the server's own, written in full
-        {"/api/v1/files/x/mueve.pdf", true},                              // redirected within the server
+        {away, false},                                                      // another port
+        {"http://localhost:" + port + "/api/v1/files/x/otro.pdf", false},   // another host name
+        {"https://127.0.0.1:" + port + "/api/v1/files/x/otro.pdf", false},  // another scheme
+        {"/api/v1/files/x/sale.pdf", false},                                // redirected away
+        {scripted.baseUrl() + "/api/v1/files/x/bueno.pdf", true},           // the server's own, written in full
+        {"/api/v1/files/x/mueve.pdf", true},                                // redirected within the server
     };
     QList<Expense> expenses;
     for (int i = 0; i < cases.size(); ++i)
@@ -209,11 +211,10 @@ TEST_F(PackageDownloads, AtMostFourDownloadsRunAtOnceAndEntriesFollowCompletion)
     ASSERT_EQ(requests.size(), 5);
     EXPECT_EQ(requests[4].path(), "/api/v1/files/x/r5.pdf");
     const auto entries = readZip(dir.filePath("p.zip"));
-    EXPECT_EQ(entryNames(entries).mid(0, 5), (QStringList{"comprobantes/2024-03-01_Proveedor_3.pdf",
-                                                          "comprobantes/2024-03-01_Proveedor_5.pdf",
-                                                          "comprobantes/2024-03-01_Proveedor_4.pdf",
-                                                          "comprobantes/2024-03-01_Proveedor_2.pdf",
-                                                          "comprobantes/2024-03-01_Proveedor_1.pdf"}));
+    EXPECT_EQ(entryNames(entries).mid(0, 5),
+              (QStringList{"comprobantes/2024-03-01_Proveedor_3.pdf", "comprobantes/2024-03-01_Proveedor_5.pdf",
+                           "comprobantes/2024-03-01_Proveedor_4.pdf", "comprobantes/2024-03-01_Proveedor_2.pdf",
+                           "comprobantes/2024-03-01_Proveedor_1.pdf"}));
     EXPECT_EQ(entries[0].content, "bytes of r3");
 }
 
@@ -232,7 +233,8 @@ TEST_F(PackageDownloads, FailedWriteKeepsThePreviousPackageAndLeavesNothingBehin
     });
 
     try {
-        exportPackage({expense("g-1", "A", QDate(2024, 3, 1), local), expense("g-2", "B", QDate(2024, 3, 1), "/api/v1/files/x/r.pdf")},
+        exportPackage({expense("g-1", "A", QDate(2024, 3, 1), local),
+                       expense("g-2", "B", QDate(2024, 3, 1), "/api/v1/files/x/r.pdf")},
                       zipPath);
         ADD_FAILURE() << "the export did not fail";
     } catch (const GenericException& e) {

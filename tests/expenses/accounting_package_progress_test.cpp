@@ -115,7 +115,7 @@ TEST_F(PackageProgressTest, CancelWhileDownloadingStopsTheDownloadsAndLeavesNoth
 
     expectCancelledWithNothingLeft(startExport(expenses));
     EXPECT_TRUE(waitFor([&] { return scripted.inFlight() == 0; }));  // the hung downloads were dropped
-    EXPECT_EQ(scripted.requestCount(), 4);  // the queue stopped with the cancel
+    EXPECT_EQ(scripted.requestCount(), 4);                           // the queue stopped with the cancel
 }
 
 TEST_F(PackageProgressTest, CancelWhileWritingTheArchiveKeepsThePreviousFileAndNoTemporaryOne) {

@@ -37,7 +37,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, CsvField,
                                            std::pair{"Hotel Real, S.A.", "\"Hotel Real, S.A.\""},
                                            std::pair{" Noche \"doble\" ", "\"Noche \"\"doble\"\"\""},
                                            std::pair{"uno\ndos", "\"uno\ndos\""}, std::pair{"uno\rdos", "\"uno\rdos\""},
-                                           std::pair{"=SUMA(1;2)", "=SUMA(1;2)"}, std::pair{"Ñandú; café", "Ñandú; café"}));
+                                           std::pair{"=SUMA(1;2)", "=SUMA(1;2)"},
+                                           std::pair{"Ñandú; café", "Ñandú; café"}));
 
 // Text that a spreadsheet would run as a formula gets an apostrophe in front; the rest is escaped as usual.
 class CsvTextCell : public ::testing::TestWithParam<std::pair<const char*, const char*>> {};
@@ -50,8 +51,8 @@ TEST_P(CsvTextCell, NeverStartsWithAFormula) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CsvTextCell,
     ::testing::Values(std::pair{"=SUMA(1;2)", "'=SUMA(1;2)"}, std::pair{"+52 477 123", "'+52 477 123"},
-                      std::pair{"-2+3", "'-2+3"}, std::pair{"@SUM(A1)", "'@SUM(A1)"},
-                      std::pair{"\t=1+1", "'=1+1"}, std::pair{" \r=1+1", "'=1+1"},
+                      std::pair{"-2+3", "'-2+3"}, std::pair{"@SUM(A1)", "'@SUM(A1)"}, std::pair{"\t=1+1", "'=1+1"},
+                      std::pair{" \r=1+1", "'=1+1"},
                       std::pair{"=HYPERLINK(\"http://x\",\"y\")", "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\""},
                       std::pair{"Oxxo", "Oxxo"}, std::pair{"a=b", "a=b"}, std::pair{"", ""}));
 
@@ -73,7 +74,8 @@ TEST(PackageNames, CsvNameJoinsTheTripNameWithUnderscores) {
     t.nombre = QStringLiteral("  Visita    Norte: Sur  ");
     t.fechaInicio = at(QDate(2024, 3, 1));
     t.fechaFin = at(QDate(2024, 3, 5));
-    EXPECT_EQ(AccountingPackageService::generateCsvFileName(makeTrip(t)), "reporte_Visita_Norte__Sur_2024-03-01_al_2024-03-05.csv");
+    EXPECT_EQ(AccountingPackageService::generateCsvFileName(makeTrip(t)),
+              "reporte_Visita_Norte__Sur_2024-03-01_al_2024-03-05.csv");
 }
 
 // --- Preview -----------------------------------------------------------------
@@ -176,14 +178,12 @@ TEST_F(PackageExport, PacksLocalReceiptsUnderTheirEntryNamesAndLogsTheMissingOne
     EXPECT_EQ(result.omittedCount, 1);
 
     const auto entries = readZip(zipPath);
-    EXPECT_EQ(entryNames(entries), (QStringList{"comprobantes/2024-03-02_Gas_ Norte_Sur_1.pdf",
-                                                "comprobantes/2024-03-02_Gas_ Norte_Sur_1.xml",
-                                                "comprobantes/2024-03-02_Gas_ Norte_Sur_1_FOTO.jpg",
-                                                "comprobantes/2024-03-01_Oxxo_2_FOTO.png",
-                                                "comprobantes/2024-03-03_Cafetería Ñandú_3.pdf",
-                                                "reporte_Visita_Bajío_2024-03-01_al_2024-03-03.csv",
-                                                "reporte_Visita_Bajío_2024-03-01_al_2024-03-03.xlsx",
-                                                "comprobantes_omitidos.txt"}));
+    EXPECT_EQ(entryNames(entries),
+              (QStringList{
+                  "comprobantes/2024-03-02_Gas_ Norte_Sur_1.pdf", "comprobantes/2024-03-02_Gas_ Norte_Sur_1.xml",
+                  "comprobantes/2024-03-02_Gas_ Norte_Sur_1_FOTO.jpg", "comprobantes/2024-03-01_Oxxo_2_FOTO.png",
+                  "comprobantes/2024-03-03_Cafetería Ñandú_3.pdf", "reporte_Visita_Bajío_2024-03-01_al_2024-03-03.csv",
+                  "reporte_Visita_Bajío_2024-03-01_al_2024-03-03.xlsx", "comprobantes_omitidos.txt"}));
     for (const auto& e : entries) EXPECT_EQ(e.method, 8) << e.name.toStdString();
     EXPECT_TRUE(entries[4].utf8Name);
     EXPECT_EQ(entries[0].content, "%PDF-1.4 uno");
@@ -193,8 +193,9 @@ TEST_F(PackageExport, PacksLocalReceiptsUnderTheirEntryNamesAndLogsTheMissingOne
     EXPECT_EQ(entries[4].content, "");
 
     const QString csv = QString::fromUtf8(entries[5].content);
-    EXPECT_TRUE(csv.contains("\ng-1,2024-03-02,Gas: Norte/Sur,Alimentos,100.00,,comprobantes/2024-03-02_Gas_ Norte_Sur_1.pdf,"
-                             "comprobantes/2024-03-02_Gas_ Norte_Sur_1.xml,\n"))
+    EXPECT_TRUE(
+        csv.contains("\ng-1,2024-03-02,Gas: Norte/Sur,Alimentos,100.00,,comprobantes/2024-03-02_Gas_ Norte_Sur_1.pdf,"
+                     "comprobantes/2024-03-02_Gas_ Norte_Sur_1.xml,\n"))
         << csv.toStdString();
     EXPECT_TRUE(csv.contains("\ng-2,2024-03-01,Oxxo,Alimentos,100.00,,Sin comprobante,Sin comprobante,\n"));
     EXPECT_TRUE(csv.endsWith("\nTOTAL REPORTE,,,,300.00,,,,\n"));
@@ -209,9 +210,11 @@ TEST_F(PackageExport, PacksLocalReceiptsUnderTheirEntryNamesAndLogsTheMissingOne
               "\n"
               "• Tipo: PDF\n"
               "  Proveedor: Oxxo\n"
-              "  Ruta registrada: " + missing + "\n"
-              "  Causa: No se pudo leer o descargar el comprobante: No such file or directory\n"
-              "\n");
+              "  Ruta registrada: " +
+                  missing +
+                  "\n"
+                  "  Causa: No se pudo leer o descargar el comprobante: No such file or directory\n"
+                  "\n");
     // Nothing is left beside the package.
     EXPECT_EQ(QDir(dir.filePath("salida/uno/dos")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{"paquete.zip"});
@@ -229,18 +232,20 @@ TEST_F(PackageExport, FormulaLikeTextIsWrittenAsTextInTheCsvAndTheWorkbook) {
     b.descripcion = QStringLiteral("-2+3");
     const auto entries = readZip(exportPackage({makeExpense(a), makeExpense(b)}, dir.filePath("p.zip")).zipPath);
     const QString csv = QString::fromUtf8(entries[0].content);
-    EXPECT_TRUE(csv.contains(QStringLiteral("\ng-1,2024-03-01,\"'=HYPERLINK(\"\"http://evil.example\"\",\"\"Factura\"\")\","
-                                            "Otros,50.00,,Sin comprobante,Sin comprobante,'+cmd|' /C calc'!A0\n")))
+    EXPECT_TRUE(
+        csv.contains(QStringLiteral("\ng-1,2024-03-01,\"'=HYPERLINK(\"\"http://evil.example\"\",\"\"Factura\"\")\","
+                                    "Otros,50.00,,Sin comprobante,Sin comprobante,'+cmd|' /C calc'!A0\n")))
         << csv.toStdString();
-    EXPECT_TRUE(csv.contains(QStringLiteral("\ng-2,2024-03-01,'@SUM(1+1),Otros,20.00,,Sin comprobante,Sin comprobante,'-2+3\n")))
+    EXPECT_TRUE(csv.contains(
+        QStringLiteral("\ng-2,2024-03-01,'@SUM(1+1),Otros,20.00,,Sin comprobante,Sin comprobante,'-2+3\n")))
         << csv.toStdString();
 
     const auto book = readPackedWorkbook(entries[1].content, dir.filePath("extraido.xlsx"));
     const QString audit = QStringLiteral("Conciliación Fiscal y CFDI");
     // Row 8 of the reconciliation: F description, G supplier; the first expense's description also names a form row.
     for (const auto& [sheet, cell, text] :
-         {std::tuple{audit, "G8", a.proveedor}, std::tuple{audit, "F8", *a.descripcion}, std::tuple{audit, "G9", b.proveedor},
-          std::tuple{audit, "F9", *b.descripcion}}) {
+         {std::tuple{audit, "G8", a.proveedor}, std::tuple{audit, "F8", *a.descripcion},
+          std::tuple{audit, "G9", b.proveedor}, std::tuple{audit, "F9", *b.descripcion}}) {
         EXPECT_EQ(book.type(sheet, QString::fromLatin1(cell)), "s") << cell;
         EXPECT_EQ(book.text(sheet, QString::fromLatin1(cell)), text) << cell;
     }
@@ -277,7 +282,8 @@ TEST_F(PackageExport, LocalReceiptsOfAnotherUsersTripAreLeftOutUnread) {
     const auto entries = readZip(dir.filePath("ajeno.zip"));
     for (const auto& e : entries) EXPECT_FALSE(e.content.contains("contenido del equipo")) << e.name.toStdString();
     const QString log = QString::fromUtf8(entryContent(entries, AccountingPackageService::kOmittedLogName));
-    EXPECT_TRUE(log.contains(QStringLiteral("  Ruta registrada: ") + secret + QStringLiteral("\n  Causa: Archivo local registrado en otro equipo\n")))
+    EXPECT_TRUE(log.contains(QStringLiteral("  Ruta registrada: ") + secret +
+                             QStringLiteral("\n  Causa: Archivo local registrado en otro equipo\n")))
         << log.toStdString();
 
     // The same expenses on the user's own trip are packed.

@@ -3,7 +3,6 @@
 #include "support/test_files.h"
 #include "support/widget_driver.h"
 
-
 namespace kovalta::testing {
 
 ExcelReportSettings packageReportSettings() {

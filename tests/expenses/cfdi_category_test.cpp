@@ -45,10 +45,11 @@ QString attribute(const char* name, const char* value) {
 
 TEST_P(CfdiInference, GuessesCategoryAndSubcategory) {
     const auto& c = GetParam();
-    const QString xml = u"<cfdi:Comprobante Version=\"4.0\"><cfdi:Emisor%1%2/><cfdi:Conceptos>"
-                        u"<cfdi:Concepto%3%4/></cfdi:Conceptos></cfdi:Comprobante>"_s
-                            .arg(attribute("Nombre", c.nombre), attribute("Rfc", c.rfc),
-                                 attribute("Descripcion", c.descripcion), attribute("ClaveProdServ", c.clave));
+    const QString xml =
+        u"<cfdi:Comprobante Version=\"4.0\"><cfdi:Emisor%1%2/><cfdi:Conceptos>"
+        u"<cfdi:Concepto%3%4/></cfdi:Conceptos></cfdi:Comprobante>"_s.arg(
+            attribute("Nombre", c.nombre), attribute("Rfc", c.rfc), attribute("Descripcion", c.descripcion),
+            attribute("ClaveProdServ", c.clave));
     const auto data = CfdiParserService::instance().parseXmlString(xml, u"f.xml"_s);
     EXPECT_EQ(data.categoriaSugerida(), QString::fromUtf8(c.categoria));
     EXPECT_EQ(data.subcategoriaSugerida(), QString::fromUtf8(c.subcategoria));
@@ -59,13 +60,18 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CfdiInference,
     ::testing::Values(
         // Groups are tried in order: lodging, fuel, food, transport.
-        InferenceCase{"hotelBeatsGasolina", nullptr, nullptr, "Hotel y gasolina", nullptr, "Hospedaje", "NOCHE DE HOTEL"},
-        InferenceCase{"premiumIsFuel", "Autoservicio Central", nullptr, "Servicio premium", nullptr, "Combustible", "IDA Y REGRESO"},
-        InferenceCase{"premiumMotelIsLodging", nullptr, nullptr, "Suite premium en motel", nullptr, "Hospedaje", "NOCHE DE HOTEL"},
-        InferenceCase{"escenaContainsCena", "Producciones Teatrales", nullptr, "Montaje de escena", nullptr, "Alimentos", "CENA"},
+        InferenceCase{"hotelBeatsGasolina", nullptr, nullptr, "Hotel y gasolina", nullptr, "Hospedaje",
+                      "NOCHE DE HOTEL"},
+        InferenceCase{"premiumIsFuel", "Autoservicio Central", nullptr, "Servicio premium", nullptr, "Combustible",
+                      "IDA Y REGRESO"},
+        InferenceCase{"premiumMotelIsLodging", nullptr, nullptr, "Suite premium en motel", nullptr, "Hospedaje",
+                      "NOCHE DE HOTEL"},
+        InferenceCase{"escenaContainsCena", "Producciones Teatrales", nullptr, "Montaje de escena", nullptr,
+                      "Alimentos", "CENA"},
         InferenceCase{"lodgingKey", nullptr, nullptr, "Servicio", "90111500", "Hospedaje", "NOCHE DE HOTEL"},
         InferenceCase{"fuelKey", nullptr, nullptr, "Servicio", "15101515", "Combustible", "IDA Y REGRESO"},
-        InferenceCase{"pemexInUpperCaseName", "PEMEX ESTACIÓN 1234", nullptr, nullptr, nullptr, "Combustible", "IDA Y REGRESO"},
+        InferenceCase{"pemexInUpperCaseName", "PEMEX ESTACIÓN 1234", nullptr, nullptr, nullptr, "Combustible",
+                      "IDA Y REGRESO"},
         InferenceCase{"rfcIsSearchedToo", nullptr, "CENA800101AB1", "Servicio", nullptr, "Alimentos", "CENA"},
         // Food subcategories.
         InferenceCase{"desayunos", nullptr, nullptr, "Desayunos ejecutivos", nullptr, "Alimentos", "DESAYUNO"},
@@ -77,23 +83,31 @@ INSTANTIATE_TEST_SUITE_P(
         InferenceCase{"casetaRegreso", nullptr, nullptr, "Caseta de regreso", nullptr, "Transporte", "CASETA REGRESO"},
         InferenceCase{"caseta", nullptr, nullptr, "Caseta Palmillas", nullptr, "Transporte", "CASETA IDA"},
         InferenceCase{"peajeAutopista", nullptr, nullptr, "Peaje autopista", nullptr, "Transporte", "CASETA IDA"},
-        InferenceCase{"concesionariaBeforeTaxi", nullptr, nullptr, "Taxi a la concesionaria", nullptr, "Transporte", "CASETA IDA"},
-        InferenceCase{"uberBeforeParking", nullptr, nullptr, "Uber al estacionamiento", nullptr, "Transporte", "UBER / TAXI / DIDI"},
+        InferenceCase{"concesionariaBeforeTaxi", nullptr, nullptr, "Taxi a la concesionaria", nullptr, "Transporte",
+                      "CASETA IDA"},
+        InferenceCase{"uberBeforeParking", nullptr, nullptr, "Uber al estacionamiento", nullptr, "Transporte",
+                      "UBER / TAXI / DIDI"},
         InferenceCase{"didi", nullptr, nullptr, "Viaje DiDi", nullptr, "Transporte", "UBER / TAXI / DIDI"},
-        InferenceCase{"boletoAutobus", nullptr, nullptr, "Boleto de autobus", nullptr, "Transporte", "BOLETO (AUTOBÚS / AVIÓN)"},
+        InferenceCase{"boletoAutobus", nullptr, nullptr, "Boleto de autobus", nullptr, "Transporte",
+                      "BOLETO (AUTOBÚS / AVIÓN)"},
         InferenceCase{"vuelo", nullptr, nullptr, "Vuelo MEX-GDL", nullptr, "Transporte", "BOLETO (AUTOBÚS / AVIÓN)"},
-        InferenceCase{"estacionamiento", nullptr, nullptr, "Estacionamiento por hora", nullptr, "Transporte", "ESTACIONAMIENTO"},
+        InferenceCase{"estacionamiento", nullptr, nullptr, "Estacionamiento por hora", nullptr, "Transporte",
+                      "ESTACIONAMIENTO"},
         InferenceCase{"pension", nullptr, nullptr, "Pasaje y pension", nullptr, "Transporte", "ESTACIONAMIENTO"},
         InferenceCase{"pasajeFallsBackToCasetaIda", nullptr, nullptr, "Pasaje", nullptr, "Transporte", "CASETA IDA"},
         InferenceCase{"transportKey", nullptr, nullptr, "Servicio", "78111802", "Transporte", "CASETA IDA"},
         InferenceCase{"volarisOnly", "Volaris", nullptr, "Tarifa base", nullptr, "Transporte", "CASETA IDA"},
         // Words that take part only in subcategory rules decide nothing.
-        InferenceCase{"autopistaAlone", nullptr, nullptr, "Cuota de autopista", nullptr, "Otros", "IMPREVISTOS / EMERGENCIAS"},
+        InferenceCase{"autopistaAlone", nullptr, nullptr, "Cuota de autopista", nullptr, "Otros",
+                      "IMPREVISTOS / EMERGENCIAS"},
         InferenceCase{"tollKeyAlone", nullptr, nullptr, "Cuota", "95111602", "Otros", "IMPREVISTOS / EMERGENCIAS"},
         // Accents stay, keys are not lower-cased, pieces never run together.
-        InferenceCase{"accentedWordMissesKeyword", nullptr, nullptr, "Habitación doble", nullptr, "Otros", "IMPREVISTOS / EMERGENCIAS"},
-        InferenceCase{"accentedUpperCaseName", "ÁGUILA HOTEL", nullptr, nullptr, nullptr, "Hospedaje", "NOCHE DE HOTEL"},
-        InferenceCase{"accentedCapitalLowered", nullptr, nullptr, "CAFETERÍA Y DESAYUNOS", nullptr, "Alimentos", "DESAYUNO"},
+        InferenceCase{"accentedWordMissesKeyword", nullptr, nullptr, "Habitación doble", nullptr, "Otros",
+                      "IMPREVISTOS / EMERGENCIAS"},
+        InferenceCase{"accentedUpperCaseName", "ÁGUILA HOTEL", nullptr, nullptr, nullptr, "Hospedaje",
+                      "NOCHE DE HOTEL"},
+        InferenceCase{"accentedCapitalLowered", nullptr, nullptr, "CAFETERÍA Y DESAYUNOS", nullptr, "Alimentos",
+                      "DESAYUNO"},
         InferenceCase{"beyondLatin1Lowered", "ΩMEGA MOTEL", nullptr, nullptr, nullptr, "Hospedaje", "NOCHE DE HOTEL"},
         InferenceCase{"capitalDottedIBecomesAsciiWhenLowered", nullptr, nullptr, "TAXİ", nullptr, "Transporte",
                       "UBER / TAXI / DIDI"},
@@ -101,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
         InferenceCase{"wordsRightAfterPartialOnes", nullptr, nullptr, "Cacaseta de regreregreso", nullptr, "Transporte",
                       "CASETA REGRESO"},
         InferenceCase{"piecesStaySeparate", "Ho", nullptr, "tel", nullptr, "Otros", "IMPREVISTOS / EMERGENCIAS"},
-        InferenceCase{"nothingMatches", "Papelería Central", nullptr, "Hojas y plumas", nullptr, "Otros", "IMPREVISTOS / EMERGENCIAS"}),
+        InferenceCase{"nothingMatches", "Papelería Central", nullptr, "Hojas y plumas", nullptr, "Otros",
+                      "IMPREVISTOS / EMERGENCIAS"}),
     [](const auto& i) { return std::string(i.param.name); });
 
 TEST(CfdiInvoiceData, ProveedorDisplayPrefersNameThenRfc) {

@@ -64,8 +64,10 @@ TEST_P(CfdiFixtures, ReportsWhatItFoundAndWhatIsMissing) {
     EXPECT_EQ(data.categoriaSugerida(), QString::fromUtf8(c.categoria));
     EXPECT_EQ(data.subcategoriaSugerida(), QString::fromUtf8(c.subcategoria));
     EXPECT_EQ(data.proveedorDisplay(), QString::fromUtf8(c.proveedor));
-    if (c.descripcion) EXPECT_EQ(data.descripcion(), std::optional(QString::fromUtf8(c.descripcion)));
-    else EXPECT_FALSE(data.descripcion().has_value()) << data.descripcion()->toStdString();
+    if (c.descripcion)
+        EXPECT_EQ(data.descripcion(), std::optional(QString::fromUtf8(c.descripcion)));
+    else
+        EXPECT_FALSE(data.descripcion().has_value()) << data.descripcion()->toStdString();
     EXPECT_EQ(data.rutaArchivo(), cfdiFixture(c.file));
 }
 
@@ -74,54 +76,100 @@ const char* const kNoStamp = "UUID Fiscal (sin Timbre Fiscal Digital)";
 INSTANTIATE_TEST_SUITE_P(
     Cases, CfdiFixtures,
     ::testing::Values(
-        FixtureCase{"hotelCfdi33", "hotel_cfdi33_prefixed.xml", "Hospedaje", "NOCHE DE HOTEL", "Hotel Bahía Colorada",
+        FixtureCase{"hotelCfdi33",
+                    "hotel_cfdi33_prefixed.xml",
+                    "Hospedaje",
+                    "NOCHE DE HOTEL",
+                    "Hotel Bahía Colorada",
                     "Habitación sencilla, 1 noche; Desayuno buffet",
                     {"Versión CFDI: 3.3", "Fecha: 2024-03-05", "Total: $1160.00", "Emisor: Hotel Bahía Colorada",
                      "UUID Fiscal: 5F3C2A1E-8B7D-4C6A-9E21-0A1B2C3D4E5F", "Conceptos (2 partida/s)"},
                     {}},
-        FixtureCase{"gasolinaCfdi40", "gasolina_cfdi40.xml", "Combustible", "IDA Y REGRESO", "Gasolinera Ruta Norte",
+        FixtureCase{"gasolinaCfdi40",
+                    "gasolina_cfdi40.xml",
+                    "Combustible",
+                    "IDA Y REGRESO",
+                    "Gasolinera Ruta Norte",
                     "Magna",
                     {"Versión CFDI: 4.0", "Fecha: 2024-11-20", "Total: $1000.00", "Emisor: Gasolinera Ruta Norte",
                      "UUID Fiscal: 0E4D7C1B-2A3F-4B5C-8D9E-112233445566", "Conceptos (1 partida/s)"},
                     {}},
         // The first stamp in document order, however deep; no issuer at all.
-        FixtureCase{"deepStamp", "deep_stamp.xml", "Otros", "IMPREVISTOS / EMERGENCIAS", "Proveedor no especificado",
+        FixtureCase{"deepStamp",
+                    "deep_stamp.xml",
+                    "Otros",
+                    "IMPREVISTOS / EMERGENCIAS",
+                    "Proveedor no especificado",
                     nullptr,
                     {"Versión CFDI: 4.0", "Fecha: 2024-06-01", "Total: $250.50",
                      "UUID Fiscal: ABCDEF01-2345-6789-ABCD-EF0123456789"},
                     {"Emisor"}},
         // Emisor and Conceptos count only as direct children of Comprobante.
-        FixtureCase{"nestedEmisorAndConceptos", "nested_emisor_conceptos.xml", "Otros", "IMPREVISTOS / EMERGENCIAS",
-                    "Proveedor no especificado", nullptr,
+        FixtureCase{"nestedEmisorAndConceptos",
+                    "nested_emisor_conceptos.xml",
+                    "Otros",
+                    "IMPREVISTOS / EMERGENCIAS",
+                    "Proveedor no especificado",
+                    nullptr,
                     {"Versión CFDI: 4.0", "Fecha: 2024-06-01", "Total: $80.00"},
                     {"Emisor", kNoStamp}},
         // Blank values are missing values, even with a filled twin further on.
-        FixtureCase{"blankAttributes", "blank_attributes.xml", "Otros", "IMPREVISTOS / EMERGENCIAS",
-                    "Proveedor no especificado", "",
+        FixtureCase{"blankAttributes",
+                    "blank_attributes.xml",
+                    "Otros",
+                    "IMPREVISTOS / EMERGENCIAS",
+                    "Proveedor no especificado",
+                    "",
                     {},
                     {"Versión CFDI", "Fecha", "Total", "Datos del Emisor", kNoStamp}},
-        FixtureCase{"unreadableDateAndTotal", "bad_formats.xml", "Transporte", "ESTACIONAMIENTO",
-                    "Estacionamientos Plaza", "Estacionamiento por hora",
+        FixtureCase{"unreadableDateAndTotal",
+                    "bad_formats.xml",
+                    "Transporte",
+                    "ESTACIONAMIENTO",
+                    "Estacionamientos Plaza",
+                    "Estacionamiento por hora",
                     {"Versión CFDI: 4.0", "Emisor: Estacionamientos Plaza", "Conceptos (1 partida/s)"},
                     {"Fecha (formato no reconocido)", "Total (formato numérico inválido)", kNoStamp}},
-        FixtureCase{"rfcWithoutName", "rfc_without_name.xml", "Alimentos", "COMIDA", "XAXX010101000",
+        FixtureCase{"rfcWithoutName",
+                    "rfc_without_name.xml",
+                    "Alimentos",
+                    "COMIDA",
+                    "XAXX010101000",
                     "Comida de trabajo; Propina",
                     {"Versión CFDI: 4.0", "Fecha: 2024-02-29", "Total: $450.50", "RFC Emisor: XAXX010101000",
                      "Conceptos (2 partida/s)"},
                     {"Nombre / Razón Social del Emisor", kNoStamp}},
         // The toll key alone decides nothing: it only takes part in subcategories.
-        FixtureCase{"allDescriptionsEmpty", "empty_descriptions.xml", "Otros", "IMPREVISTOS / EMERGENCIAS",
-                    "Servicios Varios del Bajío", "",
+        FixtureCase{"allDescriptionsEmpty",
+                    "empty_descriptions.xml",
+                    "Otros",
+                    "IMPREVISTOS / EMERGENCIAS",
+                    "Servicios Varios del Bajío",
+                    "",
                     {"Versión CFDI: 4.0", "Fecha: 2024-04-15", "Total: $95.00", "Emisor: Servicios Varios del Bajío"},
                     {kNoStamp}},
-        FixtureCase{"noConceptos", "no_conceptos.xml", "Transporte", "CASETA IDA", "Volaris Aerolínea", nullptr,
+        FixtureCase{"noConceptos",
+                    "no_conceptos.xml",
+                    "Transporte",
+                    "CASETA IDA",
+                    "Volaris Aerolínea",
+                    nullptr,
                     {"Versión CFDI: 4.0", "Fecha: 2024-04-15", "Total: $1000.00", "Emisor: Volaris Aerolínea"},
                     {kNoStamp}},
-        FixtureCase{"emptyConceptos", "no_emisor_no_version.xml", "Otros", "IMPREVISTOS / EMERGENCIAS",
-                    "Proveedor no especificado", nullptr,
+        FixtureCase{"emptyConceptos",
+                    "no_emisor_no_version.xml",
+                    "Otros",
+                    "IMPREVISTOS / EMERGENCIAS",
+                    "Proveedor no especificado",
+                    nullptr,
                     {"Total: $12.00"},
                     {"Versión CFDI", "Fecha", "Emisor", kNoStamp}},
-        FixtureCase{"byteOrderMark", "with_bom.xml", "Alimentos", "DESAYUNO", "Cafetería Olé", "Desayuno",
+        FixtureCase{"byteOrderMark",
+                    "with_bom.xml",
+                    "Alimentos",
+                    "DESAYUNO",
+                    "Cafetería Olé",
+                    "Desayuno",
                     {"Versión CFDI: 4.0", "Fecha: 2024-01-01", "Total: $75.00", "Emisor: Cafetería Olé",
                      "Conceptos (1 partida/s)"},
                     {kNoStamp}}),
@@ -207,7 +255,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CfdiParser, RefusesEmptyTextAndNonCfdiRootsFromStrings) {
     for (const QString& blank : {u""_s, u" \n\t"_s, u"\uFEFF  "_s})
-        EXPECT_EQ(expectCfdiError([&] { parser().parseXmlString(blank, u"x.xml"_s); }).code(), CfdiErrorCode::emptyFile);
+        EXPECT_EQ(expectCfdiError([&] { parser().parseXmlString(blank, u"x.xml"_s); }).code(),
+                  CfdiErrorCode::emptyFile);
     EXPECT_EQ(expectCfdiError([&] { parser().parseXmlString(u"<!-- solo un comentario -->"_s, u"x.xml"_s); }).code(),
               CfdiErrorCode::malformedXml);
     EXPECT_EQ(expectCfdiError([&] { parser().parseXmlString(u"<Factura Version=\"4.0\"/>"_s, u"x.xml"_s); }).code(),
@@ -256,7 +305,9 @@ TEST(CfdiPickedFile, ReadFailuresAreMalformedXml) {
     QFile huge(dir.filePath(u"enorme.xml"_s));
     ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize(64 * 1024 * 1024 + 1));
     huge.close();
-    const auto tooLarge = expectCfdiError([&] { runTask(parser().parsePickedFile({huge.fileName(), u"enorme.xml"_s, {}})); });
+    const auto tooLarge = expectCfdiError([&] {
+        runTask(parser().parsePickedFile({huge.fileName(), u"enorme.xml"_s, {}}));
+    });
     EXPECT_EQ(tooLarge.code(), CfdiErrorCode::malformedXml);
     EXPECT_EQ(tooLarge.details(),
               std::optional(FileSystemError(u"File too large (over 67108864 bytes)"_s, huge.fileName()).toString()));
@@ -278,7 +329,8 @@ class CfdiUtf8 : public ::testing::TestWithParam<Utf8Case> {};
 TEST_P(CfdiUtf8, DecodesOnlyStrictUtf8) {
     const auto& c = GetParam();
     if (c.badOffset < 0) {
-        EXPECT_EQ(CfdiParserService::decodeXmlBytes(c.bytes).toUtf8(), c.bytes.startsWith("\xEF\xBB\xBF") ? c.bytes.mid(3) : c.bytes);
+        EXPECT_EQ(CfdiParserService::decodeXmlBytes(c.bytes).toUtf8(),
+                  c.bytes.startsWith("\xEF\xBB\xBF") ? c.bytes.mid(3) : c.bytes);
         return;
     }
     const auto error = expectCfdiError([&] { CfdiParserService::decodeXmlBytes(c.bytes); });
@@ -323,7 +375,8 @@ TEST(CfdiUntrustedInput, DeepNestingAndHugeValuesParseWithoutCrashing) {
               CfdiErrorCode::malformedXml);
 
     const QString longText = u"a"_s.repeated(8 * 1024 * 1024);
-    const QString huge = u"<Comprobante><Conceptos><Concepto Descripcion=\"%1\"/></Conceptos></Comprobante>"_s.arg(longText);
+    const QString huge =
+        u"<Comprobante><Conceptos><Concepto Descripcion=\"%1\"/></Conceptos></Comprobante>"_s.arg(longText);
     const auto data = parser().parseXmlString(huge, u"huge.xml"_s);
     EXPECT_EQ(data.descripcion()->size(), longText.size());
     EXPECT_EQ(data.categoriaSugerida(), u"Otros"_s);

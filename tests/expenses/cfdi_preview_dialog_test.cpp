@@ -156,10 +156,10 @@ TEST_F(CfdiPreviewTest, ADateLaterThanTodayBecomesTodayAndAmountsAreChecked) {
     auto* dialog = open(CfdiParserService::instance().parseLocalFile(path));
     EXPECT_EQ(dialog->date(), platform.clock->current.date());
     auto* amount = find<QLineEdit>(dialog, "cfdi_amount_input");
-    for (const auto& [typed, message] : {std::pair{"mil pesos", "Ingresa un importe mayor a cero."},
-                                         std::pair{"0", "Ingresa un importe mayor a cero."},
-                                         std::pair{"-5", "Ingresa un importe mayor a cero."},
-                                         std::pair{"  ", "El importe es obligatorio."}}) {
+    for (const auto& [typed, message] :
+         {std::pair{"mil pesos", "Ingresa un importe mayor a cero."},
+          std::pair{"0", "Ingresa un importe mayor a cero."}, std::pair{"-5", "Ingresa un importe mayor a cero."},
+          std::pair{"  ", "El importe es obligatorio."}}) {
         amount->setText(QString::fromUtf8(typed));
         EXPECT_FALSE(submit(dialog)) << typed;
         QStringList errors;
@@ -276,10 +276,10 @@ TEST_F(CfdiPreviewTest, ScreenshotsOfADuplicateWarning) {
             new CfdiPreviewDialog(nullptr, Expense::create(existing), opener, invoice, QStringLiteral("T9")));
     });
     saveScreenshots(QStringLiteral("cfdi-preview-missing-data"), [&] {
-        return dialogOverWindow(new CfdiPreviewDialog(
-            nullptr, std::nullopt, opener,
-            CfdiParserService::instance().parseLocalFile(cfdiFixture("no_emisor_no_version.xml")),
-            QStringLiteral("T9")));
+        return dialogOverWindow(
+            new CfdiPreviewDialog(nullptr, std::nullopt, opener,
+                                  CfdiParserService::instance().parseLocalFile(cfdiFixture("no_emisor_no_version.xml")),
+                                  QStringLiteral("T9")));
     });
 }
 

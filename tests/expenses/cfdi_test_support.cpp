@@ -7,7 +7,9 @@ namespace kovalta::testing {
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-QString orAbsent(const std::optional<QString>& value) { return value ? u'"' + *value + u'"' : QStringLiteral("<absent>"); }
+QString orAbsent(const std::optional<QString>& value) {
+    return value ? u'"' + *value + u'"' : QStringLiteral("<absent>");
+}
 }  // namespace
 
 QStringList describeInvoice(const CfdiInvoiceData& d) {

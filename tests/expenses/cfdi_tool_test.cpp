@@ -19,7 +19,8 @@ struct ToolRun {
 
 ToolRun runTool(const QStringList& arguments) {
     QProcess process;
-    process.start(qEnvironmentVariable("KOVALTA_BIN_DIR", QStringLiteral(KOVALTA_BIN_DIR)) + u"/kovalta-cfdi"_s, arguments);
+    process.start(qEnvironmentVariable("KOVALTA_BIN_DIR", QStringLiteral(KOVALTA_BIN_DIR)) + u"/kovalta-cfdi"_s,
+                  arguments);
     if (!process.waitForFinished(30000)) {
         process.kill();
         process.waitForFinished();
@@ -73,8 +74,8 @@ TEST(CfdiTool, PrintsEachInvoiceWithTheParsersFieldNames) {
 }
 
 TEST(CfdiTool, ReportsRefusedFilesInOrderAndFails) {
-    const QStringList files = {cfdiFixture(u"wrapped_root.xml"_s), cfdiFixture(u"gasolina_cfdi40.xml"_s),
-                               cfdiFixture(u"latin1.xml"_s), cfdiFixture(u"no_existe.xml"_s),
+    const QStringList files = {cfdiFixture(u"wrapped_root.xml"_s),    cfdiFixture(u"gasolina_cfdi40.xml"_s),
+                               cfdiFixture(u"latin1.xml"_s),          cfdiFixture(u"no_existe.xml"_s),
                                cfdiFixture(u"whitespace_only.xml"_s), cfdiFixture(u"malformed.xml"_s)};
     const ToolRun run = runTool(files);
     EXPECT_EQ(run.exitCode, 1);

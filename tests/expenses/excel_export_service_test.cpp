@@ -35,7 +35,8 @@ protected:
         return WorkbookContents::read(path);
     }
 
-    Expense spent(double monto, QDate day, const char* categoria, const char* sub = nullptr, const char* desc = nullptr) {
+    Expense spent(double monto, QDate day, const char* categoria, const char* sub = nullptr,
+                  const char* desc = nullptr) {
         ExpenseFields f = expenseFields(monto, QString::fromUtf8(categoria));
         f.fecha = at(day);
         if (sub) f.subcategoria = QString::fromUtf8(sub);
@@ -57,7 +58,8 @@ TEST_F(ExcelReport, ThreeDayTripHasSixDayColumnsAndTotalInJ) {
     EXPECT_EQ(book.sheetNames(), (QStringList{kForm, kAudit}));
     EXPECT_EQ(book.activeSheet(), kForm);
     const QStringList days{"D", "E", "F", "G", "H", "I"};
-    for (int i = 0; i < days.size(); ++i) EXPECT_EQ(book.text(kForm, days[i] + "14"), QStringLiteral("DIA %1").arg(i + 1));
+    for (int i = 0; i < days.size(); ++i)
+        EXPECT_EQ(book.text(kForm, days[i] + "14"), QStringLiteral("DIA %1").arg(i + 1));
     EXPECT_EQ(book.text(kForm, "J14"), "TOTAL");
     EXPECT_EQ(book.value(kForm, "K14"), QJsonValue());
     EXPECT_EQ(book.text(kForm, "D15"), "2024-03-01");
@@ -66,13 +68,34 @@ TEST_F(ExcelReport, ThreeDayTripHasSixDayColumnsAndTotalInJ) {
     EXPECT_EQ(book.value(kForm, "G15"), QJsonValue());
 
     // The heading, with the second-to-last and last day columns H and I.
-    const std::pair<const char*, const char*> heading[] = {
-        {"A1", "ZELVANTE DE MEXICO SA DE CV"}, {"A2", "FORMATO SOLICITUD DE VIATICOS."}, {"H2", "FECHA:"},
-        {"I2", "2026-06-15"}, {"A4", "SUCURSAL:"}, {"B4", "QUERÉTARO"}, {"C4", "MOTIVO:"}, {"D4", "Visita Bajío"},
-        {"H4", "Cargo Suc"}, {"I4", "LEÓN"}, {"A6", "NOMBRE:"}, {"B6", "Ana Ruiz"}, {"E6", "PUESTO:"},
-        {"H6", "Ingeniera de campo"}, {"A8", "VIAJA"}, {"B8", "DEL"}, {"C8", "2024-03-01"}, {"D8", "AL"},
-        {"E8", "2024-03-03"}, {"A10", "DE"}, {"B10", "León"}, {"D10", "A"}, {"E10", "Celaya"}, {"H10", "DISTANCIA"},
-        {"I10", "180 KM"}, {"A12", "HORA SALIDA"}, {"C12", "KILOMETRAJE A RECORRER (CON AUTOMOVIL)"}, {"B15", "FECHA:"}};
+    const std::pair<const char*, const char*> heading[] = {{"A1", "ZELVANTE DE MEXICO SA DE CV"},
+                                                           {"A2", "FORMATO SOLICITUD DE VIATICOS."},
+                                                           {"H2", "FECHA:"},
+                                                           {"I2", "2026-06-15"},
+                                                           {"A4", "SUCURSAL:"},
+                                                           {"B4", "QUERÉTARO"},
+                                                           {"C4", "MOTIVO:"},
+                                                           {"D4", "Visita Bajío"},
+                                                           {"H4", "Cargo Suc"},
+                                                           {"I4", "LEÓN"},
+                                                           {"A6", "NOMBRE:"},
+                                                           {"B6", "Ana Ruiz"},
+                                                           {"E6", "PUESTO:"},
+                                                           {"H6", "Ingeniera de campo"},
+                                                           {"A8", "VIAJA"},
+                                                           {"B8", "DEL"},
+                                                           {"C8", "2024-03-01"},
+                                                           {"D8", "AL"},
+                                                           {"E8", "2024-03-03"},
+                                                           {"A10", "DE"},
+                                                           {"B10", "León"},
+                                                           {"D10", "A"},
+                                                           {"E10", "Celaya"},
+                                                           {"H10", "DISTANCIA"},
+                                                           {"I10", "180 KM"},
+                                                           {"A12", "HORA SALIDA"},
+                                                           {"C12", "KILOMETRAJE A RECORRER (CON AUTOMOVIL)"},
+                                                           {"B15", "FECHA:"}};
     for (const auto& [cell, text] : heading) EXPECT_EQ(book.text(kForm, cell), QString::fromUtf8(text)) << cell;
 }
 
@@ -197,21 +220,37 @@ TEST_F(ExcelReport, ReconciliationListsEveryExpenseWithItsReceipts) {
     invoiced.rutaArchivoXml = QStringLiteral("C:\\Facturas\\factura.xml");
     ExpenseFields ticket = expenseFields(99.99, QStringLiteral("Transporte"));
     ticket.uuidFactura = QStringLiteral("  ");
-    const auto book = build({makeExpense(invoiced), makeExpense(ticket), makeExpense(expenseFields(1))}, makeTrip(3000));
+    const auto book =
+        build({makeExpense(invoiced), makeExpense(ticket), makeExpense(expenseFields(1))}, makeTrip(3000));
 
     EXPECT_EQ(book.text(kAudit, "A1"), "CONCILIACIÓN FISCAL DE COMPROBANTES Y CFDI - Visita Bajío");
-    EXPECT_EQ(book.text(kAudit, "A2"), "Empresa: ZELVANTE DE MEXICO SA DE CV | Período: 2024-03-01 al 2024-03-03 | "
-                                       "Presupuesto: $3,000.00 MXN | Fecha de Registro en App");
+    EXPECT_EQ(book.text(kAudit, "A2"),
+              "Empresa: ZELVANTE DE MEXICO SA DE CV | Período: 2024-03-01 al 2024-03-03 | "
+              "Presupuesto: $3,000.00 MXN | Fecha de Registro en App");
     EXPECT_EQ(book.text(kAudit, "A4"), "RESUMEN DE AUDITORÍA:");
-    const std::pair<const char*, QJsonValue> summary[] = {
-        {"A5", "Total Comprobantes:"}, {"B5", 3}, {"C5", "Con Factura (CFDI SAT):"}, {"D5", 1},
-        {"E5", "Sin Factura (Tickets / No deducible):"}, {"F5", 2}, {"G5", "Total Comprobado:"}, {"H5", 1335.49}};
+    const std::pair<const char*, QJsonValue> summary[] = {{"A5", "Total Comprobantes:"},
+                                                          {"B5", 3},
+                                                          {"C5", "Con Factura (CFDI SAT):"},
+                                                          {"D5", 1},
+                                                          {"E5", "Sin Factura (Tickets / No deducible):"},
+                                                          {"F5", 2},
+                                                          {"G5", "Total Comprobado:"},
+                                                          {"H5", 1335.49}};
     for (const auto& [cell, v] : summary) EXPECT_EQ(book.value(kAudit, cell), v) << cell;
     EXPECT_EQ(book.text(kAudit, "A7"), "No.");
     EXPECT_EQ(book.text(kAudit, "L7"), "Total ($ MXN)");
 
-    const char* row8[] = {nullptr, "2024-03-01", "Día 1", "Hospedaje", "HOTEL", "Dos noches", "Hotel Real, S.A.",
-                          "5E2D6AFF-2DD7-43D1-83D3-14C1ACA396D9", "Factura Digital (CFDI)", "factura.pdf", "factura.xml"};
+    const char* row8[] = {nullptr,
+                          "2024-03-01",
+                          "Día 1",
+                          "Hospedaje",
+                          "HOTEL",
+                          "Dos noches",
+                          "Hotel Real, S.A.",
+                          "5E2D6AFF-2DD7-43D1-83D3-14C1ACA396D9",
+                          "Factura Digital (CFDI)",
+                          "factura.pdf",
+                          "factura.xml"};
     for (int c = 1; c < 11; ++c)
         EXPECT_EQ(book.text(kAudit, QChar(u'A' + c) + QStringLiteral("8")), QString::fromUtf8(row8[c])) << c;
     EXPECT_EQ(book.value(kAudit, "L8").toDouble(), 1234.5);
@@ -279,7 +318,8 @@ TEST_F(ExcelReport, StylesAndWidthsFollowThePaperForm) {
 }
 
 TEST_F(ExcelReport, LongTripGetsOneColumnPerDayAndTheTotalAfterThem) {
-    const auto book = build({spent(10, QDate(2024, 3, 9), "Alimentos", "CENA")}, makeTrip(100, QDate(2024, 3, 1), QDate(2024, 3, 8)));
+    const auto book =
+        build({spent(10, QDate(2024, 3, 9), "Alimentos", "CENA")}, makeTrip(100, QDate(2024, 3, 1), QDate(2024, 3, 8)));
     EXPECT_EQ(book.text(kForm, "K14"), "DIA 8");
     EXPECT_EQ(book.text(kForm, "L14"), "TOTAL");
     EXPECT_EQ(book.text(kForm, "K15"), "2024-03-08");

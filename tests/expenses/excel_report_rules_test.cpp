@@ -11,8 +11,8 @@ using namespace kovalta::testing;
 namespace {
 
 TEST(ExcelColumns, LettersCountLikeASpreadsheet) {
-    const std::pair<int, const char*> cases[] = {{0, "A"},   {3, "D"},   {25, "Z"},   {26, "AA"},
-                                                 {27, "AB"}, {51, "AZ"}, {52, "BA"}, {701, "ZZ"}, {702, "AAA"}};
+    const std::pair<int, const char*> cases[] = {{0, "A"},   {3, "D"},   {25, "Z"},   {26, "AA"},  {27, "AB"},
+                                                 {51, "AZ"}, {52, "BA"}, {701, "ZZ"}, {702, "AAA"}};
     for (const auto& [index, letters] : cases) EXPECT_EQ(ExcelExportService::_colLetter(index), letters) << index;
 }
 
@@ -24,7 +24,8 @@ TEST(ExcelFileName, ReplacesReservedCharactersAndBlanks) {
     EXPECT_EQ(ExcelExportService::generateExcelFileName(makeTrip(t)),
               "reporte_Visita__Norte_Sur_2024-03-01_al_2024-03-04.xlsx");
     t.nombre = QStringLiteral("a\\b*c?d\"e<f>g|h  \t i");
-    EXPECT_EQ(ExcelExportService::generateExcelFileName(makeTrip(t)), "reporte_a_b_c_d_e_f_g_h_i_2024-03-01_al_2024-03-04.xlsx");
+    EXPECT_EQ(ExcelExportService::generateExcelFileName(makeTrip(t)),
+              "reporte_a_b_c_d_e_f_g_h_i_2024-03-01_al_2024-03-04.xlsx");
 }
 
 struct FilingCase {
@@ -54,17 +55,22 @@ TEST_P(ExpenseFiling, PicksSectionAndRow) {
 INSTANTIATE_TEST_SUITE_P(
     Rules, ExpenseFiling,
     ::testing::Values(
-        FilingCase{"toll_subcategory_wins_over_category", "Alimentos", "CASETA REGRESO", nullptr, "OXXO", "transporte", "CASETA REGRESO"},
+        FilingCase{"toll_subcategory_wins_over_category", "Alimentos", "CASETA REGRESO", nullptr, "OXXO", "transporte",
+                   "CASETA REGRESO"},
         FilingCase{"transport_category", " TRANSPORTE ", nullptr, nullptr, "Uber", "transporte", "CASETA IDA"},
         FilingCase{"toll_in_description", "Otros", nullptr, "Caseta de regreso", "X", "transporte", "CASETA REGRESO"},
-        FilingCase{"toll_operator_supplier", "Otros", "", "", "Concesionaria Vial Regreso", "transporte", "CASETA REGRESO"},
+        FilingCase{"toll_operator_supplier", "Otros", "", "", "Concesionaria Vial Regreso", "transporte",
+                   "CASETA REGRESO"},
         FilingCase{"highway_supplier", "Otros", nullptr, nullptr, "Autopista del Sol", "transporte", "CASETA IDA"},
-        FilingCase{"fuel_category_local", "Combustible", "local / traslados", nullptr, "Shell", "combustible", "LOCAL / TRASLADOS"},
+        FilingCase{"fuel_category_local", "Combustible", "local / traslados", nullptr, "Shell", "combustible",
+                   "LOCAL / TRASLADOS"},
         FilingCase{"round_trip_subcategory", "Otros", "IDA Y REGRESO", nullptr, "X", "combustible", "IDA Y REGRESO"},
         FilingCase{"gasoline_in_description", "Otros", nullptr, "Gasolina magna", "X", "combustible", "IDA Y REGRESO"},
-        FilingCase{"fuel_station_supplier", "Otros", nullptr, nullptr, "Gasolinera PEMEX 123", "combustible", "IDA Y REGRESO"},
+        FilingCase{"fuel_station_supplier", "Otros", nullptr, nullptr, "Gasolinera PEMEX 123", "combustible",
+                   "IDA Y REGRESO"},
         FilingCase{"lodging_category", "Hospedaje", nullptr, nullptr, "Marriott", "hospedaje", "HOTEL"},
-        FilingCase{"lodging_tax_subcategory", "Otros", "IMPUESTOS HOSPEDAJE (ISH)", nullptr, "X", "hospedaje", "IMPUESTOS HOSPEDAJE (ISH)"},
+        FilingCase{"lodging_tax_subcategory", "Otros", "IMPUESTOS HOSPEDAJE (ISH)", nullptr, "X", "hospedaje",
+                   "IMPUESTOS HOSPEDAJE (ISH)"},
         FilingCase{"hotel_supplier", "Otros", nullptr, nullptr, "Hotel Misión", "hospedaje", "HOTEL"},
         FilingCase{"meal_category_breakfast", "Alimentos", nullptr, "Desayuno buffet", "Vips", "alimentos", "DESAYUNO"},
         FilingCase{"meal_category_dinner", "alimentos", nullptr, "cena con cliente", "Vips", "alimentos", "CENA"},

@@ -45,7 +45,9 @@ protected:
     ChangeResult write(Write kind, SavedExpense* saved) {
         switch (kind) {
         case Write::create: return runTask(repository.createExpense(sampleExpense("G1", 250), LocalReceipts::upload));
-        case Write::update: *saved = runTask(repository.updateExpense(sampleExpense("G1", 300), LocalReceipts::upload)); return saved->result;
+        case Write::update:
+            *saved = runTask(repository.updateExpense(sampleExpense("G1", 300), LocalReceipts::upload));
+            return saved->result;
         case Write::remove: return runTask(repository.deleteExpense("G1", "T1"));
         }
         return {};
@@ -62,15 +64,19 @@ TEST_P(ExpenseChangeOutcome, SaysWhereTheChangeEndedUp) {
     const OutcomeCase& c = GetParam();
     if (c.before == Before::unsentCreate) {
         down();
-        EXPECT_EQ(runTask(repository.createExpense(sampleExpense("G1", 200), LocalReceipts::upload)).outcome, ChangeOutcome::keptForLater);
+        EXPECT_EQ(runTask(repository.createExpense(sampleExpense("G1", 200), LocalReceipts::upload)).outcome,
+                  ChangeOutcome::keptForLater);
         up();
     } else if (c.before == Before::refusedUpdate) {
         server.enqueue(ScriptedAnswer::json(409, kClosed));
-        EXPECT_EQ(runTask(repository.updateExpense(sampleExpense("G1", 200), LocalReceipts::upload)).result.outcome, ChangeOutcome::refused);
+        EXPECT_EQ(runTask(repository.updateExpense(sampleExpense("G1", 200), LocalReceipts::upload)).result.outcome,
+                  ChangeOutcome::refused);
     }
     const qsizetype sentBefore = server.requests().size();
-    if (c.serverDown) down();
-    else if (c.status) server.enqueue(ScriptedAnswer::json(c.status, c.body));
+    if (c.serverDown)
+        down();
+    else if (c.status)
+        server.enqueue(ScriptedAnswer::json(c.status, c.body));
 
     SavedExpense saved{.expense = sampleExpense("sin-guardar")};
     const ChangeResult result = write(c.write, &saved);
@@ -93,16 +99,20 @@ const char* const kClosedMessage = "El viaje VIA-7 está cerrado; no se pueden r
 INSTANTIATE_TEST_SUITE_P(
     Writes, ExpenseChangeOutcome,
     ::testing::Values(
-        OutcomeCase{"CreateStored", Write::create, Before::nothing, false, 201, R"({"id":"G1"})", ChangeOutcome::stored, "", 1, 0, 0},
-        OutcomeCase{"CreateOffline", Write::create, Before::nothing, true, 0, "", ChangeOutcome::keptForLater, "", 0, 1, 0},
+        OutcomeCase{"CreateStored", Write::create, Before::nothing, false, 201, R"({"id":"G1"})", ChangeOutcome::stored,
+                    "", 1, 0, 0},
+        OutcomeCase{"CreateOffline", Write::create, Before::nothing, true, 0, "", ChangeOutcome::keptForLater, "", 0, 1,
+                    0},
         OutcomeCase{"CreateAfterAServerFault", Write::create, Before::nothing, false, 502, "<html>Bad gateway</html>",
                     ChangeOutcome::keptForLater, "", 1, 1, 0},
         OutcomeCase{"CreateRefused", Write::create, Before::nothing, false, 409, kClosed, ChangeOutcome::refused,
                     kClosedMessage, 1, 0, 1},
-        OutcomeCase{"UpdateStored", Write::update, Before::nothing, false, 200, "{}", ChangeOutcome::stored, "", 1, 0, 0},
-        OutcomeCase{"UpdateOffline", Write::update, Before::nothing, true, 0, "", ChangeOutcome::keptForLater, "", 0, 1, 0},
-        OutcomeCase{"UpdateRefused", Write::update, Before::nothing, false, 422, R"({"error":"El monto no es válido."})",
-                    ChangeOutcome::refused, "El monto no es válido.", 1, 0, 1},
+        OutcomeCase{"UpdateStored", Write::update, Before::nothing, false, 200, "{}", ChangeOutcome::stored, "", 1, 0,
+                    0},
+        OutcomeCase{"UpdateOffline", Write::update, Before::nothing, true, 0, "", ChangeOutcome::keptForLater, "", 0, 1,
+                    0},
+        OutcomeCase{"UpdateRefused", Write::update, Before::nothing, false, 422,
+                    R"({"error":"El monto no es válido."})", ChangeOutcome::refused, "El monto no es válido.", 1, 0, 1},
         OutcomeCase{"UpdateBehindAnUnsentCreate", Write::update, Before::unsentCreate, false, 0, "",
                     ChangeOutcome::keptForLater, "", 0, 1, 0},
         OutcomeCase{"UpdateBehindARefusedChange", Write::update, Before::refusedUpdate, false, 0, "",
@@ -110,11 +120,12 @@ INSTANTIATE_TEST_SUITE_P(
         OutcomeCase{"DeleteStored", Write::remove, Before::nothing, false, 204, "", ChangeOutcome::stored, "", 1, 0, 0},
         OutcomeCase{"DeleteOfAnExpenseAlreadyGone", Write::remove, Before::nothing, false, 404,
                     R"({"error":"No se encontró el gasto."})", ChangeOutcome::stored, "", 1, 0, 0},
-        OutcomeCase{"DeleteOffline", Write::remove, Before::nothing, true, 0, "", ChangeOutcome::keptForLater, "", 0, 1, 0},
+        OutcomeCase{"DeleteOffline", Write::remove, Before::nothing, true, 0, "", ChangeOutcome::keptForLater, "", 0, 1,
+                    0},
         OutcomeCase{"DeleteRefused", Write::remove, Before::nothing, false, 409, kClosed, ChangeOutcome::refused,
                     kClosedMessage, 1, 0, 1},
-        OutcomeCase{"DeleteOfAnExpenseNeverSent", Write::remove, Before::unsentCreate, false, 0, "", ChangeOutcome::stored,
-                    "", 0, 0, 0},
+        OutcomeCase{"DeleteOfAnExpenseNeverSent", Write::remove, Before::unsentCreate, false, 0, "",
+                    ChangeOutcome::stored, "", 0, 0, 0},
         OutcomeCase{"DeleteBehindARefusedEdit", Write::remove, Before::refusedUpdate, false, 0, "",
                     ChangeOutcome::keptForLater, "", 0, 1, 0}),
     [](const auto& info) { return std::string(info.param.name); });

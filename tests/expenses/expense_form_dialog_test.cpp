@@ -104,19 +104,19 @@ TEST_P(AmountRule, KeepsTheLeadingAmountAndChecksItOnSave) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, AmountRule,
-    ::testing::Values(AmountCase{"three_decimals", "12.345", "12.34", ""},
-                      AmountCase{"letters", "abc", "", "El importe es obligatorio."},
-                      AmountCase{"letters_between_digits", "7a.5b0", "7.50", ""},
-                      AmountCase{"second_point", "1.2.3", "1.23", ""},
-                      AmountCase{"leading_point", ".5", "5", ""},
-                      AmountCase{"zero", "0", "0", "Ingrese un importe mayor a 0."},
-                      AmountCase{"zero_cents", "0.00", "0.00", "Ingrese un importe mayor a 0."},
-                      AmountCase{"largest", "90071992547409.91", "90071992547409.91", ""},
-                      AmountCase{"beyond_cents_a_double_holds", "90071992547409.92", "90071992547409.92",
-                                 "El importe no puede ser mayor que $90,071,992,547,409.91."}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, AmountRule,
+                         ::testing::Values(AmountCase{"three_decimals", "12.345", "12.34", ""},
+                                           AmountCase{"letters", "abc", "", "El importe es obligatorio."},
+                                           AmountCase{"letters_between_digits", "7a.5b0", "7.50", ""},
+                                           AmountCase{"second_point", "1.2.3", "1.23", ""},
+                                           AmountCase{"leading_point", ".5", "5", ""},
+                                           AmountCase{"zero", "0", "0", "Ingrese un importe mayor a 0."},
+                                           AmountCase{"zero_cents", "0.00", "0.00", "Ingrese un importe mayor a 0."},
+                                           AmountCase{"largest", "90071992547409.91", "90071992547409.91", ""},
+                                           AmountCase{"beyond_cents_a_double_holds", "90071992547409.92",
+                                                      "90071992547409.92",
+                                                      "El importe no puede ser mayor que $90,071,992,547,409.91."}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ExpenseFormTest, NewExpenseFromTheFormAndItsRules) {
     auto* dialog = open();
@@ -199,8 +199,10 @@ TEST_F(ExpenseFormTest, AReceiptIsLinkedAtOnceAndAnUploadAnswerOnlyReplacesItsOw
     const auto pick = [&](const char* button, const QString& name) {
         platform.dialogs->pickAnswers.push_back(platform::PickedFile{platform.dir.filePath(name), name, "x"});
         click(dialog, button);
-        ASSERT_TRUE(waitFor([&] { return dialog->path(name.endsWith("pdf") ? ReceiptKind::pdf : ReceiptKind::xml) ==
-                                         platform.dir.filePath(name); }));
+        ASSERT_TRUE(waitFor([&] {
+            return dialog->path(name.endsWith("pdf") ? ReceiptKind::pdf : ReceiptKind::xml) ==
+                   platform.dir.filePath(name);
+        }));
     };
     pick("expense_pdf_attach_button", "grande.pdf");
     pick("expense_pdf_attach_button", "chica.pdf");

@@ -44,7 +44,14 @@ protected:
         context.opener = &opener;
         context.isReadOnly = readOnly;
         auto t = std::make_unique<ExpenseListTile>(
-            Expense::create(f), [edits] { if (edits) ++*edits; }, [deletes] { if (deletes) ++*deletes; }, context);
+            Expense::create(f),
+            [edits] {
+                if (edits) ++*edits;
+            },
+            [deletes] {
+                if (deletes) ++*deletes;
+            },
+            context);
         t->resize(720, t->sizeHint().height());
         t->show();
         return t;
@@ -67,7 +74,8 @@ TEST_F(TileTest, ShowsTheExpenseAndABadgePerLinkedReceipt) {
     EXPECT_EQ(find<Badge>(t.get(), QStringLiteral("receipt_badge_xml_E1"))->text(), QStringLiteral("XML"))
         << "a server path is never missing";
     EXPECT_NE(tryFindWidget(t.get(), QStringLiteral("expense_photo_badge")), nullptr);
-    EXPECT_EQ(find<Badge>(t.get(), QStringLiteral("pending_sync_badge_E1"))->text(), QStringLiteral("Pendiente de sincronizar"));
+    EXPECT_EQ(find<Badge>(t.get(), QStringLiteral("pending_sync_badge_E1"))->text(),
+              QStringLiteral("Pendiente de sincronizar"));
     // The blank subcategory adds no chip: the category's is the only unnamed badge with text.
     int chips = 0;
     for (auto* b : t->findChildren<Badge*>())
@@ -79,7 +87,7 @@ TEST_F(TileTest, ShowsTheExpenseAndABadgePerLinkedReceipt) {
 
 TEST_F(TileTest, MissingAndWrongFilesAndNoBadgeRowWithoutReceipts) {
     ExpenseFields f = sampleExpenseFields(QStringLiteral("E2"));
-    f.rutaArchivoPdf = local(QStringLiteral("foto.jpg"));  // wrong format
+    f.rutaArchivoPdf = local(QStringLiteral("foto.jpg"));                    // wrong format
     f.rutaArchivoXml = platform.dir.filePath(QStringLiteral("movido.xml"));  // gone from the disk
     const auto t = tile(f);
     EXPECT_EQ(find<Badge>(t.get(), QStringLiteral("receipt_badge_pdf_E2"))->text(), QStringLiteral("PDF"));
@@ -133,8 +141,10 @@ TEST(DeleteExpenseConfirmationDialog, AnswersTrueOnlyWhenConfirmed) {
         ASSERT_NE(dialog, nullptr);
         EXPECT_THAT(unnamedControls(dialog), IsEmpty());
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Eliminar Gasto"));
-        if (confirm) click(dialog, QStringLiteral("confirm_delete_expense_button"));
-        else pressKey(dialog, Qt::Key_Escape);
+        if (confirm)
+            click(dialog, QStringLiteral("confirm_delete_expense_button"));
+        else
+            pressKey(dialog, Qt::Key_Escape);
         ASSERT_TRUE(waitFor([&] { return answer.has_value(); }));
         EXPECT_EQ(*answer, confirm);
     }
@@ -159,11 +169,13 @@ TEST_P(BudgetCardColours, FiguresAndBarColourFollowTheSpending) {
     if (c.spent > 0) expenses << sampleExpense(QStringLiteral("E1"), c.spent);
     const auto summary = TripBudgetSummary::calculate(expenses, Trip::create(tf));
     TripBudgetSummaryCard card(summary);
-    EXPECT_EQ(find<QLabel>(&card, QStringLiteral("budget_balance_value"))->text(), QString::fromUtf8(c.balanceLabelValue));
+    EXPECT_EQ(find<QLabel>(&card, QStringLiteral("budget_balance_value"))->text(),
+              QString::fromUtf8(c.balanceLabelValue));
     EXPECT_EQ(find<QLabel>(&card, QStringLiteral("budget_usage_text"))->text(), QString::fromUtf8(c.usage));
     const auto& theme = AppTheme::current();
-    const QColor expected = c.colour == 2 ? theme.scheme().error
-                            : c.colour == 1 ? StatusColors::of(theme).warning : theme.scheme().primary;
+    const QColor expected = c.colour == 2   ? theme.scheme().error
+                            : c.colour == 1 ? StatusColors::of(theme).warning
+                                            : theme.scheme().primary;
     EXPECT_EQ(TripBudgetSummaryCard::statusColor(summary, theme), expected);
     EXPECT_EQ(tryFindWidget(&card, QStringLiteral("budget_add_expense_button")), nullptr);
 }
@@ -189,7 +201,8 @@ TEST(TripBudgetSummaryCard, RegisterButtonOnlyWhenGivenAndNoReceiptLineWithoutEx
     EXPECT_EQ(added, 1);
     EXPECT_EQ(tryFindWidget(&card, QStringLiteral("budget_receipts_text")), nullptr);
     EXPECT_EQ(tryFindWidget(&card, QStringLiteral("budget_category_chips")), nullptr);
-    EXPECT_EQ(find<QLabel>(&card, QStringLiteral("budget_expense_count"))->text(), QStringLiteral("0 gastos registrados"));
+    EXPECT_EQ(find<QLabel>(&card, QStringLiteral("budget_expense_count"))->text(),
+              QStringLiteral("0 gastos registrados"));
 }
 
 struct PageCase {
@@ -213,18 +226,21 @@ TEST_P(PaginationCases, RangePageTextAndButtons) {
         EXPECT_EQ(find<QToolButton>(&controls, QString::fromLatin1(name))->isEnabled(), c.forward) << name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PaginationCases,
-                         ::testing::Values(PageCase{"lastOfThree", 3, 10, 23, "Mostrando 21-23 de 23", "3 / 3", true, false},
-                                           PageCase{"firstOfThree", 1, 10, 23, "Mostrando 1-10 de 23", "1 / 3", false, true},
-                                           PageCase{"all", 1, -1, 23, "Mostrando 1-23 de 23", "1 / 1", false, false},
-                                           PageCase{"none", 1, 10, 0, "0 gastos", "1 / 1", false, false}),
-                         [](const auto& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PaginationCases,
+    ::testing::Values(PageCase{"lastOfThree", 3, 10, 23, "Mostrando 21-23 de 23", "3 / 3", true, false},
+                      PageCase{"firstOfThree", 1, 10, 23, "Mostrando 1-10 de 23", "1 / 3", false, true},
+                      PageCase{"all", 1, -1, 23, "Mostrando 1-23 de 23", "1 / 1", false, false},
+                      PageCase{"none", 1, 10, 0, "0 gastos", "1 / 1", false, false}),
+    [](const auto& i) { return std::string(i.param.name); });
 
 TEST(PaginationControls, ButtonsAndSizesCallBack) {
     QList<int> pages, sizes;
-    PaginationControls controls(2, 10, 45, [&](int p) { pages << p; }, [&](int s) { sizes << s; });
+    PaginationControls controls(
+        2, 10, 45, [&](int p) { pages << p; }, [&](int s) { sizes << s; });
     controls.show();
-    for (const char* name : {"pagination_first_page", "pagination_prev_page", "pagination_next_page", "pagination_last_page"})
+    for (const char* name :
+         {"pagination_first_page", "pagination_prev_page", "pagination_next_page", "pagination_last_page"})
         click(&controls, QString::fromLatin1(name));
     EXPECT_EQ(pages, (QList<int>{1, 1, 3, 5}));
     auto* combo = find<QComboBox>(&controls, QStringLiteral("pagination_page_size"));

@@ -42,7 +42,9 @@ protected:
         return *proxy;
     }
 
-    QJsonArray onServer() { return server.get(QStringLiteral("/api/v1/trips/%1/expenses").arg(tripId), ana.token).array(); }
+    QJsonArray onServer() {
+        return server.get(QStringLiteral("/api/v1/trips/%1/expenses").arg(tripId), ana.token).array();
+    }
 
     FakePlatform platform;
     ServerProcess server;
@@ -77,8 +79,9 @@ TEST_F(ExpensesAgainstServer, AddedWhileTheServerIsStoppedIsPendingThenSentWithI
     server.restart();
     const qsizetype mark = proxy->requests().size();
     const auto online = runTask(expenses.getExpensesForTrip(tripId));
-    EXPECT_EQ(proxy->requestLines(mark), (QStringList{"POST /api/v1/upload", "POST /api/v1/trips/" + tripId + "/expenses",
-                                            "GET /api/v1/trips/" + tripId + "/expenses"}));
+    EXPECT_EQ(proxy->requestLines(mark),
+              (QStringList{"POST /api/v1/upload", "POST /api/v1/trips/" + tripId + "/expenses",
+                           "GET /api/v1/trips/" + tripId + "/expenses"}));
     ASSERT_EQ(online.size(), 1);
     EXPECT_FALSE(online[0].isPendingSync());
     EXPECT_EQ(online[0].id(), fields.id) << "the server keeps the id the expense was queued under";
@@ -94,7 +97,8 @@ TEST_F(ExpensesAgainstServer, AddedWhileTheServerIsStoppedIsPendingThenSentWithI
     server.stop();
     ExpenseFields edited = online[0].fields();
     edited.monto = 500;
-    EXPECT_TRUE(runTask(expenses.updateExpense(Expense::create(edited), LocalReceipts::upload)).expense.isPendingSync());
+    EXPECT_TRUE(
+        runTask(expenses.updateExpense(Expense::create(edited), LocalReceipts::upload)).expense.isPendingSync());
     server.restart();
     runTask(expenses.getExpensesForTrip(tripId));
     EXPECT_TRUE(runTask(sync.getQueue()).isEmpty());
@@ -114,14 +118,16 @@ TEST_F(ExpensesAgainstServer, OnlineWritesAndTheUuidLookUp) {
     FakePlatform elsewhere;
     SyncService freshSync;
     HttpExpensesRepository freshExpenses{&client, &freshSync};
-    const auto found = runTask(freshExpenses.getExpenseByUuid(QStringLiteral("  5fb2822e-396d-4725-8521-cdc4bdd20ccf ")));
+    const auto found =
+        runTask(freshExpenses.getExpenseByUuid(QStringLiteral("  5fb2822e-396d-4725-8521-cdc4bdd20ccf ")));
     ASSERT_TRUE(found);
     EXPECT_EQ(found->id(), serverId);
     EXPECT_FALSE(runTask(freshExpenses.getExpenseByUuid(QStringLiteral("00000000-0000-4000-8000-000000000000"))));
 
     ExpenseFields changed = Expense::fromJson(stored[0].toObject()).fields();
     changed.monto = 135.5;
-    EXPECT_FALSE(runTask(expenses.updateExpense(Expense::create(changed), LocalReceipts::upload)).expense.isPendingSync());
+    EXPECT_FALSE(
+        runTask(expenses.updateExpense(Expense::create(changed), LocalReceipts::upload)).expense.isPendingSync());
     EXPECT_EQ(onServer()[0].toObject().value("monto").toDouble(), 135.5);
     runTask(expenses.deleteExpense(serverId));
     EXPECT_TRUE(onServer().isEmpty());
@@ -131,8 +137,10 @@ TEST_F(ExpensesAgainstServer, OnlineWritesAndTheUuidLookUp) {
 TEST_F(ExpensesAgainstServer, ACreateWhoseAnswerWasLostIsStoredOnce) {
     LoopbackProxy& dropping = dropTheFirstCreatesAnswer();
 
-    runTask(expenses.createExpense(sampleExpense(QStringLiteral("d1e2f3a4-0000-4000-8000-000000000003"), 99, tripId), LocalReceipts::upload));
-    for (int run = 0; run < 3 && !runTask(sync.getQueue()).isEmpty(); ++run) runTask(expenses.getExpensesForTrip(tripId));
+    runTask(expenses.createExpense(sampleExpense(QStringLiteral("d1e2f3a4-0000-4000-8000-000000000003"), 99, tripId),
+                                   LocalReceipts::upload));
+    for (int run = 0; run < 3 && !runTask(sync.getQueue()).isEmpty(); ++run)
+        runTask(expenses.getExpensesForTrip(tripId));
 
     EXPECT_TRUE(runTask(sync.getQueue()).isEmpty());
     EXPECT_EQ(creates.load(), 2) << "the create went twice";
@@ -145,11 +153,14 @@ TEST_F(ExpensesAgainstServer, ACreateWhoseAnswerWasLostIsStoredOnce) {
 
 TEST_F(ExpensesAgainstServer, AQueuedCreateWhoseAnswerWasLostIsStoredOnce) {
     dropTheFirstCreatesAnswer();
-    ASSERT_TRUE(runTask(sync.enqueueExpense(SyncAction::create, sampleExpense(QStringLiteral("e-1"), 10, tripId), LocalReceipts::upload)));
-    ASSERT_TRUE(runTask(sync.enqueueExpense(SyncAction::create, sampleExpense(QStringLiteral("e-2"), 20, tripId), LocalReceipts::upload)));
+    ASSERT_TRUE(runTask(sync.enqueueExpense(SyncAction::create, sampleExpense(QStringLiteral("e-1"), 10, tripId),
+                                            LocalReceipts::upload)));
+    ASSERT_TRUE(runTask(sync.enqueueExpense(SyncAction::create, sampleExpense(QStringLiteral("e-2"), 20, tripId),
+                                            LocalReceipts::upload)));
 
     int sent = 0;
-    for (int run = 0; run < 3 && !runTask(sync.getQueue()).isEmpty(); ++run) sent += runTask(sync.processQueue(&client));
+    for (int run = 0; run < 3 && !runTask(sync.getQueue()).isEmpty(); ++run)
+        sent += runTask(sync.processQueue(&client));
 
     EXPECT_EQ(sent, 2);
     EXPECT_EQ(creates.load(), 3);
@@ -167,9 +178,9 @@ class ColleaguesLocalPaths : public ExpensesAgainstServer, public ::testing::Wit
 TEST_P(ColleaguesLocalPaths, GoAsTextAndNoFileIsRead) {
     const bool throughOutbox = GetParam();
     const TestAccount contador = server.createUser(company, QStringLiteral("contador"), QStringLiteral("Carlos Ruiz"));
-    const auto seeded = server.post(QStringLiteral("/api/v1/trips/%1/expenses").arg(tripId), ana.token,
-                                    QJsonObject{{"monto", 250}, {"fecha", "2026-06-02"}, {"proveedor", "Hotel Sol"},
-                                                {"categoria", "Hospedaje"}});
+    const auto seeded = server.post(
+        QStringLiteral("/api/v1/trips/%1/expenses").arg(tripId), ana.token,
+        QJsonObject{{"monto", 250}, {"fecha", "2026-06-02"}, {"proveedor", "Hotel Sol"}, {"categoria", "Hospedaje"}});
     ASSERT_EQ(seeded.status, 201);
     client.token = contador.token;
     const QString secret = writeTestFile(platform.dir.filePath(QStringLiteral("nomina.pdf")), "%PDF-1.4 nómina");
@@ -188,7 +199,8 @@ TEST_P(ColleaguesLocalPaths, GoAsTextAndNoFileIsRead) {
     }
 
     EXPECT_TRUE(runTask(sync.getQueue()).isEmpty());
-    EXPECT_FALSE(proxy->requestLines().contains(QStringLiteral("POST /api/v1/upload"))) << proxy->requestLines().join(u'\n').toStdString();
+    EXPECT_FALSE(proxy->requestLines().contains(QStringLiteral("POST /api/v1/upload")))
+        << proxy->requestLines().join(u'\n').toStdString();
     const QJsonObject stored = onServer()[0].toObject();
     EXPECT_EQ(stored.value("monto").toDouble(), 260);
     EXPECT_EQ(stored.value("ruta_archivo_pdf").toString(), secret);
@@ -196,7 +208,8 @@ TEST_P(ColleaguesLocalPaths, GoAsTextAndNoFileIsRead) {
     EXPECT_FALSE(watch.opened()) << "the file was read";
 }
 
-INSTANTIATE_TEST_SUITE_P(SentAtOnceOrLater, ColleaguesLocalPaths, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? std::string("FromTheOutbox") : std::string("AtOnce"); });
+INSTANTIATE_TEST_SUITE_P(SentAtOnceOrLater, ColleaguesLocalPaths, ::testing::Values(false, true), [](const auto& info) {
+    return info.param ? std::string("FromTheOutbox") : std::string("AtOnce");
+});
 
 }  // namespace

@@ -28,7 +28,9 @@ protected:
         return lines;
     }
     QString writeFile(const QString& name) { return writeTestFile(platform.dir.filePath(name), "recibo"); }
-    QList<Expense> cached(const QString& tripId = QStringLiteral("T1")) { return runTask(sync.getCachedExpenses(tripId)); }
+    QList<Expense> cached(const QString& tripId = QStringLiteral("T1")) {
+        return runTask(sync.getCachedExpenses(tripId));
+    }
     QList<SyncQueueItem> queue() { return runTask(sync.getQueue()); }
 
     FakePlatform platform;
@@ -57,17 +59,16 @@ TEST_F(ExpensesRepositoryTest, CreateUploadsPdfXmlPhotoThenPostsWithItsIdAsKey) 
     EXPECT_TRUE(requests[2].body.contains("filename=\"ticket.jpg\""));
     EXPECT_EQ(requests[3].target, "/api/v1/trips/T1/expenses");
     EXPECT_EQ(requests[3].header("Idempotency-Key"), "local-1");
-    EXPECT_EQ(QJsonDocument::fromJson(requests[3].body).object(),
-              (QJsonObject{{"monto", 350.5},
-                           {"fecha", "2026-06-02"},
-                           {"proveedor", "Hotel Sol"},
-                           {"categoria", "Hospedaje"},
-                           {"subcategoria", "Hotel"},
-                           {"descripcion", QJsonValue::Null},
-                           {"ruta_archivo_pdf", "/api/v1/files/p"},
-                           {"ruta_archivo_xml", "/api/v1/files/x"},
-                           {"ruta_archivo_foto", "/api/v1/files/f"},
-                           {"uuid_cfdi", "ABC-123"}}));
+    EXPECT_EQ(QJsonDocument::fromJson(requests[3].body).object(), (QJsonObject{{"monto", 350.5},
+                                                                               {"fecha", "2026-06-02"},
+                                                                               {"proveedor", "Hotel Sol"},
+                                                                               {"categoria", "Hospedaje"},
+                                                                               {"subcategoria", "Hotel"},
+                                                                               {"descripcion", QJsonValue::Null},
+                                                                               {"ruta_archivo_pdf", "/api/v1/files/p"},
+                                                                               {"ruta_archivo_xml", "/api/v1/files/x"},
+                                                                               {"ruta_archivo_foto", "/api/v1/files/f"},
+                                                                               {"uuid_cfdi", "ABC-123"}}));
     const auto list = cached();
     ASSERT_EQ(list.size(), 1);
     EXPECT_EQ(list[0].id(), "local-1");
@@ -118,7 +119,8 @@ TEST_F(ExpensesRepositoryTest, PendingExpensesComeFirstAndTheServersListReplaces
 
     server.enqueue(ScriptedAnswer::json(201, "{}"));
     server.enqueue(ScriptedAnswer::json(200, "{}"));
-    server.enqueue(ScriptedAnswer::json(200, "[" + serverExpenseJson("G1") + "," + serverExpenseJson("srv-nuevo", 80) + "]"));
+    server.enqueue(
+        ScriptedAnswer::json(200, "[" + serverExpenseJson("G1") + "," + serverExpenseJson("srv-nuevo", 80) + "]"));
     const auto after = runTask(repository.getExpensesForTrip("T1"));
     EXPECT_EQ(sent().mid(2), (QStringList{"POST /api/v1/trips/T1/expenses", "PUT /api/v1/expenses/G2",
                                           "GET /api/v1/trips/T1/expenses"}));
@@ -187,8 +189,8 @@ TEST_F(ExpensesRepositoryTest, FailedDeleteIsQueuedAndCachesStayButTheListingLea
     ASSERT_EQ(listed.size(), 1);
     EXPECT_EQ(listed[0].id(), "G2");
     server.enqueue(ScriptedAnswer::json(503, "{}"));
-    server.enqueue(ScriptedAnswer::json(200, "[" + serverExpenseJson("G1", 100, "T1") + "," +
-                                                 serverExpenseJson("G2", 100, "T1") + "]"));
+    server.enqueue(ScriptedAnswer::json(
+        200, "[" + serverExpenseJson("G1", 100, "T1") + "," + serverExpenseJson("G2", 100, "T1") + "]"));
     serverUp();
     listed = runTask(repository.getExpensesForTrip("T1"));
     ASSERT_EQ(listed.size(), 1);
@@ -206,7 +208,8 @@ TEST_F(ExpensesRepositoryTest, AChangeOfAnExpenseWithOlderChangesWaitingGoesBehi
     serverDown();
     runTask(repository.updateExpense(sampleExpense("G1", 200), LocalReceipts::upload));
     serverUp();
-    EXPECT_TRUE(runTask(repository.updateExpense(sampleExpense("G1", 300), LocalReceipts::upload)).expense.isPendingSync());
+    EXPECT_TRUE(
+        runTask(repository.updateExpense(sampleExpense("G1", 300), LocalReceipts::upload)).expense.isPendingSync());
     EXPECT_TRUE(sent().isEmpty());
     ASSERT_EQ(queue().size(), 1);
     EXPECT_EQ(queue()[0].body.value("monto").toDouble(), 300);

@@ -36,8 +36,11 @@ namespace {
 
 User accountant() {
     const QDateTime t(QDate(2026, 1, 1), QTime(9, 0));
-    return User::create({.id = QStringLiteral("contador-1"), .nombre = QStringLiteral("Carlos"),
-                         .email = QStringLiteral("carlos@demo.test"), .createdAt = t, .updatedAt = t});
+    return User::create({.id = QStringLiteral("contador-1"),
+                         .nombre = QStringLiteral("Carlos"),
+                         .email = QStringLiteral("carlos@demo.test"),
+                         .createdAt = t,
+                         .updatedAt = t});
 }
 
 // What a colleague may have stored as a receipt path. `make` builds it in the
@@ -70,9 +73,18 @@ const HostilePath kHostilePaths[] = {
          d.mkpath("carpeta.pdf");
          return std::pair{d.filePath("carpeta.pdf"), QString()};
      }},
-    {"ADevice", [](const QDir&) { return std::pair{QStringLiteral("/dev/zero"), QString()}; }},
-    {"ANetworkShare", [](const QDir&) { return std::pair{QStringLiteral("\\\\servidor\\compartido\\x.pdf"), QString()}; }},
-    {"ARelativePath", [](const QDir&) { return std::pair{QStringLiteral("../factura.pdf"), QString()}; }},
+    {"ADevice",
+     [](const QDir&) {
+         return std::pair{QStringLiteral("/dev/zero"), QString()};
+     }},
+    {"ANetworkShare",
+     [](const QDir&) {
+         return std::pair{QStringLiteral("\\\\servidor\\compartido\\x.pdf"), QString()};
+     }},
+    {"ARelativePath",
+     [](const QDir&) {
+         return std::pair{QStringLiteral("../factura.pdf"), QString()};
+     }},
 };
 
 class ForeignLocalReceipt : public ::testing::TestWithParam<HostilePath> {
@@ -111,7 +123,8 @@ TEST_P(ForeignLocalReceipt, IsShownAsOnItsOwnersComputerWithoutTouchingTheDisk) 
     for (const char* kind : {"pdf", "xml", "foto"}) {
         EXPECT_EQ(find<Badge>(&details, QStringLiteral("receipt_status_%1").arg(kind))->text(), kOwnersComputerNotice)
             << kind;
-        EXPECT_EQ(find<QLabel>(&details, QStringLiteral("receipt_path_%1").arg(kind))->text(), stored.trimmed()) << kind;
+        EXPECT_EQ(find<QLabel>(&details, QStringLiteral("receipt_path_%1").arg(kind))->text(), stored.trimmed())
+            << kind;
         EXPECT_EQ(tryFindWidget(&details, QStringLiteral("open_%1_button").arg(kind)), nullptr) << kind;
         EXPECT_EQ(tryFindWidget(&details, QStringLiteral("show_in_folder_%1_button").arg(kind)), nullptr) << kind;
         EXPECT_NE(tryFindWidget(&details, QStringLiteral("pick_%1_button").arg(kind)), nullptr)
@@ -145,9 +158,10 @@ TEST(ForeignLocalReceiptScreens, DetailsOfAColleaguesExpense) {
     f.rutaArchivoPdf = QStringLiteral("\\\\servidor\\facturas\\hotel_marzo.pdf");
     f.rutaArchivoXml = QStringLiteral("/api/v1/files/0123456789abcdef0123456789abcdef/hotel_marzo.xml");
     f.rutaArchivoFoto = QStringLiteral("C:\\Users\\lucia\\Pictures\\ticket.jpg");
-    saveScreenshots(QStringLiteral("receipt-details-colleague"), [&]() -> QWidget* {
-        return new ReceiptDetailsDialog(Expense::create(f), false, {}, {}, &opener, nullptr);
-    }, {QSize(620, 720)});
+    saveScreenshots(
+        QStringLiteral("receipt-details-colleague"),
+        [&]() -> QWidget* { return new ReceiptDetailsDialog(Expense::create(f), false, {}, {}, &opener, nullptr); },
+        {QSize(620, 720)});
 }
 
 // A server address on an expense is anyone's text: the viewer and the form's

@@ -96,8 +96,8 @@ TEST_P(MarkupInData, IsShownAsTyped) {
     for (QLabel* label : shown.window->findChildren<QLabel*>()) {
         if (!label->text().contains(kMarkup)) continue;
         ++showing;
-        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString() << ": "
-                                                      << label->text().toStdString();
+        EXPECT_EQ(label->textFormat(), Qt::PlainText)
+            << label->objectName().toStdString() << ": " << label->text().toStdString();
     }
     QList<QWidget*> widgets = shown.window->findChildren<QWidget*>();
     widgets << shown.window;
@@ -114,83 +114,87 @@ TEST_P(MarkupInData, IsShownAsTyped) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MarkupInData,
-    ::testing::Values(
-        MarkupCase{"dialog_title",
-                   [](Setting& s) {
-                       auto* dialog = new AppDialog(kMarkup, {}, {}, 400, &s.host);
-                       dialog->setAttribute(Qt::WA_DeleteOnClose);
-                       dialog->show();
-                       return Shown{dialog};
-                   }},
-        MarkupCase{"snack_bar",
-                   [](Setting& s) {
-                       SnackBar::show(&s.host, QStringLiteral("Gasto de \"%1\" eliminado.").arg(kMarkup));
-                       return Shown{&s.host};
-                   }},
-        MarkupCase{"error_banner",
-                   [](Setting& s) {
-                       new ErrorBanner(QStringLiteral("Error al cargar usuarios: ") + kMarkup, [] {}, [] {}, &s.host);
-                       return Shown{&s.host};
-                   }},
-        MarkupCase{"delete_expense_question",
-                   [](Setting& s) {
-                       DeleteExpenseConfirmationDialog::show(&s.host, s.expenseFrom(kMarkup));
-                       return Shown{waitForDialog()};
-                   }},
-        MarkupCase{"delete_trip_question",
-                   [](Setting& s) {
-                       TripFields f = s.trip.fields();
-                       f.nombre = kMarkup;
-                       DeleteTripConfirmationDialog::show(&s.host, 2, Trip::create(f));
-                       return Shown{waitForDialog<DeleteTripConfirmationDialog>()};
-                   }},
-        MarkupCase{"deactivate_user_question",
-                   [](Setting&) {
-                       auto users = std::make_shared<UsersWithAMarkupName>();
-                       auto api = std::make_shared<HttpApiClient>();
-                       auto session = std::make_shared<SessionService>(users.get(), api.get());
-                       runTask(session->authenticate(QStringLiteral("ana"), QStringLiteral("x")));
-                       auto view = std::make_shared<UsersManagementView>(users.get(), session.get());
-                       view->show();
-                       waitFor([&] { return view->users().size() == 2; });
-                       view->toggleUserActive(view->users().at(1));
-                       return Shown{waitForWindowWith(QStringLiteral("confirm_toggle_user_button")),
-                                    {view, session, api, users}};
-                   }},
-        MarkupCase{"users_of_a_company_title",
-                   [](Setting&) {
-                       auto users = std::make_shared<UsersWithAMarkupName>();
-                       auto api = std::make_shared<HttpApiClient>();
-                       auto session = std::make_shared<SessionService>(users.get(), api.get());
-                       auto view = std::make_shared<UsersManagementView>(users.get(), session.get(),
-                                                                         QStringLiteral("c1"), kMarkup);
-                       view->show();
-                       return Shown{view.get(), {view, session, api, users}};
-                   }},
-        MarkupCase{"receipt_details_title_and_path",
-                   [](Setting& s) {
-                       const Expense expense = s.expenseFrom(kMarkup, s.platform.dir.filePath(kMarkup + ".pdf"));
-                       auto* dialog = new ReceiptDetailsDialog(expense, true, {}, {}, &s.opener, &s.host);
-                       dialog->setAttribute(Qt::WA_DeleteOnClose);
-                       dialog->QWidget::show();
-                       return Shown{dialog};
-                   }},
-        MarkupCase{"photo_viewer_title",
-                   [](Setting& s) {
-                       auto* dialog = new ReceiptPhotoViewerDialog(s.platform.dir.filePath("ticket.jpg"),
-                                                                   s.expenseFrom(kMarkup), &s.opener, &s.host);
-                       dialog->setAttribute(Qt::WA_DeleteOnClose);
-                       dialog->QWidget::show();
-                       return Shown{dialog};
-                   }},
-        MarkupCase{"cfdi_preview_duplicate", [](Setting& s) {
-                       const auto invoice = CfdiParserService::instance().parseLocalFile(cfdiFixture("hotel_cfdi33_prefixed.xml"));
-                       auto* dialog = new CfdiPreviewDialog(&s.host, s.expenseFrom(kMarkup), s.opener, invoice,
-                                                            QStringLiteral("T1"));
-                       dialog->setAttribute(Qt::WA_DeleteOnClose);
-                       dialog->QWidget::show();
-                       return Shown{dialog};
-                   }}),
+    ::testing::Values(MarkupCase{"dialog_title",
+                                 [](Setting& s) {
+                                     auto* dialog = new AppDialog(kMarkup, {}, {}, 400, &s.host);
+                                     dialog->setAttribute(Qt::WA_DeleteOnClose);
+                                     dialog->show();
+                                     return Shown{dialog};
+                                 }},
+                      MarkupCase{"snack_bar",
+                                 [](Setting& s) {
+                                     SnackBar::show(&s.host, QStringLiteral("Gasto de \"%1\" eliminado.").arg(kMarkup));
+                                     return Shown{&s.host};
+                                 }},
+                      MarkupCase{"error_banner",
+                                 [](Setting& s) {
+                                     new ErrorBanner(
+                                         QStringLiteral("Error al cargar usuarios: ") + kMarkup, [] {}, [] {}, &s.host);
+                                     return Shown{&s.host};
+                                 }},
+                      MarkupCase{"delete_expense_question",
+                                 [](Setting& s) {
+                                     DeleteExpenseConfirmationDialog::show(&s.host, s.expenseFrom(kMarkup));
+                                     return Shown{waitForDialog()};
+                                 }},
+                      MarkupCase{"delete_trip_question",
+                                 [](Setting& s) {
+                                     TripFields f = s.trip.fields();
+                                     f.nombre = kMarkup;
+                                     DeleteTripConfirmationDialog::show(&s.host, 2, Trip::create(f));
+                                     return Shown{waitForDialog<DeleteTripConfirmationDialog>()};
+                                 }},
+                      MarkupCase{"deactivate_user_question",
+                                 [](Setting&) {
+                                     auto users = std::make_shared<UsersWithAMarkupName>();
+                                     auto api = std::make_shared<HttpApiClient>();
+                                     auto session = std::make_shared<SessionService>(users.get(), api.get());
+                                     runTask(session->authenticate(QStringLiteral("ana"), QStringLiteral("x")));
+                                     auto view = std::make_shared<UsersManagementView>(users.get(), session.get());
+                                     view->show();
+                                     waitFor([&] { return view->users().size() == 2; });
+                                     view->toggleUserActive(view->users().at(1));
+                                     return Shown{waitForWindowWith(QStringLiteral("confirm_toggle_user_button")),
+                                                  {view, session, api, users}};
+                                 }},
+                      MarkupCase{"users_of_a_company_title",
+                                 [](Setting&) {
+                                     auto users = std::make_shared<UsersWithAMarkupName>();
+                                     auto api = std::make_shared<HttpApiClient>();
+                                     auto session = std::make_shared<SessionService>(users.get(), api.get());
+                                     auto view = std::make_shared<UsersManagementView>(users.get(), session.get(),
+                                                                                       QStringLiteral("c1"), kMarkup);
+                                     view->show();
+                                     return Shown{view.get(), {view, session, api, users}};
+                                 }},
+                      MarkupCase{"receipt_details_title_and_path",
+                                 [](Setting& s) {
+                                     const Expense expense =
+                                         s.expenseFrom(kMarkup, s.platform.dir.filePath(kMarkup + ".pdf"));
+                                     auto* dialog = new ReceiptDetailsDialog(expense, true, {}, {}, &s.opener, &s.host);
+                                     dialog->setAttribute(Qt::WA_DeleteOnClose);
+                                     dialog->QWidget::show();
+                                     return Shown{dialog};
+                                 }},
+                      MarkupCase{"photo_viewer_title",
+                                 [](Setting& s) {
+                                     auto* dialog =
+                                         new ReceiptPhotoViewerDialog(s.platform.dir.filePath("ticket.jpg"),
+                                                                      s.expenseFrom(kMarkup), &s.opener, &s.host);
+                                     dialog->setAttribute(Qt::WA_DeleteOnClose);
+                                     dialog->QWidget::show();
+                                     return Shown{dialog};
+                                 }},
+                      MarkupCase{"cfdi_preview_duplicate",
+                                 [](Setting& s) {
+                                     const auto invoice = CfdiParserService::instance().parseLocalFile(
+                                         cfdiFixture("hotel_cfdi33_prefixed.xml"));
+                                     auto* dialog = new CfdiPreviewDialog(&s.host, s.expenseFrom(kMarkup), s.opener,
+                                                                          invoice, QStringLiteral("T1"));
+                                     dialog->setAttribute(Qt::WA_DeleteOnClose);
+                                     dialog->QWidget::show();
+                                     return Shown{dialog};
+                                 }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -22,7 +22,9 @@ const QString kCancelled = QStringLiteral("La descarga se canceló.");
 
 class ReceiptFetcherTest : public ::testing::Test {
 protected:
-    void SetUp() override { platform.prefs().values.insert(ServerConfigService::kPreferenceKey, scripted.baseUrl() + "/"); }
+    void SetUp() override {
+        platform.prefs().values.insert(ServerConfigService::kPreferenceKey, scripted.baseUrl() + "/");
+    }
 
     ReceiptFetch fetch(const ReceiptFetcher& fetcher, const QString& reference, ReceiptFetchControl* control = nullptr,
                        QIODevice* sink = nullptr) {
@@ -79,13 +81,25 @@ TEST_F(ReceiptFetcherTest, EndsWithinItsLimitsAndSaysWhy) {
         {"a whole answer at the size limit", "/api/v1/files/a/f.pdf", ScriptedAnswer::http(200, full), {}, 200, full},
         {"an error status", "/api/v1/files/a/f.pdf", ScriptedAnswer::http(404, "no"), {}, 404, {}},
         {"silence", "/api/v1/files/a/f.pdf", ScriptedAnswer::hang(), tooSlow, {}, {}},
-        {"an answer that keeps moving past the limit", "/api/v1/files/a/f.pdf",
-         ScriptedAnswer::http(200, full).inPieces(10, 150ms), tooSlow, 200, {}},
+        {"an answer that keeps moving past the limit",
+         "/api/v1/files/a/f.pdf",
+         ScriptedAnswer::http(200, full).inPieces(10, 150ms),
+         tooSlow,
+         200,
+         {}},
         {"a length over the limit", "/api/v1/files/a/f.pdf", ScriptedAnswer::http(200, over), tooLarge, 200, {}},
-        {"bytes over the limit with no length said", "/api/v1/files/a/f.pdf",
-         ScriptedAnswer::raw("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + over), tooLarge, 200, {}},
-        {"another origin", elsewhere.baseUrl() + "/api/v1/files/a/f.pdf", ScriptedAnswer::http(200, "x"),
-         ReceiptFetcher::kOffServer, {}, {}},
+        {"bytes over the limit with no length said",
+         "/api/v1/files/a/f.pdf",
+         ScriptedAnswer::raw("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + over),
+         tooLarge,
+         200,
+         {}},
+        {"another origin",
+         elsewhere.baseUrl() + "/api/v1/files/a/f.pdf",
+         ScriptedAnswer::http(200, "x"),
+         ReceiptFetcher::kOffServer,
+         {},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -122,8 +136,9 @@ TEST_F(ReceiptFetcherTest, ReportsProgressUpToTheWholeSize) {
     const ReceiptFetcher fetcher(config);
     ReceiptFetchControl control;
     QList<std::pair<qint64, qint64>> reports;
-    QObject::connect(&control, &ReceiptFetchControl::progressed,
-                     [&reports](qint64 received, qint64 total) { reports.append({received, total}); });
+    QObject::connect(&control, &ReceiptFetchControl::progressed, [&reports](qint64 received, qint64 total) {
+        reports.append({received, total});
+    });
     const ReceiptFetch fetched = fetch(fetcher, "/api/v1/files/a/f.pdf", &control);
     ASSERT_TRUE(fetched.succeeded());
     EXPECT_EQ(fetched.size, body.size());

@@ -41,21 +41,21 @@ TEST_P(CloudPaths, AreToldFromLocalOnes) {
     EXPECT_EQ(ReceiptFileService::isCloudPath(path), c.cloud);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CloudPaths,
-    ::testing::Values(CloudCase{"absent", nullptr, false}, CloudCase{"blank", "  \t", false},
-                      CloudCase{"server_path", "/api/v1/files/ab12/factura.pdf", true},
-                      CloudCase{"server_path_backslashes_no_leading", "api\\v1\\files\\ab12\\factura.pdf", true},
-                      CloudCase{"server_path_upper_case", "/API/V1/Files/x.pdf", true},
-                      CloudCase{"server_path_with_blanks", "  /api/v1/files/x.pdf ", true},
-                      CloudCase{"inside_a_longer_text", "C:\\copia\\api\\v1\\files\\x.pdf", true},
-                      CloudCase{"http_address", "http://files.example.com/a.pdf", true},
-                      CloudCase{"https_address", "https://example.com/x", true},
-                      CloudCase{"scheme_in_capitals", "HTTPS://example.com/x.pdf", false},
-                      CloudCase{"drive_letter_path", "C:\\Users\\ana\\factura.pdf", false},
-                      CloudCase{"unix_path", "/home/ana/api/v1/file.pdf", false},
-                      CloudCase{"relative_path", "facturas/x.pdf", false}),
-    [](const auto& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, CloudPaths,
+                         ::testing::Values(CloudCase{"absent", nullptr, false}, CloudCase{"blank", "  \t", false},
+                                           CloudCase{"server_path", "/api/v1/files/ab12/factura.pdf", true},
+                                           CloudCase{"server_path_backslashes_no_leading",
+                                                     "api\\v1\\files\\ab12\\factura.pdf", true},
+                                           CloudCase{"server_path_upper_case", "/API/V1/Files/x.pdf", true},
+                                           CloudCase{"server_path_with_blanks", "  /api/v1/files/x.pdf ", true},
+                                           CloudCase{"inside_a_longer_text", "C:\\copia\\api\\v1\\files\\x.pdf", true},
+                                           CloudCase{"http_address", "http://files.example.com/a.pdf", true},
+                                           CloudCase{"https_address", "https://example.com/x", true},
+                                           CloudCase{"scheme_in_capitals", "HTTPS://example.com/x.pdf", false},
+                                           CloudCase{"drive_letter_path", "C:\\Users\\ana\\factura.pdf", false},
+                                           CloudCase{"unix_path", "/home/ana/api/v1/file.pdf", false},
+                                           CloudCase{"relative_path", "facturas/x.pdf", false}),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 struct InspectCase {
     const char* name;
@@ -103,11 +103,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         InspectCase{"absent", nullptr, nullptr, S::notLinked, nullptr, nullptr, false, -1},
         InspectCase{"blank", "   ", "pdf", S::notLinked, nullptr, nullptr, false, -1},
-        InspectCase{"local_available", " {dir}/factura.PDF ", nullptr, S::available, "{dir}/factura.PDF", nullptr, false, 1500},
-        InspectCase{"normalised", "{dir}/./otra/../factura.PDF", "PDF", S::available, "{dir}/factura.PDF", nullptr, false, 1500},
+        InspectCase{"local_available", " {dir}/factura.PDF ", nullptr, S::available, "{dir}/factura.PDF", nullptr,
+                    false, 1500},
+        InspectCase{"normalised", "{dir}/./otra/../factura.PDF", "PDF", S::available, "{dir}/factura.PDF", nullptr,
+                    false, 1500},
         InspectCase{"upper_case_extension_matches_pdf_without_dot", "{dir}/factura.PDF", "pdf", S::available,
                     "{dir}/factura.PDF", nullptr, false, 1500},
-        InspectCase{"empty_file_is_available", "{dir}/vacio.xml", ".xml", S::available, "{dir}/vacio.xml", nullptr, false, 0},
+        InspectCase{"empty_file_is_available", "{dir}/vacio.xml", ".xml", S::available, "{dir}/vacio.xml", nullptr,
+                    false, 0},
         InspectCase{"wrong_extension", "{dir}/factura.PDF", ".xml", S::invalidFormat, "{dir}/factura.PDF",
                     "Formato inválido: se esperaba \".xml\" pero se encontró \".pdf\".", false, -1},
         InspectCase{"local_without_extension", "{dir}/sin_extension", ".pdf", S::invalidFormat, "{dir}/sin_extension",
@@ -115,15 +118,17 @@ INSTANTIATE_TEST_SUITE_P(
         InspectCase{"local_without_extension_none_expected", "{dir}/sin_extension", "", S::available,
                     "{dir}/sin_extension", nullptr, false, 1},
         InspectCase{"missing", "{dir}/no_existe.pdf", "pdf", S::notFound, "{dir}/no_existe.pdf", kNotFound, false, -1},
-        InspectCase{"folder_is_not_a_file", "{dir}/carpeta.pdf", nullptr, S::notFound, "{dir}/carpeta.pdf", kNotFound, false, -1},
+        InspectCase{"folder_is_not_a_file", "{dir}/carpeta.pdf", nullptr, S::notFound, "{dir}/carpeta.pdf", kNotFound,
+                    false, -1},
         InspectCase{"cloud_never_touches_disk", "/api/v1/files/no/existe.pdf", "pdf", S::available,
                     "/api/v1/files/no/existe.pdf", nullptr, true, -1},
         InspectCase{"cloud_backslashes", " \\api\\v1\\files\\a\\b.xml ", ".XML", S::available, "/api/v1/files/a/b.xml",
                     nullptr, true, -1},
-        InspectCase{"cloud_wrong_extension", "/api/v1/files/a/foto.PNG", "pdf", S::invalidFormat, "/api/v1/files/a/foto.PNG",
-                    "Formato inválido: se esperaba \".pdf\" pero se encontró \".png\".", true, -1},
-        InspectCase{"cloud_without_extension", "/api/v1/files/abc123", "pdf", S::available, "/api/v1/files/abc123", nullptr,
+        InspectCase{"cloud_wrong_extension", "/api/v1/files/a/foto.PNG", "pdf", S::invalidFormat,
+                    "/api/v1/files/a/foto.PNG", "Formato inválido: se esperaba \".pdf\" pero se encontró \".png\".",
                     true, -1},
+        InspectCase{"cloud_without_extension", "/api/v1/files/abc123", "pdf", S::available, "/api/v1/files/abc123",
+                    nullptr, true, -1},
         InspectCase{"cloud_host_with_dot_no_extension", "https://files.example.com/abc123", "pdf", S::invalidFormat,
                     "https://files.example.com/abc123",
                     "Formato inválido: se esperaba \".pdf\" pero se encontró \".com/abc123\".", true, -1}),
@@ -158,7 +163,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReceiptSize,
                          ::testing::Values(SizeCase{-1, "0 B"}, SizeCase{0, "0 B"}, SizeCase{1, "1 B"},
                                            SizeCase{1023, "1023 B"}, SizeCase{1024, "1.0 KB"}, SizeCase{1536, "1.5 KB"},
                                            SizeCase{1048575, "1024.0 KB"}, SizeCase{1048576, "1.00 MB"},
-                                           SizeCase{5 * 1048576 + 5242, "5.00 MB"}, SizeCase{5 * 1048576 + 5243, "5.01 MB"}, SizeCase{3000000000, "2861.02 MB"}));
+                                           SizeCase{5 * 1048576 + 5242, "5.00 MB"},
+                                           SizeCase{5 * 1048576 + 5243, "5.01 MB"},
+                                           SizeCase{3000000000, "2861.02 MB"}));
 
 class SanitizedName : public ::testing::TestWithParam<std::pair<const char*, const char*>> {};
 
@@ -189,7 +196,9 @@ public:
 
 class ReceiptActions : public ::testing::Test {
 protected:
-    void SetUp() override { platform.prefs().values.insert(ServerConfigService::kPreferenceKey, "http://servidor.local:9000"); }
+    void SetUp() override {
+        platform.prefs().values.insert(ServerConfigService::kPreferenceKey, "http://servidor.local:9000");
+    }
 
     FakePlatform platform;
     ReceiptFileService service;
@@ -348,7 +357,8 @@ TEST_F(PhotoDownload, ServerPhotoIsFetchedFromTheConfiguredAddress) {
     EXPECT_FALSE(server.requests()[0].hasHeader("Authorization"));
 
     EXPECT_EQ(download(expenseBy("Hotel"), "api/v1/files/k2/foto.jpg"), std::nullopt);
-    EXPECT_EQ(message(), "Error al guardar fotografía: Exception: No se pudo descargar la imagen del servidor (HTTP 404).");
+    EXPECT_EQ(message(),
+              "Error al guardar fotografía: Exception: No se pudo descargar la imagen del servidor (HTTP 404).");
     EXPECT_EQ(server.requests()[1].target, "/api/v1/files/k2/foto.jpg");
 }
 

@@ -15,8 +15,13 @@ namespace {
 
 User person(const QString& id, const QString& nombre, const QString& puesto, const QString& sucursal) {
     const QDateTime t(QDate(2026, 1, 1), QTime(9, 0));
-    return User::create({.id = id, .nombre = nombre, .email = id + QStringLiteral("@demo.test"), .puesto = puesto,
-                         .sucursal = sucursal, .createdAt = t, .updatedAt = t});
+    return User::create({.id = id,
+                         .nombre = nombre,
+                         .email = id + QStringLiteral("@demo.test"),
+                         .puesto = puesto,
+                         .sucursal = sucursal,
+                         .createdAt = t,
+                         .updatedAt = t});
 }
 
 // A users repository that knows some people, or cannot be reached at all.
@@ -72,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
         TravellerCase{"TheExportersOwnTrip", "contador-1", true, "Carlos Méndez", "Contador general", "LEÓN"},
         TravellerCase{"AColleaguesTrip", "colab-1", false, "Lucía Herrera", "Ingeniera de campo", "QUERÉTARO"},
         // What the trip carries of its owner: the id; the form's own defaults fill the rest.
-        TravellerCase{"AColleaguesTripWithTheServerUnreachable", "colab-1", true, "colab-1", std::nullopt, std::nullopt},
+        TravellerCase{"AColleaguesTripWithTheServerUnreachable", "colab-1", true, "colab-1", std::nullopt,
+                      std::nullopt},
         TravellerCase{"AnOwnerTheServerDoesNotKnow", "baja-9", false, "baja-9", std::nullopt, std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 

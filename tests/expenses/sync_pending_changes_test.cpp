@@ -31,10 +31,13 @@ protected:
 
     // A new expense of T1 refused; an edit of T2 and deletions of both trips waiting behind a server fault.
     void holdChangesOfTwoTrips() {
-        ASSERT_TRUE(runTask(sync.enqueueExpense(SyncAction::create, sampleExpense("A", 100, "T1"), LocalReceipts::upload)));
-        ASSERT_TRUE(runTask(sync.enqueueExpense(SyncAction::update, sampleExpense("B", 100, "T2"), LocalReceipts::upload)));
+        ASSERT_TRUE(
+            runTask(sync.enqueueExpense(SyncAction::create, sampleExpense("A", 100, "T1"), LocalReceipts::upload)));
+        ASSERT_TRUE(
+            runTask(sync.enqueueExpense(SyncAction::update, sampleExpense("B", 100, "T2"), LocalReceipts::upload)));
         ASSERT_TRUE(runTask(sync.enqueueDeleteExpense("C", "T1")));
-        ASSERT_TRUE(runTask(sync.enqueueExpense(SyncAction::update, sampleExpense("D", 100, "T2"), LocalReceipts::upload)));
+        ASSERT_TRUE(
+            runTask(sync.enqueueExpense(SyncAction::update, sampleExpense("D", 100, "T2"), LocalReceipts::upload)));
         // Without its trip, a deletion takes the one of the change it replaces.
         ASSERT_TRUE(runTask(sync.enqueueDeleteExpense("D")));
         server.enqueue(ScriptedAnswer::json(409, R"({"error":"El viaje VIA-1 está cerrado."})"));

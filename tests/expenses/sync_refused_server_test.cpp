@@ -20,7 +20,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QString expenseId(int n) { return QUuid::fromString(QStringLiteral("{00000000-0000-4000-8000-%1}").arg(n, 12, 10, QLatin1Char('0'))).toString(QUuid::WithoutBraces); }
+QString expenseId(int n) {
+    return QUuid::fromString(QStringLiteral("{00000000-0000-4000-8000-%1}").arg(n, 12, 10, QLatin1Char('0')))
+        .toString(QUuid::WithoutBraces);
+}
 
 class RefusedAgainstServer : public ::testing::Test {
 protected:
@@ -47,8 +50,8 @@ protected:
     }
     void setClosed(const QString& trip, bool closed) {
         const ApiResponse r = closed ? server.post(QStringLiteral("/api/v1/trips/%1/close").arg(trip), ana.token)
-                                     : server.post(QStringLiteral("/api/v1/trips/%1/reopen").arg(trip), company.admin.token,
-                                                   QJsonObject{{"motivo", "Faltaba un gasto"}});
+                                     : server.post(QStringLiteral("/api/v1/trips/%1/reopen").arg(trip),
+                                                   company.admin.token, QJsonObject{{"motivo", "Faltaba un gasto"}});
         ASSERT_EQ(r.status, 200) << r.body.toStdString();
     }
     Expense expense(int n, double monto, const QString& trip) {
@@ -75,7 +78,9 @@ TEST_F(RefusedAgainstServer, ACreateIntoAClosedTripWaitsForTheUserAndTheRestGoes
     setClosed(closingTrip, true);
 
     int sent = -1;
-    auto run = [](SyncService* s, HttpApiClient* c, int* result) -> QCoro::Task<> { *result = co_await s->processQueue(c); };
+    auto run = [](SyncService* s, HttpApiClient* c, int* result) -> QCoro::Task<> {
+        *result = co_await s->processQueue(c);
+    };
     run(&sync, &client, &sent);
     ASSERT_TRUE(waitFor([&] { return arrived.load(); }));
     // An edit made while the create is on its way cannot join it: it waits behind it.
@@ -85,7 +90,8 @@ TEST_F(RefusedAgainstServer, ACreateIntoAClosedTripWaitsForTheUserAndTheRestGoes
 
     EXPECT_EQ(sent, 9);
     QStringList keys;
-    for (const ReceivedRequest& r : proxy->requests()) keys << QString::fromLatin1(r.method + ' ' + r.header("Idempotency-Key"));
+    for (const ReceivedRequest& r : proxy->requests())
+        keys << QString::fromLatin1(r.method + ' ' + r.header("Idempotency-Key"));
     QStringList expected;
     for (int n = 1; n <= 10; ++n) expected << "POST " + expenseId(n);
     EXPECT_EQ(keys, expected) << "in order, each once, and the edit of the refused one not sent";

@@ -86,10 +86,14 @@ protected:
 
     // Starts a run without waiting for it.
     void startRun() {
-        auto run = [](SyncService* s, HttpApiClient* c, int* result) -> QCoro::Task<> { *result = co_await s->processQueue(c); };
+        auto run = [](SyncService* s, HttpApiClient* c, int* result) -> QCoro::Task<> {
+            *result = co_await s->processQueue(c);
+        };
         run(&sync, &client, &runResult);
     }
-    bool runFinished() { return waitFor([&] { return runResult >= 0; }); }
+    bool runFinished() {
+        return waitFor([&] { return runResult >= 0; });
+    }
 
     FakePlatform platform;
     std::shared_ptr<BreakableStore> store = std::make_shared<BreakableStore>();
@@ -141,12 +145,13 @@ TEST_P(QueueRun, SendsInOrderAndKeepsWhatFailed) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, QueueRun,
     ::testing::Values(
-        QueueCase{"second_of_three_fails",
-                  {Enqueue{SyncAction::create, "A"}, Enqueue{SyncAction::update, "B"}, Enqueue{SyncAction::create, "C"}},
-                  {{201, "{}"}, {500, R"({"error":"Servidor caído"})"}},
-                  1,
-                  {"POST /api/v1/trips/T1/expenses 100", "PUT /api/v1/expenses/B 100"},
-                  {"update:B:1", "create:C:0"}},
+        QueueCase{
+            "second_of_three_fails",
+            {Enqueue{SyncAction::create, "A"}, Enqueue{SyncAction::update, "B"}, Enqueue{SyncAction::create, "C"}},
+            {{201, "{}"}, {500, R"({"error":"Servidor caído"})"}},
+            1,
+            {"POST /api/v1/trips/T1/expenses 100", "PUT /api/v1/expenses/B 100"},
+            {"update:B:1", "create:C:0"}},
         QueueCase{"all_sent",
                   {Enqueue{SyncAction::create, "A"}, Enqueue{SyncAction::update, "B"}, EnqueueDelete{"C"}},
                   {{201, "{}"}, {200, "{}"}, {204, ""}},
@@ -172,7 +177,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   {}},
         QueueCase{"newer_update_replaces_older",
-                  {Enqueue{SyncAction::update, "A", 100}, Enqueue{SyncAction::update, "B"}, Enqueue{SyncAction::update, "A", 400}},
+                  {Enqueue{SyncAction::update, "A", 100}, Enqueue{SyncAction::update, "B"},
+                   Enqueue{SyncAction::update, "A", 400}},
                   {{200, "{}"}, {200, "{}"}},
                   2,
                   {"PUT /api/v1/expenses/B 100", "PUT /api/v1/expenses/A 400"},
@@ -306,7 +312,10 @@ TEST_F(SyncFixture, ItemsAreStoredAsTheirMaps) {
 }
 
 TEST_F(SyncFixture, ItemDefaultsAndRequiredKeys) {
-    const QJsonObject minimal{{"id", "1_A"}, {"action", "update"}, {"entityId", "A"}, {"payload", QJsonObject{}},
+    const QJsonObject minimal{{"id", "1_A"},
+                              {"action", "update"},
+                              {"entityId", "A"},
+                              {"payload", QJsonObject{}},
                               {"createdAt", "2026-06-15T12:00:00"}};
     const SyncQueueItem item = syncQueueItemFromMap(minimal);
     EXPECT_EQ(item.group, "");
@@ -405,15 +414,18 @@ TEST_F(SyncFixture, SentExpensesReachTheCacheOnceAndStaleMarksReadAsSent) {
 
 // Items as the last release stored them, key and text, are read and sent as they were.
 TEST_F(SyncFixture, AnOutboxWrittenByTheLastReleaseIsReadAndSent) {
-    const QString expense = QString::fromUtf8(QJsonDocument(sampleExpense("A", 250).toMap()).toJson(QJsonDocument::Compact));
-    store->values.insert("kovalta_sync_outbox_item_u1/000000000003_1750000000000_A",
-                         R"({"action":"update","createdAt":"2026-06-15T12:00:00.000","entityId":"A","id":"1750000000000_A",)"
-                         R"("lastError":"Sin conexión","payload":)" + expense +
-                             R"(,"retryCount":2,"tripId":"T1","uploadsLocalReceipts":false})");
-    store->values.insert("kovalta_sync_refused_item_u1/000000000001_1749000000000_B",
-                         R"({"action":"create","createdAt":"2026-06-14T09:30:00.000","entityId":"B","id":"1749000000000_B",)"
-                         R"("lastError":"El viaje está cerrado","payload":{"id":"B"},"retryCount":1,"tripId":"T1",)"
-                         R"("uploadsLocalReceipts":true})");
+    const QString expense =
+        QString::fromUtf8(QJsonDocument(sampleExpense("A", 250).toMap()).toJson(QJsonDocument::Compact));
+    store->values.insert(
+        "kovalta_sync_outbox_item_u1/000000000003_1750000000000_A",
+        R"({"action":"update","createdAt":"2026-06-15T12:00:00.000","entityId":"A","id":"1750000000000_A",)"
+        R"("lastError":"Sin conexión","payload":)" +
+            expense + R"(,"retryCount":2,"tripId":"T1","uploadsLocalReceipts":false})");
+    store->values.insert(
+        "kovalta_sync_refused_item_u1/000000000001_1749000000000_B",
+        R"({"action":"create","createdAt":"2026-06-14T09:30:00.000","entityId":"B","id":"1749000000000_B",)"
+        R"("lastError":"El viaje está cerrado","payload":{"id":"B"},"retryCount":1,"tripId":"T1",)"
+        R"("uploadsLocalReceipts":true})");
     sync.setOwner("u1");
 
     const QList<SyncQueueItem> waiting = queue();
@@ -490,8 +502,8 @@ TEST_F(SyncFixture, TripsCachedPerUserAndForAll) {
 
 TEST_F(SyncFixture, CachesBelongToTheSignedInUserAndSharedOnesAreNeverServed) {
     // Left by an earlier version for whoever used this computer.
-    const QString shared = QString::fromUtf8(
-        QJsonDocument(QJsonArray{sampleTrip("AJENO", "u9").toMap()}).toJson(QJsonDocument::Compact));
+    const QString shared =
+        QString::fromUtf8(QJsonDocument(QJsonArray{sampleTrip("AJENO", "u9").toMap()}).toJson(QJsonDocument::Compact));
     const QString sharedExpenses = QString::fromUtf8(
         QJsonDocument(QJsonArray{sampleExpense("GASTO-AJENO", 10, "T1").toMap()}).toJson(QJsonDocument::Compact));
     for (const QString& key : {SyncService::kCachedTripsPrefix + "all", SyncService::kCachedTripsPrefix + "u1"})
@@ -611,8 +623,9 @@ TEST_F(SyncFixture, UploadsBeforeAFailureAreNotRepeated) {
 }
 
 TEST_F(SyncFixture, UnreadablePayloadFailsItsItem) {
-    store->values.insert(SyncService::kQueueKey,
-                         R"([{"id":"1_A","action":"create","entityId":"A","tripId":"T1","payload":{"id":"A"},"createdAt":"2026-06-15T12:00:00"}])");
+    store->values.insert(
+        SyncService::kQueueKey,
+        R"([{"id":"1_A","action":"create","entityId":"A","tripId":"T1","payload":{"id":"A"},"createdAt":"2026-06-15T12:00:00"}])");
     EXPECT_EQ(process(), 0);
     EXPECT_EQ(server.requestCount(), 0);
     const auto items = queue();

@@ -20,11 +20,11 @@ struct World {
 
     QString token(Actor actor) const {
         switch (actor) {
-            case kColaborador: return aWorker.token;
-            case kContador: return aAccountant.token;
-            case kAdministrador: return a.admin.token;
-            case kSuperadmin: return superadminToken;
-            default: return {};
+        case kColaborador: return aWorker.token;
+        case kContador: return aAccountant.token;
+        case kAdministrador: return a.admin.token;
+        case kSuperadmin: return superadminToken;
+        default: return {};
         }
     }
 };
@@ -62,14 +62,16 @@ const QJsonObject kCompanyEdit{{QStringLiteral("nombre"), QStringLiteral("Empres
 
 std::vector<RouteCase> routeCases() {
     return {
-        {"list_users", [](ServerProcess& s, const World&, const QString& t) { return s.get(QStringLiteral("/api/v1/users"), t); },
+        {"list_users",
+         [](ServerProcess& s, const World&, const QString& t) { return s.get(QStringLiteral("/api/v1/users"), t); },
          {200, 200, 200, 200, 401}},
         {"create_user",
          [](ServerProcess& s, const World& w, const QString& t) {
              static int n = 0;
              return s.post(QStringLiteral("/api/v1/users"), t,
                            QJsonObject{{QStringLiteral("nombre"), QStringLiteral("Nuevo")},
-                                       {QStringLiteral("email"), QStringLiteral("tabla%1-%2@pruebas.example").arg(++n).arg(w.a.id.left(8))},
+                                       {QStringLiteral("email"),
+                                        QStringLiteral("tabla%1-%2@pruebas.example").arg(++n).arg(w.a.id.left(8))},
                                        {QStringLiteral("password"), QStringLiteral("clave-123")},
                                        {QStringLiteral("empresa_id"), w.a.id}});
          },
@@ -86,13 +88,19 @@ std::vector<RouteCase> routeCases() {
          },
          {404, 403, 204, 204, 401}},
         {"read_own_company",
-         [](ServerProcess& s, const World&, const QString& t) { return s.get(QStringLiteral("/api/v1/companies/me"), t); },
+         [](ServerProcess& s, const World&, const QString& t) {
+             return s.get(QStringLiteral("/api/v1/companies/me"), t);
+         },
          {200, 200, 200, 404, 401}},
         {"edit_own_company",
-         [](ServerProcess& s, const World&, const QString& t) { return s.put(QStringLiteral("/api/v1/companies/me"), t, kCompanyEdit); },
+         [](ServerProcess& s, const World&, const QString& t) {
+             return s.put(QStringLiteral("/api/v1/companies/me"), t, kCompanyEdit);
+         },
          {403, 403, 200, 404, 401}},
         {"list_companies",
-         [](ServerProcess& s, const World&, const QString& t) { return s.get(QStringLiteral("/api/v1/superadmin/companies"), t); },
+         [](ServerProcess& s, const World&, const QString& t) {
+             return s.get(QStringLiteral("/api/v1/superadmin/companies"), t);
+         },
          {403, 403, 403, 200, 401}},
         {"create_company",
          [](ServerProcess& s, const World& w, const QString& t) {
@@ -101,7 +109,8 @@ std::vector<RouteCase> routeCases() {
                            QJsonObject{{QStringLiteral("nombre_empresa"), QStringLiteral("Nueva")},
                                        {QStringLiteral("rfc"), QStringLiteral("NUE010101AB1")},
                                        {QStringLiteral("nombre_admin"), QStringLiteral("Admin")},
-                                       {QStringLiteral("email_admin"), QStringLiteral("nueva%1-%2@pruebas.example").arg(++n).arg(w.a.id.left(8))},
+                                       {QStringLiteral("email_admin"),
+                                        QStringLiteral("nueva%1-%2@pruebas.example").arg(++n).arg(w.a.id.left(8))},
                                        {QStringLiteral("password"), QStringLiteral("clave-123")}});
          },
          {403, 403, 403, 201, 401}},
@@ -116,7 +125,10 @@ std::vector<RouteCase> routeCases() {
                           QJsonObject{{QStringLiteral("estatus"), QStringLiteral("activo")}});
          },
          {403, 403, 403, 200, 401}},
-        {"upload", [](ServerProcess& s, const World&, const QString& t) { return s.upload(t, "%PDF-1.4", QStringLiteral("a.pdf")); },
+        {"upload",
+         [](ServerProcess& s, const World&, const QString& t) {
+             return s.upload(t, "%PDF-1.4", QStringLiteral("a.pdf"));
+         },
          {201, 201, 201, 201, 401}},
     };
 }
@@ -161,19 +173,24 @@ TEST_P(TenantIsolation, AnAdministratorNeverReachesAnotherCompany) {
         EXPECT_EQ(user[QStringLiteral("empresa_id")].toString(), w.a.id);
     // Ids taken from B, and guessed ones, look the same: not found.
     for (const QString& id : {w.b.admin.id, w.bWorker.id, QStringLiteral("00000000-0000-4000-8000-000000000000")}) {
-        EXPECT_EQ(s.put(QStringLiteral("/api/v1/users/") + id, admin, QJsonObject{{QStringLiteral("activo"), false}}).status, 404);
+        EXPECT_EQ(
+            s.put(QStringLiteral("/api/v1/users/") + id, admin, QJsonObject{{QStringLiteral("activo"), false}}).status,
+            404);
         EXPECT_EQ(s.del(QStringLiteral("/api/v1/users/") + id, admin).status, 404);
     }
-    const ApiResponse planted = s.post(QStringLiteral("/api/v1/users"), admin,
-                                       QJsonObject{{QStringLiteral("nombre"), QStringLiteral("Infiltrado")},
-                                                   {QStringLiteral("email"), QStringLiteral("infiltrado@pruebas.example")},
-                                                   {QStringLiteral("password"), QStringLiteral("clave-123")},
-                                                   {QStringLiteral("empresa_id"), w.b.id}});
+    const ApiResponse planted =
+        s.post(QStringLiteral("/api/v1/users"), admin,
+               QJsonObject{{QStringLiteral("nombre"), QStringLiteral("Infiltrado")},
+                           {QStringLiteral("email"), QStringLiteral("infiltrado@pruebas.example")},
+                           {QStringLiteral("password"), QStringLiteral("clave-123")},
+                           {QStringLiteral("empresa_id"), w.b.id}});
     EXPECT_EQ(planted.status, 403);
     // Moving one's own user into B is refused as well.
     const TestAccount mover = s.createUser(w.a, QStringLiteral("colaborador"));
-    EXPECT_EQ(s.put(QStringLiteral("/api/v1/users/") + mover.id, admin, QJsonObject{{QStringLiteral("empresa_id"), w.b.id}}).status,
-              403);
+    EXPECT_EQ(
+        s.put(QStringLiteral("/api/v1/users/") + mover.id, admin, QJsonObject{{QStringLiteral("empresa_id"), w.b.id}})
+            .status,
+        403);
     EXPECT_EQ(s.get(QStringLiteral("/api/v1/companies/me"), admin).object()[QStringLiteral("id")].toString(), w.a.id);
     // B is untouched.
     EXPECT_EQ(s.get(QStringLiteral("/api/v1/users"), w.bWorker.token).status, 200);

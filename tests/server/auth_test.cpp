@@ -63,9 +63,11 @@ TEST_P(AuthTest, WrongCredentialsAnswer401WithTheKnownMessage) {
         EXPECT_EQ(response.error(), QStringLiteral("Credenciales incorrectas"));
     }
     // The client trims what it sends; surrounding blanks never matter.
-    EXPECT_EQ(signIn(company.admin.email, QStringLiteral("  ") + company.admin.password + QStringLiteral(" ")).status, 200);
-    EXPECT_EQ(s.post(QStringLiteral("/api/v1/auth/login"), {}, QJsonObject{{QStringLiteral("username_or_email"), 5}}).status,
-              400);
+    EXPECT_EQ(signIn(company.admin.email, QStringLiteral("  ") + company.admin.password + QStringLiteral(" ")).status,
+              200);
+    EXPECT_EQ(
+        s.post(QStringLiteral("/api/v1/auth/login"), {}, QJsonObject{{QStringLiteral("username_or_email"), 5}}).status,
+        400);
 }
 
 TEST_P(AuthTest, RepeatedFailuresLockTheNameEvenForTheRightPassword) {
@@ -89,8 +91,9 @@ TEST_P(AuthTest, TokensAreCheckedOnEveryRequest) {
     const TestCompany company = s.createCompany(QStringLiteral("Tokens S.A."));
     EXPECT_EQ(s.get(QStringLiteral("/api/v1/users")).status, 401);
     EXPECT_EQ(s.get(QStringLiteral("/api/v1/users"), QStringLiteral("inventado")).status, 401);
-    const ApiResponse lowercaseScheme = s.request("GET", QStringLiteral("/api/v1/users"), {}, QJsonValue(QJsonValue::Undefined),
-                                                  {{"Authorization", "bearer " + company.admin.token.toUtf8()}});
+    const ApiResponse lowercaseScheme =
+        s.request("GET", QStringLiteral("/api/v1/users"), {}, QJsonValue(QJsonValue::Undefined),
+                  {{"Authorization", "bearer " + company.admin.token.toUtf8()}});
     EXPECT_EQ(lowercaseScheme.status, 200);
 
     const QString second = s.login(company.admin.email, company.admin.password);

@@ -8,7 +8,8 @@ namespace {
 class CompaniesTest : public EngineTest {
 protected:
     QJsonObject findCompany(const QString& id) {
-        for (const QJsonValue& c : server().get(QStringLiteral("/api/v1/superadmin/companies"), server().superadmin().token).array())
+        for (const QJsonValue& c :
+             server().get(QStringLiteral("/api/v1/superadmin/companies"), server().superadmin().token).array())
             if (c[QStringLiteral("id")].toString() == id) return c.toObject();
         return {};
     }
@@ -33,7 +34,8 @@ TEST_P(CompaniesTest, CreationAnswersTheCompanyAndItsFirstAdministrator) {
     EXPECT_EQ(company[QStringLiteral("estatus")].toString(), QStringLiteral("activo"));
     EXPECT_EQ(company[QStringLiteral("usuarios_activos")].toInt(), 1);
     const QString token = s.login(QStringLiteral("laura@gin.example"), QStringLiteral("temporal1"));
-    EXPECT_EQ(s.get(QStringLiteral("/api/v1/companies/me"), token).object()[QStringLiteral("id")], company[QStringLiteral("id")]);
+    EXPECT_EQ(s.get(QStringLiteral("/api/v1/companies/me"), token).object()[QStringLiteral("id")],
+              company[QStringLiteral("id")]);
 
     // Same administrator address again: nothing is created, not even the company.
     QJsonObject again = body;
@@ -59,7 +61,8 @@ TEST_P(CompaniesTest, ActiveUsersAreCountedLive) {
     const TestAccount worker = s.createUser(company, QStringLiteral("colaborador"));
     s.createUser(company, QStringLiteral("contador"));
     EXPECT_EQ(findCompany(company.id)[QStringLiteral("usuarios_activos")].toInt(), 3);
-    s.put(QStringLiteral("/api/v1/users/") + worker.id, company.admin.token, QJsonObject{{QStringLiteral("activo"), false}});
+    s.put(QStringLiteral("/api/v1/users/") + worker.id, company.admin.token,
+          QJsonObject{{QStringLiteral("activo"), false}});
     EXPECT_EQ(findCompany(company.id)[QStringLiteral("usuarios_activos")].toInt(), 2);
 }
 
@@ -101,8 +104,14 @@ TEST_P(CompaniesTest, SuspensionEndsSessionsAndSignInUntilReactivated) {
     EXPECT_EQ(refused.status, 403);
     EXPECT_TRUE(refused.error().contains(QStringLiteral("suspendida")));
 
-    EXPECT_EQ(s.put(statusPath, s.superadmin().token, QJsonObject{{QStringLiteral("estatus"), QStringLiteral("cerrado")}}).status, 400);
-    ASSERT_EQ(s.put(statusPath, s.superadmin().token, QJsonObject{{QStringLiteral("estatus"), QStringLiteral("activo")}}).status, 200);
+    EXPECT_EQ(
+        s.put(statusPath, s.superadmin().token, QJsonObject{{QStringLiteral("estatus"), QStringLiteral("cerrado")}})
+            .status,
+        400);
+    ASSERT_EQ(
+        s.put(statusPath, s.superadmin().token, QJsonObject{{QStringLiteral("estatus"), QStringLiteral("activo")}})
+            .status,
+        200);
     EXPECT_FALSE(s.login(worker.email, worker.password).isEmpty());
 }
 
@@ -113,10 +122,13 @@ TEST_P(CompaniesTest, SuperadminEditsAnyCompanyAndUnknownIdsAre404) {
                            {QStringLiteral("rfc"), QStringLiteral("EDI010101AB1")},
                            {QStringLiteral("telefono"), QJsonValue()},
                            {QStringLiteral("email_contacto"), QStringLiteral("nuevo@editada.example")}};
-    const ApiResponse updated = s.put(QStringLiteral("/api/v1/superadmin/companies/") + company.id, s.superadmin().token, edit);
+    const ApiResponse updated =
+        s.put(QStringLiteral("/api/v1/superadmin/companies/") + company.id, s.superadmin().token, edit);
     ASSERT_EQ(updated.status, 200);
     EXPECT_EQ(updated.object()[QStringLiteral("email_contacto")].toString(), QStringLiteral("nuevo@editada.example"));
-    EXPECT_EQ(s.get(QStringLiteral("/api/v1/companies/me"), company.admin.token).object()[QStringLiteral("nombre")].toString(),
+    EXPECT_EQ(s.get(QStringLiteral("/api/v1/companies/me"), company.admin.token)
+                  .object()[QStringLiteral("nombre")]
+                  .toString(),
               QStringLiteral("Editada S.A."));
     EXPECT_EQ(s.put(QStringLiteral("/api/v1/superadmin/companies/no-existe"), s.superadmin().token, edit).status, 404);
     EXPECT_EQ(s.put(QStringLiteral("/api/v1/superadmin/companies/no-existe/status"), s.superadmin().token,

@@ -76,7 +76,10 @@ protected:
     };
     Receipt uploadedReceipt(const QString& companyName) {
         Receipt r{tripOfANewWorker(companyName), {}, {}, {}};
-        r.url = server().upload(r.worker.token, "%PDF-1.4", QStringLiteral("r.pdf")).object()[QStringLiteral("url")].toString();
+        r.url = server()
+                    .upload(r.worker.token, "%PDF-1.4", QStringLiteral("r.pdf"))
+                    .object()[QStringLiteral("url")]
+                    .toString();
         r.fileId = r.url.section(u'/', 4, 4);  // /api/v1/files/{id}/{name}
         r.expense = expenseBody(120);
         r.expense[QStringLiteral("ruta_archivo_pdf")] = r.url;
@@ -84,8 +87,9 @@ protected:
     }
 
     static bool requestWaits(Database& watcher) {
-        const auto row = watcher.selectOne(QStringLiteral(
-            "SELECT COUNT(*) AS n FROM pg_stat_activity WHERE datname = current_database() AND wait_event_type = 'Lock'"));
+        const auto row =
+            watcher.selectOne(QStringLiteral("SELECT COUNT(*) AS n FROM pg_stat_activity WHERE datname = "
+                                             "current_database() AND wait_event_type = 'Lock'"));
         return row && row->integer("n") > 0;
     }
 };
@@ -97,11 +101,12 @@ TEST_P(ConcurrentWritesTest, AnAddressTakenAtTheSameMomentIsAConflict) {
     const TestAccount second = s.createUser(company, QStringLiteral("colaborador"));
     const QString address = QStringLiteral("compartido@correos.example");
 
-    const ApiResponse answer = meetingACommit(
-        QStringLiteral("UPDATE usuarios SET email = ?, email_clave = ? WHERE id = ?"), {address, address, first.id}, [&] {
-            return s.put(QStringLiteral("/api/v1/users/") + second.id, company.admin.token,
-                         QJsonObject{{QStringLiteral("email"), address}});
-        });
+    const ApiResponse answer =
+        meetingACommit(QStringLiteral("UPDATE usuarios SET email = ?, email_clave = ? WHERE id = ?"),
+                       {address, address, first.id}, [&] {
+                           return s.put(QStringLiteral("/api/v1/users/") + second.id, company.admin.token,
+                                        QJsonObject{{QStringLiteral("email"), address}});
+                       });
     EXPECT_EQ(answer.status, 409) << answer.body.toStdString();
     EXPECT_EQ(answer.error(), QStringLiteral("Ya existe un usuario con el correo %1.").arg(address));
     EXPECT_EQ(s.get(QStringLiteral("/api/v1/health")).status, 200);
@@ -112,11 +117,10 @@ TEST_P(ConcurrentWritesTest, AUserDeletedWhileBeingChangedIsNotFound) {
     const TestCompany company = s.createCompany(QStringLiteral("Bajas S.A."));
     const TestAccount leaving = s.createUser(company, QStringLiteral("colaborador"));
 
-    const ApiResponse answer =
-        meetingACommit(QStringLiteral("DELETE FROM usuarios WHERE id = ?"), {leaving.id}, [&] {
-            return s.put(QStringLiteral("/api/v1/users/") + leaving.id, company.admin.token,
-                         QJsonObject{{QStringLiteral("nombre"), QStringLiteral("Nombre nuevo")}});
-        });
+    const ApiResponse answer = meetingACommit(QStringLiteral("DELETE FROM usuarios WHERE id = ?"), {leaving.id}, [&] {
+        return s.put(QStringLiteral("/api/v1/users/") + leaving.id, company.admin.token,
+                     QJsonObject{{QStringLiteral("nombre"), QStringLiteral("Nombre nuevo")}});
+    });
     EXPECT_EQ(answer.status, 404) << answer.body.toStdString();
     EXPECT_EQ(answer.error(), QStringLiteral("No se encontró el usuario."));
     EXPECT_EQ(s.get(QStringLiteral("/api/v1/health")).status, 200);
@@ -139,16 +143,17 @@ TEST_P(ConcurrentWritesTest, AnEditBuildsOnTheChangeItWaitedFor) {
     const WorkerExpense w = expenseOfANewWorker(QStringLiteral("Gastos editados S.A."));
 
     // Another writer holds the trip and changes the notes; this edit sends only the amount and the rest it must keep.
-    Statements theirs{{QStringLiteral("UPDATE gastos SET descripcion = ? WHERE id = ?"), {QStringLiteral("Notas nuevas"), w.expense}}};
+    Statements theirs{{QStringLiteral("UPDATE gastos SET descripcion = ? WHERE id = ?"),
+                       {QStringLiteral("Notas nuevas"), w.expense}}};
     if (GetParam() == DatabaseEngine::Postgres)
         theirs.insert(theirs.begin(), {QStringLiteral("SELECT id FROM viajes WHERE id = ? FOR UPDATE"), {w.trip}});
     QJsonObject amountOnly = expenseBody(300);
     amountOnly.remove(QStringLiteral("descripcion"));
-    const ApiResponse answer = meetingACommit(theirs, [&] {
-        return s.put(QStringLiteral("/api/v1/expenses/") + w.expense, w.worker.token, amountOnly);
-    });
+    const ApiResponse answer = meetingACommit(
+        theirs, [&] { return s.put(QStringLiteral("/api/v1/expenses/") + w.expense, w.worker.token, amountOnly); });
     ASSERT_EQ(answer.status, 200) << answer.body.toStdString();
-    const QJsonObject stored = s.get(QStringLiteral("/api/v1/trips/%1/expenses").arg(w.trip), w.worker.token).array()[0].toObject();
+    const QJsonObject stored =
+        s.get(QStringLiteral("/api/v1/trips/%1/expenses").arg(w.trip), w.worker.token).array()[0].toObject();
     EXPECT_EQ(stored[QStringLiteral("monto")].toDouble(), 300);
     EXPECT_EQ(stored[QStringLiteral("descripcion")].toString(), QStringLiteral("Notas nuevas"));
 }

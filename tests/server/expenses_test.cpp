@@ -32,8 +32,10 @@ TEST_P(ExpensesTest, ListedByDateThenCreationWithBothUuidKeys) {
     QJsonObject invoice = expenseBody(1160, QStringLiteral("2024-03-06"), QStringLiteral("Hospedaje"));
     invoice[QStringLiteral("uuid_cfdi")] = QStringLiteral(" 9b2e1c4d-1111-4a2b-9c3d-abcdefabcdef ");
     const QString late = idOf(createExpense(s, t.worker.token, t.trip, invoice));
-    const QString firstOfDay = idOf(createExpense(s, t.worker.token, t.trip, expenseBody(10, QStringLiteral("2024-03-05"))));
-    const QString secondOfDay = idOf(createExpense(s, t.worker.token, t.trip, expenseBody(20, QStringLiteral("2024-03-05"))));
+    const QString firstOfDay =
+        idOf(createExpense(s, t.worker.token, t.trip, expenseBody(10, QStringLiteral("2024-03-05"))));
+    const QString secondOfDay =
+        idOf(createExpense(s, t.worker.token, t.trip, expenseBody(20, QStringLiteral("2024-03-05"))));
 
     const QJsonArray listed = s.get(expensesPath(t.trip), t.worker.token).array();
     ASSERT_EQ(listed.size(), 3);
@@ -75,7 +77,8 @@ TEST_P(ExpensesTest, RefusesWhatTheExpenseRecordRefuses) {
         body[QLatin1String(key)] = value;
         const ApiResponse response = s.post(expensesPath(t.trip), t.worker.token, body);
         EXPECT_EQ(response.status, 400) << key;
-        EXPECT_TRUE(response.error().contains(QString::fromUtf8(message))) << key << ": " << response.error().toStdString();
+        EXPECT_TRUE(response.error().contains(QString::fromUtf8(message)))
+            << key << ": " << response.error().toStdString();
     }
     EXPECT_TRUE(s.get(expensesPath(t.trip), t.worker.token).array().isEmpty());
 }
@@ -116,8 +119,9 @@ TEST_P(ExpensesTest, AmountsAndBudgetsStopWhereCentsStayExact) {
 TEST_P(ExpensesTest, ReceiptsAreStoredFilesOfTheCompanyFullAddressesOrDevicePaths) {
     ServerProcess& s = server();
     const Setup t = setUpTrip(QStringLiteral("Comprobantes S.A."));
-    const QString uploaded =
-        s.upload(t.worker.token, "<cfdi:Comprobante/>", QStringLiteral("f.xml")).object()[QStringLiteral("url")].toString();
+    const QString uploaded = s.upload(t.worker.token, "<cfdi:Comprobante/>", QStringLiteral("f.xml"))
+                                 .object()[QStringLiteral("url")]
+                                 .toString();
     QJsonObject good = expenseBody(100);
     good[QStringLiteral("ruta_archivo_xml")] = uploaded;
     good[QStringLiteral("ruta_archivo_pdf")] = QStringLiteral("https://facturas.proveedor.example/f/123.pdf");
@@ -129,7 +133,8 @@ TEST_P(ExpensesTest, ReceiptsAreStoredFilesOfTheCompanyFullAddressesOrDevicePath
                                       QStringLiteral("/home/ana/f.pdf"), QStringLiteral("javascript:alert(1)")}) {
         QJsonObject body = expenseBody(100);
         body[QStringLiteral("ruta_archivo_foto")] = devicePath;
-        EXPECT_EQ(createExpense(s, t.worker.token, t.trip, body)[QStringLiteral("ruta_archivo_foto")].toString(), devicePath);
+        EXPECT_EQ(createExpense(s, t.worker.token, t.trip, body)[QStringLiteral("ruta_archivo_foto")].toString(),
+                  devicePath);
     }
 
     const Setup other = setUpTrip(QStringLiteral("Ajena S.A."));
@@ -159,7 +164,8 @@ TEST_P(ExpensesTest, ARepeatedIdempotencyKeyCreatesOneExpense) {
 
     // Still answered after the trip closed: the expense was recorded before.
     ASSERT_EQ(s.post(QStringLiteral("/api/v1/trips/%1/close").arg(t.trip), t.worker.token).status, 200);
-    EXPECT_EQ(s.request("POST", expensesPath(t.trip), t.worker.token, expenseBody(321.5), key).object(), first.object());
+    EXPECT_EQ(s.request("POST", expensesPath(t.trip), t.worker.token, expenseBody(321.5), key).object(),
+              first.object());
     // The key belongs to that trip.
     const QString otherTrip = idOf(createTrip(s, t.worker.token, QStringLiteral("Otro")));
     EXPECT_EQ(s.request("POST", expensesPath(otherTrip), t.worker.token, expenseBody(1), key).status, 422);
@@ -175,7 +181,8 @@ TEST_P(ExpensesTest, AKeyShapedLikeAnIdNamesTheExpenseWhenThatIdIsFree) {
     const Setup t = setUpTrip(QStringLiteral("Ids S.A."));
     const auto createWithKey = [&](const Setup& setup, const QByteArray& key) {
         const QList<QPair<QByteArray, QByteArray>> header{{"Idempotency-Key", key}};
-        const ApiResponse response = s.request("POST", expensesPath(setup.trip), setup.worker.token, expenseBody(10), header);
+        const ApiResponse response =
+            s.request("POST", expensesPath(setup.trip), setup.worker.token, expenseBody(10), header);
         EXPECT_EQ(response.status, 201) << key.toStdString();
         return idOf(response.object());
     };
@@ -231,8 +238,8 @@ TEST_P(ExpensesTest, FiscalUuidLookUpStaysInsideTheCompany) {
     ASSERT_EQ(found.status, 200);
     ASSERT_EQ(found.array().size(), 1);
     const QJsonObject named = found.array()[0].toObject();
-    for (const char* key : {"id", "viaje_id", "monto", "fecha", "proveedor", "categoria", "uuid_cfdi", "created_at",
-                            "updated_at"})
+    for (const char* key :
+         {"id", "viaje_id", "monto", "fecha", "proveedor", "categoria", "uuid_cfdi", "created_at", "updated_at"})
         EXPECT_EQ(named[QLatin1String(key)], stored[QLatin1String(key)]) << key;
     for (const char* key : {"subcategoria", "descripcion", "ruta_archivo_pdf", "ruta_archivo_xml", "ruta_archivo_foto"})
         EXPECT_TRUE(named[QLatin1String(key)].isNull()) << key;

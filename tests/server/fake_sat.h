@@ -114,9 +114,10 @@ inline std::map<QString, QJsonObject> satOfTrip(const ServerProcess& s, const QS
 }
 
 // Polls until every expense of the trip has one of the given states; answers the last look.
-inline std::map<QString, QJsonObject> waitForSat(const ServerProcess& s, const QString& token, const QString& trip,
-                                                 const std::function<bool(const QString& id, const QString& estado)>& done,
-                                                 std::chrono::seconds limit = std::chrono::seconds(30)) {
+inline std::map<QString, QJsonObject> waitForSat(
+    const ServerProcess& s, const QString& token, const QString& trip,
+    const std::function<bool(const QString& id, const QString& estado)>& done,
+    std::chrono::seconds limit = std::chrono::seconds(30)) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (true) {
         auto sat = satOfTrip(s, token, trip);

@@ -47,7 +47,7 @@ const std::vector<QByteArray> kHostileTexts = {
 };
 
 struct Endpoints {
-    QString token;       // an administrator of the company
+    QString token;  // an administrator of the company
     QString workerToken;
     QString tripId;
     QString expenseId;
@@ -76,9 +76,9 @@ QJsonObject sentObject(const QByteArray& request) {
 // A 2xx that echoes a record: every text field sent reads back as sent (trimmed);
 // dates come back in their normal form and passwords never.
 QStringList alteredFields(const QJsonObject& sent, const QJsonObject& answer) {
-    static const QStringList normalised = {QStringLiteral("fecha"), QStringLiteral("fecha_inicio"),
+    static const QStringList normalised = {QStringLiteral("fecha"),     QStringLiteral("fecha_inicio"),
                                            QStringLiteral("fecha_fin"), QStringLiteral("password"),
-                                           QStringLiteral("rol"), QStringLiteral("email")};
+                                           QStringLiteral("rol"),       QStringLiteral("email")};
     QStringList altered;
     for (auto it = sent.begin(); it != sent.end(); ++it) {
         if (!it.value().isString() || normalised.contains(it.key()) || !answer.value(it.key()).isString()) continue;
@@ -106,7 +106,9 @@ public:
 private:
     int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(_rng); }
     template <typename T>
-    const T& any(const std::vector<T>& items) { return items[static_cast<size_t>(pick(static_cast<int>(items.size())))]; }
+    const T& any(const std::vector<T>& items) {
+        return items[static_cast<size_t>(pick(static_cast<int>(items.size())))];
+    }
 
     QByteArray token() {
         switch (pick(5)) {
@@ -121,7 +123,8 @@ private:
                               const QByteArray& body = {}, const QByteArray& extra = {}) {
         QByteArray out = method + ' ' + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
         if (!auth.isEmpty()) out += "Authorization: " + auth + "\r\n";
-        if (!body.isNull()) out += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n";
+        if (!body.isNull())
+            out += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n";
         return out + extra + "\r\n" + body;
     }
 
@@ -161,7 +164,8 @@ private:
         case 3: body = QByteArray(1 + pick(5000), '{').replace("{", "{\"a\":"); break;
         case 4: body = "{\"monto\": 1, \"monto\": \"dos\", \"fecha\": }"; break;
         case 5: body = valid + valid; break;
-        default: body = any(std::vector<QByteArray>{"", "null", "[]", "\"texto\"", "42", "{", "}", "{\"a\":1,}", "{'a':1}"});
+        default:
+            body = any(std::vector<QByteArray>{"", "null", "[]", "\"texto\"", "42", "{", "}", "{\"a\":1,}", "{'a':1}"});
         }
         return {request(method, path, token(), body)};
     }
@@ -169,12 +173,24 @@ private:
     Attempt wrongTypes() {
         const auto [method, path] = jsonRoute();
         QJsonObject body = pick(2) ? validExpense() : tripBody(QStringLiteral("Tipos"));
-        const QStringList keys = body.keys() + QStringList{QStringLiteral("email"), QStringLiteral("password"),
-                                                           QStringLiteral("rol"), QStringLiteral("activo"),
+        const QStringList keys = body.keys() + QStringList{QStringLiteral("email"),  QStringLiteral("password"),
+                                                           QStringLiteral("rol"),    QStringLiteral("activo"),
                                                            QStringLiteral("motivo"), QStringLiteral("usuario_id")};
-        const std::vector<QByteArray> values = {"123", "-1e308", "1e999", "-0", "true", "null", "[]", "{}",
-                                                "[1,[2,[3]]]", "123456789012345678901234567890", "\"\"", "\"   \"",
-                                                "1.7976931348623157e309", "\"2024-13-45\"", "\"9999-99-99T99:99\""};
+        const std::vector<QByteArray> values = {"123",
+                                                "-1e308",
+                                                "1e999",
+                                                "-0",
+                                                "true",
+                                                "null",
+                                                "[]",
+                                                "{}",
+                                                "[1,[2,[3]]]",
+                                                "123456789012345678901234567890",
+                                                "\"\"",
+                                                "\"   \"",
+                                                "1.7976931348623157e309",
+                                                "\"2024-13-45\"",
+                                                "\"9999-99-99T99:99\""};
         QByteArray text = QJsonDocument(body).toJson(QJsonDocument::Compact);
         for (int i = 1 + pick(3); i > 0; --i) {
             const QByteArray key = "\"" + keys[pick(static_cast<int>(keys.size()))].toUtf8() + "\":";
@@ -198,7 +214,8 @@ private:
             a.bytes = request("POST", "/api/v1/trips", "Bearer " + _e.workerToken.toUtf8(),
                               QJsonDocument(body).toJson(QJsonDocument::Compact));
             a.storedPath = "/api/v1/trips/";
-            a.sentFields = {{QStringLiteral("nombre"), value}, {QStringLiteral("notas"), value},
+            a.sentFields = {{QStringLiteral("nombre"), value},
+                            {QStringLiteral("notas"), value},
                             {QStringLiteral("origen"), value.left(100).trimmed()}};
         } else {
             QJsonObject body = validExpense();
@@ -214,18 +231,31 @@ private:
 
     Attempt pathTrick() {
         const std::vector<QByteArray> paths = {
-            "/api/v1/../../etc/passwd", "/api/v1/trips/..%2F..%2F..%2Fetc%2Fpasswd", "/%2e%2e/%2e%2e/etc/passwd",
+            "/api/v1/../../etc/passwd",
+            "/api/v1/trips/..%2F..%2F..%2Fetc%2Fpasswd",
+            "/%2e%2e/%2e%2e/etc/passwd",
             "/api/v1/files/0123456789abcdef0123456789abcdef/..%2f..%2fkovalta-server.db",
-            "/api/v1/files/../../kovalta-server.db", "/api/v1/trips/%00", "/api/v1//trips", "/api/v1/trips/%ff%fe",
-            "/api/v1/trips?usuario_id=%27%20OR%20%271%27%3D%271", "/api/v1/expenses?uuid_cfdi=%3Cscript%3E",
-            "/api/v1/users?include_inactive=1%3BDROP", "/api/v1/trips/" + QByteArray(3000, 'A'),
-            "/api/v1/trips/" + QByteArray(20000, 'B'), "/superadmin/../api/v1/users", "/api/v1/trips/%0d%0aX-Inyectado:%201",
-            "/api/v1/trips/%0aerror%20interno%20en%20GET", "*", "http://127.0.0.1/api/v1/trips", "/api/v1/health?" + QByteArray(9000, 'q')};
+            "/api/v1/files/../../kovalta-server.db",
+            "/api/v1/trips/%00",
+            "/api/v1//trips",
+            "/api/v1/trips/%ff%fe",
+            "/api/v1/trips?usuario_id=%27%20OR%20%271%27%3D%271",
+            "/api/v1/expenses?uuid_cfdi=%3Cscript%3E",
+            "/api/v1/users?include_inactive=1%3BDROP",
+            "/api/v1/trips/" + QByteArray(3000, 'A'),
+            "/api/v1/trips/" + QByteArray(20000, 'B'),
+            "/superadmin/../api/v1/users",
+            "/api/v1/trips/%0d%0aX-Inyectado:%201",
+            "/api/v1/trips/%0aerror%20interno%20en%20GET",
+            "*",
+            "http://127.0.0.1/api/v1/trips",
+            "/api/v1/health?" + QByteArray(9000, 'q')};
         const std::vector<QByteArray> methods = {"GET", "POST", "PUT", "DELETE", "OPTIONS", "HEAD", "PATCH"};
         Attempt a;
         const QByteArray method = any(methods);
         const QByteArray auth = token();
-        a.bytes = request(method, any(paths), auth, method == "GET" || method == "HEAD" ? QByteArray() : QByteArray("{}"));
+        a.bytes =
+            request(method, any(paths), auth, method == "GET" || method == "HEAD" ? QByteArray() : QByteArray("{}"));
         a.mayListOrRead = (method == "GET" || method == "HEAD") && auth.startsWith("Bearer ") && auth.size() < 200;
         a.head = method == "HEAD";
         return a;
@@ -235,20 +265,29 @@ private:
         const QByteArray path = "/api/v1/trips";
         const QByteArray auth = "Authorization: Bearer " + _e.token.toUtf8() + "\r\n";
         switch (pick(12)) {
-        case 0: return {request("GET", path, {}, QByteArray(), "X-Largo: " + QByteArray(10000 + pick(200000), 'h') + "\r\n")};
+        case 0:
+            return {
+                request("GET", path, {}, QByteArray(), "X-Largo: " + QByteArray(10000 + pick(200000), 'h') + "\r\n")};
         case 1: {
             QByteArray many;
             for (int i = 0; i < 200 + pick(2000); ++i) many += "X-N" + QByteArray::number(i) + ": v\r\n";
             return {request("GET", path, {}, QByteArray(), many)};
         }
         case 2: return {"GET " + path + " HTTP/1.1\r\nHost: x\r\nSin dos puntos\r\n\r\n"};
-        case 3: return {any(std::vector<QByteArray>{"FOO", "get", "G E T", "DELETE\x01"}) + " " + path + " HTTP/1.1\r\nHost: x\r\n\r\n"};
+        case 3:
+            return {any(std::vector<QByteArray>{"FOO", "get", "G E T", "DELETE\x01"}) + " " + path +
+                    " HTTP/1.1\r\nHost: x\r\n\r\n"};
         case 4: return {"GET " + path + "\r\n\r\n"};
         case 5: return {"GET " + path + " HTTP/2.0\r\nHost: x\r\n\r\n"};
-        case 6: return {"POST " + path + " HTTP/1.1\r\nHost: x\r\n" + auth + "Content-Length: " +
-                        any(std::vector<QByteArray>{"abc", "-1", "99999999999999999999", "1, 2", "0x10"}) + "\r\n\r\n{}"};
-        case 7: return {"POST " + path + " HTTP/1.1\r\nHost: x\r\n" + auth + "Content-Length: 2\r\nContent-Length: 40\r\n\r\n{}"};
-        case 8: return {"POST " + path + " HTTP/1.1\r\nHost: x\r\n" + auth + "Transfer-Encoding: chunked\r\n\r\nzz\r\n{}\r\n0\r\n\r\n"};
+        case 6:
+            return {"POST " + path + " HTTP/1.1\r\nHost: x\r\n" + auth + "Content-Length: " +
+                    any(std::vector<QByteArray>{"abc", "-1", "99999999999999999999", "1, 2", "0x10"}) + "\r\n\r\n{}"};
+        case 7:
+            return {"POST " + path + " HTTP/1.1\r\nHost: x\r\n" + auth +
+                    "Content-Length: 2\r\nContent-Length: 40\r\n\r\n{}"};
+        case 8:
+            return {"POST " + path + " HTTP/1.1\r\nHost: x\r\n" + auth +
+                    "Transfer-Encoding: chunked\r\n\r\nzz\r\n{}\r\n0\r\n\r\n"};
         case 9: {
             Attempt a("GET " + path + " HTTP/1.1\nHost: x\nAuthorization: Bearer " + _e.token.toUtf8() + "\n\n");
             a.mayListOrRead = true;  // bare line feeds are read as line ends
@@ -262,8 +301,9 @@ private:
     // Bodies whose bytes are not the UTF-8 they claim to be, and escapes JSON refuses.
     Attempt encodingAbuse() {
         const auto [method, path] = jsonRoute();
-        const std::vector<QByteArray> texts = {"\xff\xfe", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\x80", "caf\xe9",
-                                               "\\ud800", "\\udc00\\ud800", "\\u00", "\\x41", "\x01\x02\x03"};
+        const std::vector<QByteArray> texts = {"\xff\xfe", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80",
+                                               "\x80",     "caf\xe9",  "\\ud800",      "\\udc00\\ud800",
+                                               "\\u00",    "\\x41",    "\x01\x02\x03"};
         QByteArray body = QJsonDocument(validExpense()).toJson(QJsonDocument::Compact);
         body.replace("v\xc3\xa1lido", any(texts) + any(texts));
         return {request(method, path, token(), body)};

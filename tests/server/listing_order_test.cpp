@@ -22,7 +22,9 @@ using server::TripsStore;
 const QString kInstant = QStringLiteral("2024-05-01T10:00:00.000Z");
 
 // Ids run against creation order, so an order that falls back on them shows.
-QString descendingId(int i) { return QStringLiteral("ffffffff-0000-4000-8000-%1").arg(999 - i, 12, 10, QLatin1Char('0')); }
+QString descendingId(int i) {
+    return QStringLiteral("ffffffff-0000-4000-8000-%1").arg(999 - i, 12, 10, QLatin1Char('0'));
+}
 
 TripRecord tripAt(int i, const QString& owner, const std::optional<QString>& company) {
     TripRecord t;

@@ -30,10 +30,13 @@ protected:
         return body;
     }
 
-    QString addExpense(const QJsonObject& body) { return idOf(createExpense(server(), company.admin.token, tripId, body)); }
+    QString addExpense(const QJsonObject& body) {
+        return idOf(createExpense(server(), company.admin.token, tripId, body));
+    }
 
     void update(const QString& expenseId, const QJsonObject& body) {
-        const ApiResponse response = server().put(QStringLiteral("/api/v1/expenses/%1").arg(expenseId), company.admin.token, body);
+        const ApiResponse response =
+            server().put(QStringLiteral("/api/v1/expenses/%1").arg(expenseId), company.admin.token, body);
         ASSERT_EQ(response.status, 200) << response.body.toStdString();
     }
 
@@ -94,8 +97,11 @@ TEST_P(ReceiptCleanupTest, ARefusedChangeDeletesNothing) {
     const QString pdf = upload(QStringLiteral("cerrado.pdf"));
     const QString expenseId = addExpense(withReceipts(pdf));
     ASSERT_EQ(server().post(QStringLiteral("/api/v1/trips/%1/close").arg(tripId), company.admin.token).status, 200);
-    EXPECT_EQ(server().put(QStringLiteral("/api/v1/expenses/%1").arg(expenseId), company.admin.token,
-                           withReceipts(QJsonValue())).status, 409);
+    EXPECT_EQ(
+        server()
+            .put(QStringLiteral("/api/v1/expenses/%1").arg(expenseId), company.admin.token, withReceipts(QJsonValue()))
+            .status,
+        409);
     EXPECT_EQ(server().del(QStringLiteral("/api/v1/expenses/%1").arg(expenseId), company.admin.token).status, 409);
     EXPECT_TRUE(stored(pdf));
 }

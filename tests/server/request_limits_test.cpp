@@ -27,9 +27,11 @@ TEST_P(RequestLimitsTest, OversizedJsonBodiesAreRefusedUnreadOnEveryRoute) {
     ServerProcess& s = server();
     const TestCompany company = s.createCompany(QStringLiteral("Límites S.A."));
     const QByteArray overLimit = "1048577";
-    const std::vector<std::pair<QByteArray, QByteArray>> routes = {
-        {"POST", "/api/v1/auth/login"}, {"POST", "/api/v1/trips"}, {"PUT", "/api/v1/users/x"},
-        {"POST", "/api/v1/superadmin/companies"}, {"GET", "/api/v1/health"}};
+    const std::vector<std::pair<QByteArray, QByteArray>> routes = {{"POST", "/api/v1/auth/login"},
+                                                                   {"POST", "/api/v1/trips"},
+                                                                   {"PUT", "/api/v1/users/x"},
+                                                                   {"POST", "/api/v1/superadmin/companies"},
+                                                                   {"GET", "/api/v1/health"}};
     for (const auto& [method, path] : routes) {
         const RawAnswer answer = announce(method, path, overLimit.toLongLong(), company.admin.token);
         EXPECT_EQ(answer.status, 413) << path.toStdString();
@@ -48,9 +50,12 @@ TEST_P(RequestLimitsTest, OversizedJsonBodiesAreRefusedUnreadOnEveryRoute) {
 TEST_P(RequestLimitsTest, BodiesWithoutALengthOrWithABadOneAreRefusedUnread) {
     ServerProcess& s = server();
     const TestCompany company = s.createCompany(QStringLiteral("Trozos S.A."));
-    const QByteArray head = "POST /api/v1/trips HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
-                            "Authorization: Bearer " + company.admin.token.toUtf8() + "\r\n";
-    const RawAnswer chunked = rawExchange(static_cast<quint16>(s.port()), head + "Transfer-Encoding: chunked\r\n\r\n", 20s);
+    const QByteArray head =
+        "POST /api/v1/trips HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+        "Authorization: Bearer " +
+        company.admin.token.toUtf8() + "\r\n";
+    const RawAnswer chunked =
+        rawExchange(static_cast<quint16>(s.port()), head + "Transfer-Encoding: chunked\r\n\r\n", 20s);
     EXPECT_EQ(chunked.status, 411);
     EXPECT_TRUE(chunked.isJsonError()) << chunked.body.toStdString();
     const RawAnswer negative = rawExchange(static_cast<quint16>(s.port()), head + "Content-Length: -5\r\n\r\n", 20s);
@@ -80,7 +85,8 @@ TEST_P(RequestLimitsTest, UploadsAreRefusedUnreadWhenNotSignedIn) {
         EXPECT_EQ(answer.object()[QStringLiteral("error")].toString(), c.error) << c.name;
     }
     // A signed-in upload within the limit is stored (one over it: files_test).
-    const ApiResponse stored = s.upload(company.admin.token, QByteArray(2 * 1024 * 1024, 'p'), QStringLiteral("grande.pdf"));
+    const ApiResponse stored =
+        s.upload(company.admin.token, QByteArray(2 * 1024 * 1024, 'p'), QStringLiteral("grande.pdf"));
     EXPECT_EQ(stored.status, 201) << stored.body.toStdString();
 }
 

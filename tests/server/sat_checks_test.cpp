@@ -48,12 +48,12 @@ TEST_P(SatChecksTest, EachAnswerIsKeptWithItsExpenseAsTheSatWroteIt) {
     const Workspace w = workspace(s, QStringLiteral("Respuestas S.A."));
     std::map<QString, QString> expected;  // expense id -> state
     std::map<QString, QString> uuidOf;
-    for (const auto& [answer, estado] : std::vector<std::pair<QString, QString>>{
-             {QStringLiteral("vigente"), QStringLiteral("vigente")},
-             {QStringLiteral("cancelado"), QStringLiteral("cancelado")},
-             {QStringLiteral("no_encontrado"), QStringLiteral("no_encontrado")},
-             {QStringLiteral("601"), QStringLiteral("no_verificable")},
-             {QStringLiteral("efos"), QStringLiteral("vigente")}}) {
+    for (const auto& [answer, estado] :
+         std::vector<std::pair<QString, QString>>{{QStringLiteral("vigente"), QStringLiteral("vigente")},
+                                                  {QStringLiteral("cancelado"), QStringLiteral("cancelado")},
+                                                  {QStringLiteral("no_encontrado"), QStringLiteral("no_encontrado")},
+                                                  {QStringLiteral("601"), QStringLiteral("no_verificable")},
+                                                  {QStringLiteral("efos"), QStringLiteral("vigente")}}) {
         const QString uuid = newUuid();
         sat.script(uuid, {satAnswer(answer)});
         const QString id = addInvoice(s, w.worker.token, w.trip, cfdiXml(uuid), uuid);
@@ -64,9 +64,9 @@ TEST_P(SatChecksTest, EachAnswerIsKeptWithItsExpenseAsTheSatWroteIt) {
     expected[withoutXml] = QStringLiteral("no_verificable");
     const QString notCfdi = addInvoice(s, w.worker.token, w.trip, "<Factura/>", QStringLiteral("NO-ES-CFDI"));
     expected[notCfdi] = QStringLiteral("no_verificable");
-    const QString golden = addInvoice(s, w.worker.token, w.trip,
-                                      satFixture(QStringLiteral("../cfdi/gasolina_cfdi40.xml")),
-                                      QStringLiteral("0E4D7C1B-2A3F-4B5C-8D9E-112233445566"));
+    const QString golden =
+        addInvoice(s, w.worker.token, w.trip, satFixture(QStringLiteral("../cfdi/gasolina_cfdi40.xml")),
+                   QStringLiteral("0E4D7C1B-2A3F-4B5C-8D9E-112233445566"));
     expected[golden] = QStringLiteral("vigente");
 
     const auto sat1 = waitForSat(s, w.worker.token, w.trip, settled);
@@ -78,7 +78,8 @@ TEST_P(SatChecksTest, EachAnswerIsKeptWithItsExpenseAsTheSatWroteIt) {
         return QJsonObject();
     };
     const QJsonObject cancelled = byAnswer(QStringLiteral("cancelado"));
-    EXPECT_EQ(cancelled[QStringLiteral("codigo_estatus")].toString(), QStringLiteral("S - Comprobante obtenido satisfactoriamente."));
+    EXPECT_EQ(cancelled[QStringLiteral("codigo_estatus")].toString(),
+              QStringLiteral("S - Comprobante obtenido satisfactoriamente."));
     EXPECT_EQ(cancelled[QStringLiteral("es_cancelable")].toString(), QStringLiteral("Cancelable con aceptación"));
     EXPECT_EQ(cancelled[QStringLiteral("estatus_cancelacion")].toString(), QStringLiteral("Cancelado con aceptación"));
     EXPECT_EQ(cancelled[QStringLiteral("validacion_efos")].toString(), QStringLiteral("200"));
@@ -96,7 +97,8 @@ TEST_P(SatChecksTest, EachAnswerIsKeptWithItsExpenseAsTheSatWroteIt) {
         EXPECT_EQ(request.header("Content-Type"), "text/xml; charset=utf-8");
         if (request.body.contains("0E4D7C1B-2A3F-4B5C-8D9E-112233445566")) {
             sawGolden = true;
-            EXPECT_EQ(request.body.toStdString(), satFixture(QStringLiteral("consulta_gasolina_cfdi40.xml")).toStdString());
+            EXPECT_EQ(request.body.toStdString(),
+                      satFixture(QStringLiteral("consulta_gasolina_cfdi40.xml")).toStdString());
         }
     }
     EXPECT_TRUE(sawGolden);
@@ -130,16 +132,19 @@ TEST_P(SatChecksTest, TimeOutsAndRefusedConnectionsAreQueryErrors) {
     sat.script(uuid, {ScriptedAnswer::hang()});
     const QString hung = addInvoice(s, w.worker.token, w.trip, cfdiXml(uuid), uuid);
     // The 10 s limit per request ends the wait.
-    const auto answered = waitForSat(s, w.worker.token, w.trip, [](const QString&, const QString& e) { return e != u"sin_verificar"; });
+    const auto answered =
+        waitForSat(s, w.worker.token, w.trip, [](const QString&, const QString& e) { return e != u"sin_verificar"; });
     EXPECT_EQ(answered.at(hung)[QStringLiteral("estado")].toString(), QStringLiteral("error_consulta"));
     sat.releaseHangs();
 
-    ServerProcess refused(optionsWith({QStringLiteral("--sat-status-url"),
-                                       QStringLiteral("http://127.0.0.1:%1/ConsultaCFDIService.svc").arg(unusedLoopbackPort())}));
+    ServerProcess refused(
+        optionsWith({QStringLiteral("--sat-status-url"),
+                     QStringLiteral("http://127.0.0.1:%1/ConsultaCFDIService.svc").arg(unusedLoopbackPort())}));
     const Workspace r = workspace(refused, QStringLiteral("Rechazo S.A."));
     const QString uuid2 = newUuid();
     const QString id = addInvoice(refused, r.worker.token, r.trip, cfdiXml(uuid2), uuid2);
-    const auto after = waitForSat(refused, r.worker.token, r.trip, [](const QString&, const QString& e) { return e != u"sin_verificar"; });
+    const auto after = waitForSat(refused, r.worker.token, r.trip,
+                                  [](const QString&, const QString& e) { return e != u"sin_verificar"; });
     EXPECT_EQ(after.at(id)[QStringLiteral("estado")].toString(), QStringLiteral("error_consulta"));
     EXPECT_TRUE(refused.log().contains(QStringLiteral("se reintentará"))) << refused.log().toStdString();
 }
@@ -160,12 +165,13 @@ TEST_P(SatChecksTest, PendingChecksSurviveARestartAndKeepTheRate) {
 
     FakeSat sat;
     constexpr double kRate = 4;
-    ServerOptions again = optionsWith({QStringLiteral("--sat-status-url"), sat.url(), QStringLiteral("--sat-rate"),
-                                       QString::number(kRate)});
+    ServerOptions again = optionsWith(
+        {QStringLiteral("--sat-status-url"), sat.url(), QStringLiteral("--sat-rate"), QString::number(kRate)});
     again.sharedDatabaseUrl = first.databaseLocation();
     ServerProcess second(again);
     const auto done = waitForSat(second, w.worker.token, w.trip, settled);
-    for (const auto& [id, status] : done) EXPECT_EQ(status[QStringLiteral("estado")].toString(), QStringLiteral("vigente"));
+    for (const auto& [id, status] : done)
+        EXPECT_EQ(status[QStringLiteral("estado")].toString(), QStringLiteral("vigente"));
     for (const QString& uuid : uuids) EXPECT_EQ(sat.requestsFor(uuid), 1);
     const auto arrivals = sat.arrivals();
     ASSERT_EQ(arrivals.size(), uuids.size());
@@ -194,10 +200,12 @@ QStringList acknowledgements(const ServerProcess& s, const QString& trip) {
         }
         if (db.open()) {
             QSqlQuery q(db);
-            q.prepare(QStringLiteral("SELECT usuario_id, reconocido_at, comprobantes FROM reconocimientos_cfdi WHERE viaje_id = ?"));
+            q.prepare(QStringLiteral(
+                "SELECT usuario_id, reconocido_at, comprobantes FROM reconocimientos_cfdi WHERE viaje_id = ?"));
             q.addBindValue(trip);
             q.exec();
-            while (q.next()) rows << q.value(0).toString() + u'|' + q.value(1).toString() + u'|' + q.value(2).toString();
+            while (q.next())
+                rows << q.value(0).toString() + u'|' + q.value(1).toString() + u'|' + q.value(2).toString();
         }
     }
     QSqlDatabase::removeDatabase(name);
@@ -226,12 +234,14 @@ TEST_P(SatChecksTest, ClosingAsksToAcknowledgeCancelledAndUnknownInvoices) {
         ASSERT_EQ(listed.size(), 2);
         std::map<QString, std::pair<QString, QString>> got;
         for (const QJsonValue& v : listed)
-            got[v[QStringLiteral("uuid")].toString()] = {v[QStringLiteral("proveedor")].toString(), v[QStringLiteral("estado")].toString()};
+            got[v[QStringLiteral("uuid")].toString()] = {v[QStringLiteral("proveedor")].toString(),
+                                                         v[QStringLiteral("estado")].toString()};
         EXPECT_EQ(got[cancelledUuid], std::make_pair(QStringLiteral("Hotel Cancelado"), QStringLiteral("cancelado")));
         EXPECT_EQ(got[unknownUuid], std::make_pair(QStringLiteral("Taxi Fantasma"), QStringLiteral("no_encontrado")));
     }
-    EXPECT_EQ(s.get(QStringLiteral("/api/v1/trips/") + w.trip, w.worker.token).object()[QStringLiteral("estatus")].toString(),
-              QStringLiteral("activo"));
+    EXPECT_EQ(
+        s.get(QStringLiteral("/api/v1/trips/") + w.trip, w.worker.token).object()[QStringLiteral("estatus")].toString(),
+        QStringLiteral("activo"));
     EXPECT_TRUE(acknowledgements(s, w.trip).isEmpty());
 
     const ApiResponse closed =
@@ -270,8 +280,9 @@ TEST_P(SatChecksTest, OnDemandCheckHasTheRightsOfReadingTheTrip) {
     const ApiResponse accepted = s.post(path, w.company.admin.token);
     ASSERT_EQ(accepted.status, 202) << accepted.body.toStdString();
     EXPECT_EQ(accepted.object()[QStringLiteral("en_cola")].toInt(), 1);
-    const auto after = waitForSat(s, w.worker.token, w.trip,
-                                  [&](const QString& e, const QString& estado) { return e != id || estado == u"cancelado"; });
+    const auto after = waitForSat(s, w.worker.token, w.trip, [&](const QString& e, const QString& estado) {
+        return e != id || estado == u"cancelado";
+    });
     EXPECT_EQ(after.at(id)[QStringLiteral("estado")].toString(), QStringLiteral("cancelado"));
     EXPECT_EQ(sat.requestsFor(uuid), 2);
 }
@@ -287,16 +298,19 @@ TEST_P(SatChecksTest, AChangedXmlForgetsTheOldAnswerAndIsCheckedAgain) {
 
     QJsonObject body = expenseBody(1160);
     body[QStringLiteral("descripcion")] = QStringLiteral("Sin cambiar el XML");
-    body[QStringLiteral("ruta_archivo_xml")] = s.get(QStringLiteral("/api/v1/trips/%1/expenses").arg(w.trip), w.worker.token)
-                                                   .array()[0][QStringLiteral("ruta_archivo_xml")];
+    body[QStringLiteral("ruta_archivo_xml")] =
+        s.get(QStringLiteral("/api/v1/trips/%1/expenses").arg(w.trip), w.worker.token)
+            .array()[0][QStringLiteral("ruta_archivo_xml")];
     const ApiResponse same = s.put(QStringLiteral("/api/v1/expenses/") + id, w.worker.token, body);
     EXPECT_EQ(same.object()[QStringLiteral("sat")][QStringLiteral("estado")].toString(), QStringLiteral("cancelado"));
 
-    body[QStringLiteral("ruta_archivo_xml")] =
-        s.upload(w.worker.token, cfdiXml(after), QStringLiteral("nuevo.xml")).object()[QStringLiteral("url")].toString();
+    body[QStringLiteral("ruta_archivo_xml")] = s.upload(w.worker.token, cfdiXml(after), QStringLiteral("nuevo.xml"))
+                                                   .object()[QStringLiteral("url")]
+                                                   .toString();
     const ApiResponse changed = s.put(QStringLiteral("/api/v1/expenses/") + id, w.worker.token, body);
     ASSERT_EQ(changed.status, 200);
-    EXPECT_EQ(changed.object()[QStringLiteral("sat")][QStringLiteral("estado")].toString(), QStringLiteral("sin_verificar"));
+    EXPECT_EQ(changed.object()[QStringLiteral("sat")][QStringLiteral("estado")].toString(),
+              QStringLiteral("sin_verificar"));
     const auto checked = waitForSat(s, w.worker.token, w.trip, settled);
     EXPECT_EQ(checked.at(id)[QStringLiteral("estado")].toString(), QStringLiteral("vigente"));
     EXPECT_EQ(sat.requestsFor(before), 1);
@@ -317,7 +331,8 @@ TEST_P(SatChecksTest, InstancesOnOneDatabaseCheckEachInvoiceOnce) {
         addInvoice(i % 2 ? second : first, w.worker.token, w.trip, cfdiXml(uuids.back()), uuids.back());
     }
     const auto done = waitForSat(first, w.worker.token, w.trip, settled);
-    for (const auto& [id, status] : done) EXPECT_EQ(status[QStringLiteral("estado")].toString(), QStringLiteral("vigente"));
+    for (const auto& [id, status] : done)
+        EXPECT_EQ(status[QStringLiteral("estado")].toString(), QStringLiteral("vigente"));
     std::this_thread::sleep_for(1s);  // room for a second check of one of them to show
     for (const QString& uuid : uuids) EXPECT_EQ(sat.requestsFor(uuid), 1) << uuid.toStdString();
     EXPECT_EQ(sat.arrivals().size(), uuids.size());

@@ -80,8 +80,9 @@ TEST_P(SatExpression, IsWrittenForTheVersionOfTheCfdi) {
 
 CfdiFacts facts(const char* version, const char* re, const char* rr, const char* total,
                 const char* sello = "QWxndW5TZWxsb0RlUHJ1ZWJh==") {
-    return {QString::fromUtf8(version), QStringLiteral("5A1B2C3D-0000-4E5F-8A9B-0123456789AB"), QString::fromUtf8(re),
-            QString::fromUtf8(rr), QString::fromUtf8(total), QString::fromUtf8(sello)};
+    return {QString::fromUtf8(version), QStringLiteral("5A1B2C3D-0000-4E5F-8A9B-0123456789AB"),
+            QString::fromUtf8(re),      QString::fromUtf8(rr),
+            QString::fromUtf8(total),   QString::fromUtf8(sello)};
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -129,11 +130,13 @@ TEST(CfdiFactsReading, ReadsEachVersionsNamesAndRefusesWhatIsNoCfdi) {
     const auto old = readCfdiFacts(v32);
     ASSERT_TRUE(old.has_value());
     EXPECT_EQ(old->rfcEmisor, QStringLiteral("M&A0101013B2"));
-    EXPECT_EQ(satExpression(*old)->toStdString(), "?re=M&amp;A0101013B2&rr=KOV200101XY9&tt=0000000580.500000&id=AAAA-1");
+    EXPECT_EQ(satExpression(*old)->toStdString(),
+              "?re=M&amp;A0101013B2&rr=KOV200101XY9&tt=0000000580.500000&id=AAAA-1");
 
     for (const QByteArray& notCfdi :
          {QByteArray("<Factura/>"), QByteArray("no es XML"), QByteArray(),
-          QByteArray(R"(<cfdi:Comprobante Version="4.0" Total="1" Sello="x"><cfdi:Emisor Rfc="A"/></cfdi:Comprobante>)")})
+          QByteArray(
+              R"(<cfdi:Comprobante Version="4.0" Total="1" Sello="x"><cfdi:Emisor Rfc="A"/></cfdi:Comprobante>)")})
         EXPECT_FALSE(readCfdiFacts(notCfdi).has_value()) << notCfdi.toStdString();
 }
 
@@ -149,9 +152,10 @@ TEST(ConsultaEnvelope, MatchesTheGoldenRequestAndEscapesTheExpressionOnce) {
     EXPECT_TRUE(envelope.contains("re=M&amp;amp;A0101013B2&lt;x&gt;&amp;rr=PEÑ9001013A1")) << envelope.toStdString();
     pugi::xml_document document;
     ASSERT_TRUE(document.load_buffer(envelope.constData(), static_cast<size_t>(envelope.size())));
-    EXPECT_EQ(QString::fromUtf8(document.child("s:Envelope").child("s:Body").child("c:Consulta").child(
-                  "c:expresionImpresa").child_value()),
-              expression);
+    EXPECT_EQ(
+        QString::fromUtf8(
+            document.child("s:Envelope").child("s:Body").child("c:Consulta").child("c:expresionImpresa").child_value()),
+        expression);
 }
 
 struct AnswerCase {
@@ -211,7 +215,8 @@ TEST(SatSettings, DefaultToTheSatExceptInDemoAndRefuseBadValues) {
     EXPECT_EQ(parse({QStringLiteral("--demo"), QStringLiteral("--sat-status-url=http://127.0.0.1:9/x")}, none)
                   .effectiveSatStatusUrl(),
               QStringLiteral("http://127.0.0.1:9/x"));
-    EXPECT_EQ(parse({QStringLiteral("--sat-status-url"), QStringLiteral("OFF")}, none).effectiveSatStatusUrl(), QString());
+    EXPECT_EQ(parse({QStringLiteral("--sat-status-url"), QStringLiteral("OFF")}, none).effectiveSatStatusUrl(),
+              QString());
     QProcessEnvironment env;
     env.insert(QStringLiteral("KOVALTA_SAT_STATUS_URL"), QStringLiteral("off"));
     env.insert(QStringLiteral("KOVALTA_SAT_RATE"), QStringLiteral("2.5"));

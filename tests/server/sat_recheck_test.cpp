@@ -24,8 +24,9 @@ protected:
         ASSERT_TRUE(_dir.isValid());
         db = std::make_unique<Database>(DatabaseLocation::parse(_dir.filePath(QStringLiteral("k.db"))));
         server::migrate(*db);
-        db->execute(QStringLiteral("INSERT INTO usuarios (id, nombre, email, email_clave, nombre_usuario, rol, password_hash, "
-                                   "created_at, updated_at) VALUES ('u', 'Ana', 'a@x', 'a@x', 'ana', 'colaborador', 'x', ?, ?)"),
+        db->execute(QStringLiteral(
+                        "INSERT INTO usuarios (id, nombre, email, email_clave, nombre_usuario, rol, password_hash, "
+                        "created_at, updated_at) VALUES ('u', 'Ana', 'a@x', 'a@x', 'ana', 'colaborador', 'x', ?, ?)"),
                     {server::toIsoUtc(start), server::toIsoUtc(start)});
     }
     void TearDown() override { db.reset(); }
@@ -37,15 +38,19 @@ protected:
         const QVariant closedAt = closedDaysAgo ? QVariant(server::toIsoUtc(start.addDays(-*closedDaysAgo)))
                                                 : QVariant(QMetaType::fromType<QString>());
         const QString at = server::toIsoUtc(start);
-        db->execute(QStringLiteral("INSERT INTO viajes (id, usuario_id, nombre, presupuesto_asignado, fecha_inicio, fecha_fin, "
-                                   "estatus, codigo, cerrado_at, created_at, updated_at) VALUES (?, 'u', ?, 1, '2024-01-01', "
-                                   "'2024-01-02', ?, ?, ?, ?, ?)"),
-                    {name, name, closedDaysAgo ? QStringLiteral("cerrado") : QStringLiteral("activo"), name, closedAt, at, at});
-        db->execute(QStringLiteral("INSERT INTO archivos (id, nombre, tamano, contenido, created_at) VALUES (?, 'f.xml', 1, ?, ?)"),
-                    {fileId, cfdiXml(uuid), at});
-        db->execute(QStringLiteral("INSERT INTO gastos (id, viaje_id, monto, fecha, proveedor, categoria, ruta_archivo_xml, "
-                                   "created_at, updated_at) VALUES (?, ?, 1160, '2024-01-01', 'Hotel', 'Hospedaje', ?, ?, ?)"),
-                    {name + QStringLiteral("-gasto"), name, QStringLiteral("/api/v1/files/%1/f.xml").arg(fileId), at, at});
+        db->execute(
+            QStringLiteral("INSERT INTO viajes (id, usuario_id, nombre, presupuesto_asignado, fecha_inicio, fecha_fin, "
+                           "estatus, codigo, cerrado_at, created_at, updated_at) VALUES (?, 'u', ?, 1, '2024-01-01', "
+                           "'2024-01-02', ?, ?, ?, ?, ?)"),
+            {name, name, closedDaysAgo ? QStringLiteral("cerrado") : QStringLiteral("activo"), name, closedAt, at, at});
+        db->execute(
+            QStringLiteral(
+                "INSERT INTO archivos (id, nombre, tamano, contenido, created_at) VALUES (?, 'f.xml', 1, ?, ?)"),
+            {fileId, cfdiXml(uuid), at});
+        db->execute(
+            QStringLiteral("INSERT INTO gastos (id, viaje_id, monto, fecha, proveedor, categoria, ruta_archivo_xml, "
+                           "created_at, updated_at) VALUES (?, ?, 1160, '2024-01-01', 'Hotel', 'Hospedaje', ?, ?, ?)"),
+            {name + QStringLiteral("-gasto"), name, QStringLiteral("/api/v1/files/%1/f.xml").arg(fileId), at, at});
         return uuid;
     }
 

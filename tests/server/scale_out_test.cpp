@@ -33,7 +33,8 @@ TEST_P(ScaleOutTest, ConcurrentCreationsGetDistinctConsecutiveCodes) {
         const ServerProcess& target = (second && i % 2) ? *second : first;
         const QString token = i % 3 ? company.admin.token : accountant.token;
         threads.emplace_back([&, i, token] {
-            const ApiResponse r = target.post(QStringLiteral("/api/v1/trips"), token, tripBody(QStringLiteral("Viaje %1").arg(i)));
+            const ApiResponse r =
+                target.post(QStringLiteral("/api/v1/trips"), token, tripBody(QStringLiteral("Viaje %1").arg(i)));
             codes[i] = r.status == 201 ? r.object()[QStringLiteral("codigo")].toString() : QString::fromUtf8(r.body);
         });
     }
@@ -70,15 +71,19 @@ TEST_P(ScaleOutTest, ListsReflectChangesMadeThroughAnyInstance) {
     const QString tripId = idOf(createTrip(writer, worker.token, QStringLiteral("Nuevo viaje")));
     EXPECT_TRUE(names(trips, company.admin.token).contains(QStringLiteral("Nuevo viaje")));
     EXPECT_TRUE(names(trips, worker.token).contains(QStringLiteral("Nuevo viaje")));
-    ASSERT_EQ(writer.put(trips + u'/' + tripId, worker.token, tripBody(QStringLiteral("Viaje renombrado"))).status, 200);
+    ASSERT_EQ(writer.put(trips + u'/' + tripId, worker.token, tripBody(QStringLiteral("Viaje renombrado"))).status,
+              200);
     EXPECT_EQ(names(trips, worker.token), QStringList{QStringLiteral("Viaje renombrado")});
-    ASSERT_EQ(writer.put(users + u'/' + worker.id, company.admin.token, QJsonObject{{QStringLiteral("nombre"), QStringLiteral("Nombre cambiado")}})
+    ASSERT_EQ(writer
+                  .put(users + u'/' + worker.id, company.admin.token,
+                       QJsonObject{{QStringLiteral("nombre"), QStringLiteral("Nombre cambiado")}})
                   .status,
               200);
     EXPECT_TRUE(names(users, company.admin.token).contains(QStringLiteral("Nombre cambiado")));
-    ASSERT_EQ(writer.put(QStringLiteral("/api/v1/companies/me"), company.admin.token,
-                         QJsonObject{{QStringLiteral("nombre"), QStringLiteral("Listas renombradas S.A.")},
-                                     {QStringLiteral("rfc"), QStringLiteral("LRS010101AB1")}})
+    ASSERT_EQ(writer
+                  .put(QStringLiteral("/api/v1/companies/me"), company.admin.token,
+                       QJsonObject{{QStringLiteral("nombre"), QStringLiteral("Listas renombradas S.A.")},
+                                   {QStringLiteral("rfc"), QStringLiteral("LRS010101AB1")}})
                   .status,
               200);
     EXPECT_TRUE(names(QStringLiteral("/api/v1/superadmin/companies"), first.superadmin().token)
@@ -96,7 +101,8 @@ TEST_P(ScaleOutTest, InstancesShareSessionsFilesAndIdempotencyKeys) {
 
     // A token from one instance works on the other; a receipt stored by one is served by the other.
     EXPECT_EQ(second->get(QStringLiteral("/api/v1/users"), worker.token).status, 200);
-    const QString url = first.upload(worker.token, "foto", QStringLiteral("ticket.jpg")).object()[QStringLiteral("url")].toString();
+    const QString url =
+        first.upload(worker.token, "foto", QStringLiteral("ticket.jpg")).object()[QStringLiteral("url")].toString();
     EXPECT_EQ(second->get(url).body, "foto");
 
     const QString trip = idOf(createTrip(*second, worker.token, QStringLiteral("Entre réplicas")));
@@ -115,8 +121,9 @@ TEST_P(ScaleOutTest, InstancesShareSessionsFilesAndIdempotencyKeys) {
     EXPECT_EQ(first.get(QStringLiteral("/api/v1/trips/%1/expenses").arg(trip), worker.token).array().size(), 1);
 
     // Deactivation through one instance ends the session on both.
-    ASSERT_EQ(second->put(QStringLiteral("/api/v1/users/") + worker.id, company.admin.token,
-                          QJsonObject{{QStringLiteral("activo"), false}})
+    ASSERT_EQ(second
+                  ->put(QStringLiteral("/api/v1/users/") + worker.id, company.admin.token,
+                        QJsonObject{{QStringLiteral("activo"), false}})
                   .status,
               200);
     EXPECT_EQ(first.get(QStringLiteral("/api/v1/users"), worker.token).status, 401);

@@ -61,10 +61,10 @@ inline std::string engineParamName(const ::testing::TestParamInfo<DatabaseEngine
     return engineName(info.param);
 }
 
-#define KOVALTA_ON_BOTH_ENGINES(Suite)                                                             \
-    INSTANTIATE_TEST_SUITE_P(Engines, Suite,                                                       \
-                             ::testing::Values(::kovalta::testing::DatabaseEngine::Sqlite,         \
-                                               ::kovalta::testing::DatabaseEngine::Postgres),      \
-                             ::kovalta::testing::engineParamName)
+#define KOVALTA_ON_BOTH_ENGINES(Suite)                                                                               \
+    INSTANTIATE_TEST_SUITE_P(                                                                                        \
+        Engines, Suite,                                                                                              \
+        ::testing::Values(::kovalta::testing::DatabaseEngine::Sqlite, ::kovalta::testing::DatabaseEngine::Postgres), \
+        ::kovalta::testing::engineParamName)
 
 }  // namespace kovalta::testing

@@ -33,17 +33,16 @@ TEST_P(FileNameSanitising, KeepsOnlyASafeBaseName) {
     EXPECT_EQ(sanitiseFileName(QString::fromUtf8(GetParam().given)), QString::fromUtf8(GetParam().stored));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FileNameSanitising,
-    ::testing::Values(FileNameCase{"plain", "factura-01_A.pdf", "factura-01_A.pdf"},
-                      FileNameCase{"accents", "Recibo Señor Gómez.xml", "Recibo_Senor_Gomez.xml"},
-                      FileNameCase{"unix_path", "../../etc/passwd", "passwd"},
-                      FileNameCase{"windows_path", "C:\\Users\\ana\\foto.jpg", "foto.jpg"},
-                      FileNameCase{"hidden", "..htaccess", "htaccess"},
-                      FileNameCase{"quotes_and_slashes", "a\"b;c<d>.pdf", "a_b_c_d_.pdf"},
-                      FileNameCase{"only_symbols", "¿?¡!", "archivo"},
-                      FileNameCase{"empty", "", "archivo"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, FileNameSanitising,
+                         ::testing::Values(FileNameCase{"plain", "factura-01_A.pdf", "factura-01_A.pdf"},
+                                           FileNameCase{"accents", "Recibo Señor Gómez.xml", "Recibo_Senor_Gomez.xml"},
+                                           FileNameCase{"unix_path", "../../etc/passwd", "passwd"},
+                                           FileNameCase{"windows_path", "C:\\Users\\ana\\foto.jpg", "foto.jpg"},
+                                           FileNameCase{"hidden", "..htaccess", "htaccess"},
+                                           FileNameCase{"quotes_and_slashes", "a\"b;c<d>.pdf", "a_b_c_d_.pdf"},
+                                           FileNameCase{"only_symbols", "¿?¡!", "archivo"},
+                                           FileNameCase{"empty", "", "archivo"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FileNameSanitising, CutsLongNamesKeepingTheExtension) {
     const QString stored = sanitiseFileName(QString(300, u'a') + QStringLiteral(".pdf"));
@@ -84,10 +83,10 @@ TEST(CommandLineParsing, FlagsOverrideTheEnvironment) {
     QProcessEnvironment env;
     env.insert(QStringLiteral("KOVALTA_LISTEN"), QStringLiteral("0.0.0.0:9000"));
     env.insert(QStringLiteral("KOVALTA_MAX_UPLOAD_MB"), QStringLiteral("5"));
-    const CommandLine line = parseCommandLine(
-        {QStringLiteral("kovalta-server"), QStringLiteral("--listen=127.0.0.1:7000"), QStringLiteral("--data-dir"),
-         QStringLiteral("/tmp/x")},
-        env);
+    const CommandLine line =
+        parseCommandLine({QStringLiteral("kovalta-server"), QStringLiteral("--listen=127.0.0.1:7000"),
+                          QStringLiteral("--data-dir"), QStringLiteral("/tmp/x")},
+                         env);
     EXPECT_EQ(line.config.listenHost, QStringLiteral("127.0.0.1"));
     EXPECT_EQ(line.config.listenPort, 7000);
     EXPECT_EQ(line.config.maxUploadBytes, 5 * 1024 * 1024);
@@ -152,8 +151,8 @@ TEST(SqliteWriterTurns, SurviveACommitThatFails) {
     QTemporaryDir dir;
     Database db(DatabaseLocation::parse(dir.filePath(QStringLiteral("turnos.db"))));
     db.executeDirect(QStringLiteral("CREATE TABLE padres (id INTEGER PRIMARY KEY)"));
-    db.executeDirect(QStringLiteral(
-        "CREATE TABLE hijos (padre INTEGER REFERENCES padres(id) DEFERRABLE INITIALLY DEFERRED)"));
+    db.executeDirect(
+        QStringLiteral("CREATE TABLE hijos (padre INTEGER REFERENCES padres(id) DEFERRABLE INITIALLY DEFERRED)"));
     // The deferred foreign key is only checked by COMMIT, which then fails.
     EXPECT_THROW(db.inTransaction([&] { db.execute(QStringLiteral("INSERT INTO hijos VALUES (7)")); }), DatabaseError);
     EXPECT_EQ(db.selectOne(QStringLiteral("SELECT COUNT(*) AS n FROM hijos"))->integer("n"), 0);
@@ -196,7 +195,9 @@ class TenancyRule : public ::testing::TestWithParam<ReachCase> {};
 
 TEST_P(TenancyRule, ListsAndSingleRecordsAgree) {
     const ReachCase& c = GetParam();
-    auto text = [](const char* value) { return value ? std::optional<QString>(QString::fromUtf8(value)) : std::nullopt; };
+    auto text = [](const char* value) {
+        return value ? std::optional<QString>(QString::fromUtf8(value)) : std::nullopt;
+    };
     const Caller caller{QStringLiteral("yo"), c.role, text(c.company), QStringLiteral("Yo")};
     const QString owner = QString::fromUtf8(c.owner);
     EXPECT_EQ(reaches(caller, owner, text(c.recordCompany)), c.reached);
@@ -250,8 +251,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DateCase{"2024-03-04", "2024-03-04"}, DateCase{" 2024-03-04 ", "2024-03-04"},
                       DateCase{"2024-03-04T10:30", "2024-03-04"}, DateCase{"2024-03-04T10:30:15Z", "2024-03-04"},
                       DateCase{"2024-03-04 10:30:15.123-06:00", "2024-03-04"},
-                      DateCase{"2024-03-04T00:00:00.000", "2024-03-04"}, DateCase{"2024-03-04T23:59:59+0530", "2024-03-04"},
-                      DateCase{"2024-03-04Tbasura", nullptr}, DateCase{"2024-03-04T10:30<script>", nullptr},
-                      DateCase{"2024-03-04T", nullptr}, DateCase{"2024-03-04 ' OR 1=1 --", nullptr},
-                      DateCase{"2024-03-04T25:00", nullptr}, DateCase{"2024-03-04T10:30:00Zextra", nullptr},
-                      DateCase{"2024-02-30", nullptr}, DateCase{"04/03/2024", nullptr}));
+                      DateCase{"2024-03-04T00:00:00.000", "2024-03-04"},
+                      DateCase{"2024-03-04T23:59:59+0530", "2024-03-04"}, DateCase{"2024-03-04Tbasura", nullptr},
+                      DateCase{"2024-03-04T10:30<script>", nullptr}, DateCase{"2024-03-04T", nullptr},
+                      DateCase{"2024-03-04 ' OR 1=1 --", nullptr}, DateCase{"2024-03-04T25:00", nullptr},
+                      DateCase{"2024-03-04T10:30:00Zextra", nullptr}, DateCase{"2024-02-30", nullptr},
+                      DateCase{"04/03/2024", nullptr}));

@@ -55,7 +55,8 @@ struct Tally {
         if (status >= 500) ++serverErrors;
         if (!expected) {
             ++unexpected;
-            if (problems.size() < 10) problems << QStringLiteral("%1 -> %2").arg(QString::fromStdString(op)).arg(status);
+            if (problems.size() < 10)
+                problems << QStringLiteral("%1 -> %2").arg(QString::fromStdString(op)).arg(status);
         }
     }
 };
@@ -92,9 +93,7 @@ public:
     }
 
 private:
-    ServerProcess& server() {
-        return *_d.instances[static_cast<size_t>(_rng() % _d.instances.size())];
-    }
+    ServerProcess& server() { return *_d.instances[static_cast<size_t>(_rng() % _d.instances.size())]; }
     int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(_rng); }
     QString expensesPath() const { return QStringLiteral("/api/v1/trips/%1/expenses").arg(ledger.tripId); }
 
@@ -103,7 +102,8 @@ private:
         const auto start = Clock::now();
         const ApiResponse response = call();
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        _d.tally.record(op, response.status, ms, std::find(expected.begin(), expected.end(), response.status) != expected.end());
+        _d.tally.record(op, response.status, ms,
+                        std::find(expected.begin(), expected.end(), response.status) != expected.end());
         return response;
     }
 
@@ -111,14 +111,18 @@ private:
         QJsonObject body = expenseBody(1 + pick(50000) / 100.0);
         body[QStringLiteral("descripcion")] = QStringLiteral("soak ") + key;
         // Each upload is named by one expense at most: the server drops a receipt once nothing names it.
-        if (!ledger.uploads.isEmpty() && pick(3) == 0) body[QStringLiteral("ruta_archivo_pdf")] = ledger.uploads.takeLast();
+        if (!ledger.uploads.isEmpty() && pick(3) == 0)
+            body[QStringLiteral("ruta_archivo_pdf")] = ledger.uploads.takeLast();
         return body;
     }
 
     void createExpense(const QString& key) {
-        const ApiResponse r = timed("crear gasto", [&] {
-            return server().request("POST", expensesPath(), _account.token, expenseFor(key), {{"Idempotency-Key", key.toUtf8()}});
-        }, {201});
+        const ApiResponse r = timed("crear gasto",
+                                    [&] {
+                                        return server().request("POST", expensesPath(), _account.token, expenseFor(key),
+                                                                {{"Idempotency-Key", key.toUtf8()}});
+                                    },
+                                    {201});
         if (r.status != 201) return;
         const QString id = idOf(r.object());
         const auto known = ledger.acknowledged.find(key);
@@ -141,12 +145,16 @@ private:
     void cutOff() {
         const QString key = QUuid::createUuid().toString(QUuid::WithoutBraces);
         const QByteArray body = QJsonDocument(expenseFor(key)).toJson(QJsonDocument::Compact);
-        const QByteArray request = "POST " + expensesPath().toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                                   "Authorization: Bearer " + _account.token.toUtf8() + "\r\nIdempotency-Key: " +
-                                   key.toUtf8() + "\r\nContent-Type: application/json\r\nContent-Length: " +
-                                   QByteArray::number(body.size()) + "\r\n\r\n" + body;
+        const QByteArray request =
+            "POST " + expensesPath().toUtf8() +
+            " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+            "Authorization: Bearer " +
+            _account.token.toUtf8() + "\r\nIdempotency-Key: " + key.toUtf8() +
+            "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" +
+            body;
         const bool whole = pick(2) == 0;
-        sendAndHangUp(static_cast<quint16>(server().port()), whole ? request : request.left(pick(static_cast<int>(request.size()))));
+        sendAndHangUp(static_cast<quint16>(server().port()),
+                      whole ? request : request.left(pick(static_cast<int>(request.size()))));
         ledger.pending.insert(key);  // sent whole, it may have been stored: only a retry can tell
         std::lock_guard lock(_d.tally.mutex);
         ++_d.tally.cutOff;
@@ -155,14 +163,18 @@ private:
     void step() {
         const int roll = pick(100);
         if (roll < 8) {
-            const ApiResponse r = timed("iniciar sesión", [&] {
-                return server().post(QStringLiteral("/api/v1/auth/login"), {},
-                                     QJsonObject{{QStringLiteral("username_or_email"), _account.email},
-                                                 {QStringLiteral("password"), _account.password}});
-            }, {200});
+            const ApiResponse r =
+                timed("iniciar sesión",
+                      [&] {
+                          return server().post(QStringLiteral("/api/v1/auth/login"), {},
+                                               QJsonObject{{QStringLiteral("username_or_email"), _account.email},
+                                                           {QStringLiteral("password"), _account.password}});
+                      },
+                      {200});
             if (r.status == 200) _account.token = r.object()[QStringLiteral("token")].toString();
         } else if (roll < 25) {
-            timed("listar viajes", [&] { return server().get(QStringLiteral("/api/v1/trips"), _account.token); }, {200});
+            timed("listar viajes", [&] { return server().get(QStringLiteral("/api/v1/trips"), _account.token); },
+                  {200});
         } else if (roll < 40) {
             timed("listar gastos", [&] { return server().get(expensesPath(), _account.token); }, {200});
         } else if (roll < 62) {
@@ -170,25 +182,38 @@ private:
         } else if (roll < 72) {
             const QString key = liveKey();
             if (key.isEmpty()) return;
-            timed("modificar gasto", [&] {
-                return server().put(QStringLiteral("/api/v1/expenses/") + ledger.acknowledged[key], _account.token, expenseFor(key));
-            }, {200});
+            timed("modificar gasto",
+                  [&] {
+                      return server().put(QStringLiteral("/api/v1/expenses/") + ledger.acknowledged[key],
+                                          _account.token, expenseFor(key));
+                  },
+                  {200});
         } else if (roll < 77) {
             const QString key = liveKey();
             if (key.isEmpty()) return;
-            const ApiResponse r = timed("eliminar gasto", [&] {
-                return server().del(QStringLiteral("/api/v1/expenses/") + ledger.acknowledged[key], _account.token);
-            }, {204});
+            const ApiResponse r = timed(
+                "eliminar gasto",
+                [&] {
+                    return server().del(QStringLiteral("/api/v1/expenses/") + ledger.acknowledged[key], _account.token);
+                },
+                {204});
             if (r.status == 204) ledger.deleted.insert(key);
         } else if (roll < 83) {
-            const ApiResponse r = timed("subir archivo", [&] {
-                return server().upload(_account.token, QByteArray(1024 + pick(64 * 1024), 'r'), QStringLiteral("recibo.pdf"));
-            }, {201});
+            const ApiResponse r =
+                timed("subir archivo",
+                      [&] {
+                          return server().upload(_account.token, QByteArray(1024 + pick(64 * 1024), 'r'),
+                                                 QStringLiteral("recibo.pdf"));
+                      },
+                      {201});
             if (r.status == 201) ledger.uploads << r.object()[QStringLiteral("url")].toString();
         } else if (roll < 88) {
-            const ApiResponse r = timed("crear viaje", [&] {
-                return server().post(QStringLiteral("/api/v1/trips"), _account.token, tripBody(QStringLiteral("Extra")));
-            }, {201});
+            const ApiResponse r = timed("crear viaje",
+                                        [&] {
+                                            return server().post(QStringLiteral("/api/v1/trips"), _account.token,
+                                                                 tripBody(QStringLiteral("Extra")));
+                                        },
+                                        {201});
             if (r.status == 201) ledger.tripCodes << r.object()[QStringLiteral("codigo")].toString();
         } else if (roll < 98) {
             cutOff();
@@ -212,7 +237,8 @@ double percentile(std::vector<double> values, double p) {
 // Files in a data folder that are not the database itself.
 QStringList strayFiles(const ServerProcess& s) {
     QStringList stray;
-    for (const QString& name : QDir(s.dataDir()).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+    for (const QString& name :
+         QDir(s.dataDir()).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
         if (!name.startsWith(QStringLiteral("kovalta-server.db"))) stray << name;
     return stray;
 }
@@ -244,8 +270,9 @@ TEST(SoakTest, MixedLoadWithCutOffsLosesAndDuplicatesNothing) {
     std::vector<std::unique_ptr<Worker>> workers;
     for (auto& d : deployments)
         for (int i = 0; i < kWorkersPerDeployment; ++i)
-            workers.push_back(std::make_unique<Worker>(*d, i, d->instances.front()->createUser(d->company, QStringLiteral("colaborador")),
-                                                       1000u * static_cast<unsigned>(workers.size()) + 7u));
+            workers.push_back(std::make_unique<Worker>(
+                *d, i, d->instances.front()->createUser(d->company, QStringLiteral("colaborador")),
+                1000u * static_cast<unsigned>(workers.size()) + 7u));
     std::vector<std::thread> threads;
     for (auto& w : workers) threads.emplace_back([&w, until] { w->run(until); });
     for (std::thread& t : threads) t.join();
@@ -258,7 +285,9 @@ TEST(SoakTest, MixedLoadWithCutOffsLosesAndDuplicatesNothing) {
         for (int i = 0; i < kWorkersPerDeployment; ++i, ++next) {
             const WorkerLedger& ledger = workers[next]->ledger;
             std::map<QString, int> stored;  // key -> records carrying it
-            for (const QJsonValue& e : s.get(QStringLiteral("/api/v1/trips/%1/expenses").arg(ledger.tripId), d->company.admin.token).array()) {
+            for (const QJsonValue& e :
+                 s.get(QStringLiteral("/api/v1/trips/%1/expenses").arg(ledger.tripId), d->company.admin.token)
+                     .array()) {
                 ++stored[e[QStringLiteral("descripcion")].toString().mid(5)];
                 // A receipt an expense points to is there; others may have been cleaned away.
                 const QString receipt = e[QStringLiteral("ruta_archivo_pdf")].toString();
@@ -281,13 +310,14 @@ TEST(SoakTest, MixedLoadWithCutOffsLosesAndDuplicatesNothing) {
             codes << t[QStringLiteral("codigo")].toString();
         const int distinctCodes = static_cast<int>(QSet<QString>(codes.begin(), codes.end()).size());
 
-        std::printf("[soak] %s, %d s: %d solicitudes atendidas (%d cortadas a medias), %d 5xx, %d respuestas inesperadas; "
-                    "%d altas confirmadas, %d perdidas, %d duplicadas, %d sin confirmar; %d viajes, %d folios repetidos; "
-                    "latencia p50 %.1f ms, p95 %.1f ms, máx %.1f ms\n",
-                    d->name.c_str(), soakSeconds(), d->tally.served, d->tally.cutOff, d->tally.serverErrors,
-                    d->tally.unexpected, acknowledged, lost, duplicated, leftover, static_cast<int>(codes.size()),
-                    static_cast<int>(codes.size()) - distinctCodes, percentile(d->tally.millis, 0.5),
-                    percentile(d->tally.millis, 0.95), percentile(d->tally.millis, 1.0));
+        std::printf(
+            "[soak] %s, %d s: %d solicitudes atendidas (%d cortadas a medias), %d 5xx, %d respuestas inesperadas; "
+            "%d altas confirmadas, %d perdidas, %d duplicadas, %d sin confirmar; %d viajes, %d folios repetidos; "
+            "latencia p50 %.1f ms, p95 %.1f ms, máx %.1f ms\n",
+            d->name.c_str(), soakSeconds(), d->tally.served, d->tally.cutOff, d->tally.serverErrors,
+            d->tally.unexpected, acknowledged, lost, duplicated, leftover, static_cast<int>(codes.size()),
+            static_cast<int>(codes.size()) - distinctCodes, percentile(d->tally.millis, 0.5),
+            percentile(d->tally.millis, 0.95), percentile(d->tally.millis, 1.0));
         std::fflush(stdout);
         EXPECT_GT(d->tally.served, 0) << d->name;
         EXPECT_EQ(d->tally.serverErrors, 0) << d->name;

@@ -59,8 +59,8 @@ TEST_P(SystemTest, UnknownRoutesAndMalformedBodiesAnswerJsonErrors) {
     const ApiResponse missing = s.get(QStringLiteral("/api/v1/no-existe"));
     EXPECT_EQ(missing.status, 404);
     EXPECT_FALSE(missing.error().isEmpty());
-    const ApiResponse malformed = s.request("POST", QStringLiteral("/api/v1/auth/login"), {}, QJsonValue(QJsonValue::Undefined),
-                                            {{"Content-Type", "application/json"}});
+    const ApiResponse malformed = s.request("POST", QStringLiteral("/api/v1/auth/login"), {},
+                                            QJsonValue(QJsonValue::Undefined), {{"Content-Type", "application/json"}});
     EXPECT_EQ(malformed.status, 400);
     EXPECT_EQ(malformed.error(), QStringLiteral("El cuerpo de la solicitud no es un JSON válido."));
     const ApiResponse notObject = s.post(QStringLiteral("/api/v1/auth/login"), {}, QJsonArray{1, 2});
@@ -70,12 +70,14 @@ TEST_P(SystemTest, UnknownRoutesAndMalformedBodiesAnswerJsonErrors) {
 
 TEST_P(SystemTest, BootstrapCreatesTheFirstSuperadminOnlyOnce) {
     ServerProcess& s = server();
-    const TestAccount root = s.bootstrapSuperadmin(QStringLiteral("primero@pruebas.example"), QStringLiteral("Raiz-12345"));
+    const TestAccount root =
+        s.bootstrapSuperadmin(QStringLiteral("primero@pruebas.example"), QStringLiteral("Raiz-12345"));
     EXPECT_FALSE(root.token.isEmpty());
     EXPECT_FALSE(root.id.isEmpty());
     EXPECT_THROW(s.bootstrapSuperadmin(QStringLiteral("primero@pruebas.example"), QStringLiteral("Otra-12345")),
                  std::runtime_error);
-    EXPECT_THROW(s.bootstrapSuperadmin(QStringLiteral("corto@pruebas.example"), QStringLiteral("abc")), std::runtime_error);
+    EXPECT_THROW(s.bootstrapSuperadmin(QStringLiteral("corto@pruebas.example"), QStringLiteral("abc")),
+                 std::runtime_error);
 }
 
 TEST_P(SystemTest, RequestLogNamesRequestsButNeverSecrets) {
@@ -106,26 +108,30 @@ TEST_P(SystemTest, DemoCreatesAccountsOnceWithPrivateCredentials) {
     ServerProcess s(optionsWith({QStringLiteral("--demo")}));
     const QString path = s.dataDir() + QStringLiteral("/demo-credentials.txt");
     ASSERT_TRUE(QFileInfo::exists(path));
-    EXPECT_EQ(QFileInfo(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+    EXPECT_EQ(QFileInfo(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+              QFileDevice::Permissions());
 
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString credentials = QString::fromUtf8(file.readAll());
     QMap<QString, QString> passwords;
-    static const QRegularExpression line(QStringLiteral("(\\S+@\\S+)\\s+(\\S+)\\s*$"), QRegularExpression::MultilineOption);
+    static const QRegularExpression line(QStringLiteral("(\\S+@\\S+)\\s+(\\S+)\\s*$"),
+                                         QRegularExpression::MultilineOption);
     for (auto it = line.globalMatch(credentials); it.hasNext();) {
         const auto match = it.next();
         passwords[match.captured(1)] = match.captured(2);
     }
     ASSERT_EQ(passwords.size(), 4);
-    for (auto it = passwords.begin(); it != passwords.end(); ++it) EXPECT_FALSE(s.login(it.key(), it.value()).isEmpty());
+    for (auto it = passwords.begin(); it != passwords.end(); ++it)
+        EXPECT_FALSE(s.login(it.key(), it.value()).isEmpty());
     EXPECT_TRUE(s.log().contains(passwords.first()));  // shown once at creation
 
     s.restart();
     QFile again(path);
     ASSERT_TRUE(again.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(again.readAll()), credentials);
-    const QString adminToken = s.login(QStringLiteral("admin"), passwords.value(QStringLiteral("admin@kovalta-demo.example")));
+    const QString adminToken =
+        s.login(QStringLiteral("admin"), passwords.value(QStringLiteral("admin@kovalta-demo.example")));
     EXPECT_EQ(s.get(QStringLiteral("/api/v1/users"), adminToken).array().size(), 3);
 }
 
@@ -150,7 +156,8 @@ TEST_P(SystemTest, DemoTripsCarryExpensesAndReceiptsInEveryCategory) {
             ++expired;
         }
         const QJsonArray expenses =
-            s.get(QStringLiteral("/api/v1/trips/%1/expenses").arg(trip[QStringLiteral("id")].toString()), token).array();
+            s.get(QStringLiteral("/api/v1/trips/%1/expenses").arg(trip[QStringLiteral("id")].toString()), token)
+                .array();
         for (const QJsonValue& e : expenses) {
             categories.insert(e[QStringLiteral("categoria")].toString());
             if (const QString x = e[QStringLiteral("ruta_archivo_xml")].toString(); !x.isEmpty()) {
@@ -171,8 +178,9 @@ TEST_P(SystemTest, DemoTripsCarryExpensesAndReceiptsInEveryCategory) {
     }
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(expired, 1);
-    EXPECT_EQ(categories, (QSet<QString>{QStringLiteral("Alimentos"), QStringLiteral("Combustible"),
-                                         QStringLiteral("Transporte"), QStringLiteral("Hospedaje"), QStringLiteral("Otros")}));
+    EXPECT_EQ(categories,
+              (QSet<QString>{QStringLiteral("Alimentos"), QStringLiteral("Combustible"), QStringLiteral("Transporte"),
+                             QStringLiteral("Hospedaje"), QStringLiteral("Otros")}));
     EXPECT_GT(xml, 0);
     EXPECT_GT(pdf, 0);
     EXPECT_GT(photos, 0);

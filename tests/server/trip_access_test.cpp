@@ -20,11 +20,11 @@ struct TripWorld {
 
     QString token(int actor) const {
         switch (actor) {
-            case kOwner: return owner.token;
-            case kAccountant: return accountant.token;
-            case kAdministrator: return company.admin.token;
-            case kSuperadmin: return superadminToken;
-            default: return other.admin.token;
+        case kOwner: return owner.token;
+        case kAccountant: return accountant.token;
+        case kAdministrator: return company.admin.token;
+        case kSuperadmin: return superadminToken;
+        default: return other.admin.token;
         }
     }
 };
@@ -66,14 +66,20 @@ struct RouteCase {
 std::vector<RouteCase> cases() {
     const QString trips = QStringLiteral("/api/v1/trips/");
     return {
-        {"read_trip", [trips](ServerProcess& s, const TripWorld& w, const QString& t) { return s.get(trips + freshTrip(s, w).trip, t); },
+        {"read_trip",
+         [trips](ServerProcess& s, const TripWorld& w, const QString& t) {
+             return s.get(trips + freshTrip(s, w).trip, t);
+         },
          {200, 200, 200, 200, 404}},
         {"edit_trip",
          [trips](ServerProcess& s, const TripWorld& w, const QString& t) {
              return s.put(trips + freshTrip(s, w).trip, t, tripBody(QStringLiteral("Editado")));
          },
          {200, 200, 200, 200, 404}},
-        {"delete_trip", [trips](ServerProcess& s, const TripWorld& w, const QString& t) { return s.del(trips + freshTrip(s, w).trip, t); },
+        {"delete_trip",
+         [trips](ServerProcess& s, const TripWorld& w, const QString& t) {
+             return s.del(trips + freshTrip(s, w).trip, t);
+         },
          {204, 204, 204, 204, 404}},
         {"close_trip",
          [trips](ServerProcess& s, const TripWorld& w, const QString& t) {
@@ -144,7 +150,8 @@ TEST_P(TripIsolation, AnotherCompanyCannotSeeOrTouchTripsExpensesOrReceipts) {
     EXPECT_TRUE(s.get(QStringLiteral("/api/v1/trips"), intruder).array().isEmpty());
     EXPECT_EQ(s.get(QStringLiteral("/api/v1/trips?usuario_id=") + w.owner.id, intruder).array().size(), 0);
     // A trip of their own cannot borrow a receipt uploaded by the first company.
-    const QString receipt = s.upload(w.owner.token, "factura", QStringLiteral("factura.xml")).object()[QStringLiteral("url")].toString();
+    const QString receipt =
+        s.upload(w.owner.token, "factura", QStringLiteral("factura.xml")).object()[QStringLiteral("url")].toString();
     const QString ownTrip = idOf(createTrip(s, intruder, QStringLiteral("Propio")));
     QJsonObject borrowing = expenseBody(10);
     borrowing[QStringLiteral("ruta_archivo_xml")] = receipt;

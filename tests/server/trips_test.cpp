@@ -37,8 +37,10 @@ TEST_P(TripsTest, CreationAnswersTheStoredTripWithACodePerCompany) {
     EXPECT_TRUE(trip[QStringLiteral("cerrado_at")].isNull());
     EXPECT_EQ(s.get(QStringLiteral("/api/v1/trips/") + idOf(trip), worker.token).object(), trip);
 
-    EXPECT_EQ(createTrip(s, a.admin.token, QStringLiteral("Segundo"))[QStringLiteral("codigo")].toString(), yearCode(2));
-    EXPECT_EQ(createTrip(s, b.admin.token, QStringLiteral("Primero de B"))[QStringLiteral("codigo")].toString(), yearCode(1));
+    EXPECT_EQ(createTrip(s, a.admin.token, QStringLiteral("Segundo"))[QStringLiteral("codigo")].toString(),
+              yearCode(2));
+    EXPECT_EQ(createTrip(s, b.admin.token, QStringLiteral("Primero de B"))[QStringLiteral("codigo")].toString(),
+              yearCode(1));
     // A superadmin has no company: their trips are numbered apart, under "local".
     EXPECT_EQ(createTrip(s, s.superadmin().token, QStringLiteral("Sin empresa"))[QStringLiteral("codigo")].toString(),
               yearCode(1));
@@ -62,8 +64,10 @@ TEST_P(TripValidation, RefusesWithTheRecordsMessage) {
     ServerProcess& s = SharedServers::get(engine);
     const QString token = s.superadmin().token;
     QJsonObject body = tripBody(QStringLiteral("Válido"));
-    if (c.value.isUndefined()) body.remove(QLatin1String(c.key));
-    else body[QLatin1String(c.key)] = c.value;
+    if (c.value.isUndefined())
+        body.remove(QLatin1String(c.key));
+    else
+        body[QLatin1String(c.key)] = c.value;
     const ApiResponse response = s.post(QStringLiteral("/api/v1/trips"), token, body);
     EXPECT_EQ(response.status, 400);
     EXPECT_TRUE(response.error().contains(QString::fromUtf8(c.message))) << response.error().toStdString();
@@ -76,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, TripValidation,
     ::testing::Combine(
         ::testing::Values(DatabaseEngine::Sqlite, DatabaseEngine::Postgres),
-        ::testing::Values(BadTripCase{"blank_name", "nombre", QStringLiteral("  "), "El nombre del viaje no puede estar vacío."},
+        ::testing::Values(BadTripCase{"blank_name", "nombre", QStringLiteral("  "),
+                                      "El nombre del viaje no puede estar vacío."},
                           BadTripCase{"missing_name", "nombre", QJsonValue(QJsonValue::Undefined), "\"nombre\""},
                           BadTripCase{"negative_budget", "presupuesto_asignado", -0.01,
                                       "El presupuesto asignado no puede ser negativo."},
@@ -110,7 +115,8 @@ TEST_P(TripsTest, ListingFollowsTheRoleAndTheOwnerFilter) {
     const QString otherTrip = idOf(createTrip(s, b.admin.token, QStringLiteral("De B")));
     auto ids = [&](const QString& query, const QString& token) {
         QStringList out;
-        for (const QJsonValue& t : s.get(QStringLiteral("/api/v1/trips") + query, token).array()) out << t[QStringLiteral("id")].toString();
+        for (const QJsonValue& t : s.get(QStringLiteral("/api/v1/trips") + query, token).array())
+            out << t[QStringLiteral("id")].toString();
         return out;
     };
     EXPECT_EQ(ids({}, ana.token), QStringList{anaTrip});
@@ -189,20 +195,22 @@ TEST_P(TripsTest, ClosedTripsRefuseChangesUntilAnAdministratorReopensThem) {
     };
     for (const auto& [what, response] : refusals) {
         EXPECT_EQ(response.status, 409) << what;
-        EXPECT_TRUE(response.error().contains(QStringLiteral("cerrado"))) << what << ": " << response.error().toStdString();
+        EXPECT_TRUE(response.error().contains(QStringLiteral("cerrado")))
+            << what << ": " << response.error().toStdString();
     }
 
     const QJsonObject reason{{QStringLiteral("motivo"), QStringLiteral("Falta la factura del hotel")}};
     EXPECT_EQ(s.post(trip + QStringLiteral("/reopen"), worker.token, reason).status, 403);
     EXPECT_EQ(s.post(trip + QStringLiteral("/reopen"), accountant.token, reason).status, 403);
-    const ApiResponse tooShort =
-        s.post(trip + QStringLiteral("/reopen"), company.admin.token, QJsonObject{{QStringLiteral("motivo"), QStringLiteral(" abc ")}});
+    const ApiResponse tooShort = s.post(trip + QStringLiteral("/reopen"), company.admin.token,
+                                        QJsonObject{{QStringLiteral("motivo"), QStringLiteral(" abc ")}});
     EXPECT_EQ(tooShort.status, 400);
     EXPECT_TRUE(tooShort.error().contains(QStringLiteral("5")));
     const ApiResponse reopened = s.post(trip + QStringLiteral("/reopen"), company.admin.token, reason);
     ASSERT_EQ(reopened.status, 200);
     EXPECT_EQ(reopened.object()[QStringLiteral("estatus")].toString(), QStringLiteral("activo"));
-    EXPECT_EQ(reopened.object()[QStringLiteral("motivo_reapertura")].toString(), QStringLiteral("Falta la factura del hotel"));
+    EXPECT_EQ(reopened.object()[QStringLiteral("motivo_reapertura")].toString(),
+              QStringLiteral("Falta la factura del hotel"));
     EXPECT_TRUE(reopened.object()[QStringLiteral("cerrado_at")].isNull());
     EXPECT_EQ(s.post(trip + QStringLiteral("/expenses"), worker.token, expenseBody(50)).status, 201);
 }

@@ -95,8 +95,10 @@ TEST_P(UserValidation, RefusesWithAMessageNamingTheProblem) {
                      {QStringLiteral("email"), QStringLiteral("valido.%1@pruebas.example").arg(QLatin1String(c.name))},
                      {QStringLiteral("password"), QStringLiteral("clave-1234")},
                      {QStringLiteral("rol"), QStringLiteral("colaborador")}};
-    if (c.value.isUndefined()) body.remove(QLatin1String(c.key));
-    else body[QLatin1String(c.key)] = c.value;
+    if (c.value.isUndefined())
+        body.remove(QLatin1String(c.key));
+    else
+        body[QLatin1String(c.key)] = c.value;
     const ApiResponse response = s.post(QStringLiteral("/api/v1/users"), companies[engine].admin.token, body);
     EXPECT_EQ(response.status, c.status) << response.body.toStdString();
     EXPECT_TRUE(response.error().contains(QString::fromUtf8(c.messagePart))) << response.error().toStdString();
@@ -106,20 +108,18 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, UserValidation,
     ::testing::Combine(
         ::testing::Values(DatabaseEngine::Sqlite, DatabaseEngine::Postgres),
-        ::testing::Values(
-            BadUserCase{"missing_name", "nombre", QJsonValue(QJsonValue::Undefined), 400, "\"nombre\""},
-            BadUserCase{"blank_name", "nombre", QStringLiteral("   "), 400, "\"nombre\""},
-            BadUserCase{"numeric_email", "email", 42, 400, "\"email\""},
-            BadUserCase{"bad_email", "email", QStringLiteral("sin-arroba"), 400, "no es válido"},
-            BadUserCase{"no_password", "password", QJsonValue(), 400, "contraseña"},
-            BadUserCase{"short_password", "password", QStringLiteral(" abc "), 400, "al menos 4"},
-            BadUserCase{"unknown_role", "rol", QStringLiteral("jefe"), 400, "jefe"},
-            BadUserCase{"grant_superadmin", "rol", QStringLiteral("superadmin"), 403, "superadmin"},
-            BadUserCase{"other_company", "empresa_id", QStringLiteral("otra-empresa"), 403, "otra empresa"},
-            BadUserCase{"active_as_text", "activo", QStringLiteral("si"), 400, "\"activo\""})),
-    [](const auto& info) {
-        return engineName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
-    });
+        ::testing::Values(BadUserCase{"missing_name", "nombre", QJsonValue(QJsonValue::Undefined), 400, "\"nombre\""},
+                          BadUserCase{"blank_name", "nombre", QStringLiteral("   "), 400, "\"nombre\""},
+                          BadUserCase{"numeric_email", "email", 42, 400, "\"email\""},
+                          BadUserCase{"bad_email", "email", QStringLiteral("sin-arroba"), 400, "no es válido"},
+                          BadUserCase{"no_password", "password", QJsonValue(), 400, "contraseña"},
+                          BadUserCase{"short_password", "password", QStringLiteral(" abc "), 400, "al menos 4"},
+                          BadUserCase{"unknown_role", "rol", QStringLiteral("jefe"), 400, "jefe"},
+                          BadUserCase{"grant_superadmin", "rol", QStringLiteral("superadmin"), 403, "superadmin"},
+                          BadUserCase{"other_company", "empresa_id", QStringLiteral("otra-empresa"), 403,
+                                      "otra empresa"},
+                          BadUserCase{"active_as_text", "activo", QStringLiteral("si"), 400, "\"activo\""})),
+    [](const auto& info) { return engineName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name; });
 
 TEST_P(UsersTest, UsersEditTheirOwnPersonalDataButNotTheirAccess) {
     ServerProcess& s = server();
@@ -151,7 +151,8 @@ TEST_P(UsersTest, UsersEditTheirOwnPersonalDataButNotTheirAccess) {
     own[QStringLiteral("password")] = QStringLiteral("nueva-clave");
     ASSERT_EQ(s.put(path, worker.token, own).status, 200);
     EXPECT_FALSE(s.login(worker.email, QStringLiteral("nueva-clave")).isEmpty());
-    EXPECT_EQ(s.get(QStringLiteral("/api/v1/users"), worker.token).status, 200) << "own password change keeps the session";
+    EXPECT_EQ(s.get(QStringLiteral("/api/v1/users"), worker.token).status, 200)
+        << "own password change keeps the session";
 }
 
 TEST_P(UsersTest, AdministratorCannotGrantSuperadminButSuperadminCan) {
@@ -161,7 +162,8 @@ TEST_P(UsersTest, AdministratorCannotGrantSuperadminButSuperadminCan) {
     const QString path = QStringLiteral("/api/v1/users/") + worker.id;
     const QJsonObject promote{{QStringLiteral("rol"), QStringLiteral("superadmin")}};
     EXPECT_EQ(s.put(path, company.admin.token, promote).status, 403);
-    EXPECT_EQ(s.put(path, company.admin.token, QJsonObject{{QStringLiteral("rol"), QStringLiteral("contador")}}).status, 200);
+    EXPECT_EQ(s.put(path, company.admin.token, QJsonObject{{QStringLiteral("rol"), QStringLiteral("contador")}}).status,
+              200);
     const ApiResponse bySuperadmin = s.put(path, s.superadmin().token, promote);
     ASSERT_EQ(bySuperadmin.status, 200);
     EXPECT_EQ(bySuperadmin.object()[QStringLiteral("rol")].toString(), QStringLiteral("superadmin"));
@@ -184,7 +186,8 @@ TEST_P(UsersTest, DeactivationAndPasswordResetEndSessionsAtOnce) {
     EXPECT_EQ(refused.status, 403);
     EXPECT_TRUE(refused.error().contains(QStringLiteral("desactivado")));
 
-    ASSERT_EQ(s.put(path + accountant.id, company.admin.token, QJsonObject{{QStringLiteral("password"), QStringLiteral("reinicio-1")}})
+    ASSERT_EQ(s.put(path + accountant.id, company.admin.token,
+                    QJsonObject{{QStringLiteral("password"), QStringLiteral("reinicio-1")}})
                   .status,
               200);
     EXPECT_EQ(s.get(QStringLiteral("/api/v1/users"), accountant.token).status, 401);

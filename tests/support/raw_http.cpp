@@ -72,9 +72,12 @@ RawAnswer rawExchange(quint16 port, const QByteArray& bytes, std::chrono::millis
         pollfd p{fd, static_cast<short>(POLLIN | (sent < bytes.size() ? POLLOUT : 0)), 0};
         if (::poll(&p, 1, remainingMs(deadline)) <= 0) continue;
         if (p.revents & POLLOUT) {
-            const ssize_t n = ::send(fd, bytes.constData() + sent, static_cast<size_t>(bytes.size() - sent), MSG_NOSIGNAL);
-            if (n > 0) sent += n;
-            else if (errno != EAGAIN && errno != EINTR) sent = bytes.size();  // the server stopped reading: listen only
+            const ssize_t n =
+                ::send(fd, bytes.constData() + sent, static_cast<size_t>(bytes.size() - sent), MSG_NOSIGNAL);
+            if (n > 0)
+                sent += n;
+            else if (errno != EAGAIN && errno != EINTR)
+                sent = bytes.size();  // the server stopped reading: listen only
         }
         if (p.revents & (POLLIN | POLLHUP | POLLERR)) {
             char chunk[16384];
@@ -108,7 +111,8 @@ void sendAndHangUp(quint16 port, const QByteArray& bytes) {
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
         qsizetype sent = 0;
         while (sent < bytes.size()) {
-            const ssize_t n = ::send(fd, bytes.constData() + sent, static_cast<size_t>(bytes.size() - sent), MSG_NOSIGNAL);
+            const ssize_t n =
+                ::send(fd, bytes.constData() + sent, static_cast<size_t>(bytes.size() - sent), MSG_NOSIGNAL);
             if (n <= 0) break;
             sent += n;
         }

@@ -41,7 +41,8 @@ inline Trip sampleTrip(const QString& id, const QString& usuarioId = QStringLite
     return Trip::create(f);
 }
 
-inline ExpenseFields sampleExpenseFields(const QString& id, double monto = 100, const QString& tripId = QStringLiteral("T1")) {
+inline ExpenseFields sampleExpenseFields(const QString& id, double monto = 100,
+                                         const QString& tripId = QStringLiteral("T1")) {
     ExpenseFields f;
     f.id = id;
     f.viajeId = tripId;
@@ -73,7 +74,8 @@ inline QByteArray serverExpenseJson(const QString& id, double monto = 100, const
 }
 
 // A trip stored on the real server for `owner`; answers its id.
-inline QString createServerTrip(ServerProcess& server, const TestAccount& owner, const QString& nombre = QStringLiteral("Visita a cliente")) {
+inline QString createServerTrip(ServerProcess& server, const TestAccount& owner,
+                                const QString& nombre = QStringLiteral("Visita a cliente")) {
     const ApiResponse created = server.post(QStringLiteral("/api/v1/trips"), owner.token,
                                             QJsonObject{{"nombre", nombre},
                                                         {"presupuesto_asignado", 8000},

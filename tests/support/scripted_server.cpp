@@ -184,8 +184,7 @@ ScriptedServer::ScriptedServer() {
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
     socklen_t length = sizeof address;
-    if (::bind(_listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(_listenFd, 64) != 0 ||
+    if (::bind(_listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(_listenFd, 64) != 0 ||
         ::getsockname(_listenFd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         ::close(_listenFd);
         throw std::runtime_error("could not listen on 127.0.0.1");
@@ -289,8 +288,7 @@ void ScriptedServer::serve(int fd) {
         const unsigned epoch = _releaseEpoch.load();
         const int now = ++_inFlight;
         int seen = _maxInFlight.load();
-        while (now > seen && !_maxInFlight.compare_exchange_weak(seen, now)) {
-        }
+        while (now > seen && !_maxInFlight.compare_exchange_weak(seen, now)) {}
 
         const ScriptedAnswer answer = nextAnswer(request);
         bool waited = waitOnConnection(fd, Clock::now() + answer.delay, epoch);

@@ -21,7 +21,7 @@ using RawHeaders = QList<std::pair<QByteArray, QByteArray>>;
 // One request as the server read it off the wire.
 struct ReceivedRequest {
     QByteArray method;
-    QByteArray target;  // path and query exactly as sent
+    QByteArray target;   // path and query exactly as sent
     RawHeaders headers;  // names as sent, in order
     QByteArray body;     // de-chunked
 

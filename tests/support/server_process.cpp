@@ -30,7 +30,8 @@ using namespace std::chrono_literals;
 
 QString serverBinary() {
     const QString fromEnv = qEnvironmentVariable("KOVALTA_BIN_DIR");
-    return QDir(fromEnv.isEmpty() ? QStringLiteral(KOVALTA_BIN_DIR) : fromEnv).filePath(QStringLiteral("kovalta-server"));
+    return QDir(fromEnv.isEmpty() ? QStringLiteral(KOVALTA_BIN_DIR) : fromEnv)
+        .filePath(QStringLiteral("kovalta-server"));
 }
 
 // The server ends with the test process, even one that crashed or was killed
@@ -136,7 +137,8 @@ void ServerProcess::start() {
     args << commonArguments() << _options.extraArguments;
     _process->setArguments(args);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (auto it = _options.environment.begin(); it != _options.environment.end(); ++it) env.insert(it.key(), it.value());
+    for (auto it = _options.environment.begin(); it != _options.environment.end(); ++it)
+        env.insert(it.key(), it.value());
     _process->setProcessEnvironment(env);
     _process->setStandardOutputFile(stdoutPath);
     _process->setStandardErrorFile(QDir(_dir.path()).filePath(QStringLiteral("server.log")), QIODevice::Append);
@@ -219,9 +221,9 @@ ApiResponse ServerProcess::upload(const QString& token, const QByteArray& conten
 }
 
 QString ServerProcess::login(const QString& emailOrName, const QString& password) const {
-    const ApiResponse response = post(QStringLiteral("/api/v1/auth/login"), {},
-                                      QJsonObject{{QStringLiteral("username_or_email"), emailOrName},
-                                                  {QStringLiteral("password"), password}});
+    const ApiResponse response =
+        post(QStringLiteral("/api/v1/auth/login"), {},
+             QJsonObject{{QStringLiteral("username_or_email"), emailOrName}, {QStringLiteral("password"), password}});
     const QString token = response.object().value(QStringLiteral("token")).toString();
     if (response.status != 200 || token.isEmpty())
         fail(QStringLiteral("sign-in of %1 failed: %2").arg(emailOrName, describe(response)));
@@ -312,16 +314,17 @@ TestAccount ServerProcess::createUser(const TestCompany& company, const QString&
     TestAccount account;
     account.rol = rol;
     account.empresaId = company.id;
-    account.email = QStringLiteral("%1.%2@pruebas.example").arg(rol).arg(n) ;
+    account.email = QStringLiteral("%1.%2@pruebas.example").arg(rol).arg(n);
     account.email.insert(account.email.indexOf(u'@'), QStringLiteral("-") + company.id.left(6));
     account.password = QStringLiteral("Pw-%1-%2").arg(rol).arg(n);
-    const ApiResponse response =
-        post(QStringLiteral("/api/v1/users"), company.admin.token,
-             QJsonObject{{QStringLiteral("nombre"), nombre.isEmpty() ? QStringLiteral("Usuario %1 %2").arg(rol).arg(n) : nombre},
-                         {QStringLiteral("email"), account.email},
-                         {QStringLiteral("password"), account.password},
-                         {QStringLiteral("rol"), rol},
-                         {QStringLiteral("empresa_id"), company.id}});
+    const ApiResponse response = post(
+        QStringLiteral("/api/v1/users"), company.admin.token,
+        QJsonObject{
+            {QStringLiteral("nombre"), nombre.isEmpty() ? QStringLiteral("Usuario %1 %2").arg(rol).arg(n) : nombre},
+            {QStringLiteral("email"), account.email},
+            {QStringLiteral("password"), account.password},
+            {QStringLiteral("rol"), rol},
+            {QStringLiteral("empresa_id"), company.id}});
     if (response.status != 201) fail(QStringLiteral("user creation failed: ") + describe(response));
     account.id = response.object()[QStringLiteral("id")].toString();
     account.token = login(account.email, account.password);
@@ -368,7 +371,8 @@ void ServerProcess::dropPostgresDatabase() {
     const QString connection = QStringLiteral("server-process-drop-") + _ownedPgDatabase;
     {
         QSqlDatabase db = openPostgres(url, connection);
-        if (db.isOpen()) QSqlQuery(db).exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(_ownedPgDatabase));
+        if (db.isOpen())
+            QSqlQuery(db).exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(_ownedPgDatabase));
     }
     QSqlDatabase::removeDatabase(connection);
     _ownedPgDatabase.clear();

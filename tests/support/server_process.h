@@ -89,7 +89,8 @@ public:
                         const QJsonValue& body = QJsonValue(QJsonValue::Undefined),
                         const QList<QPair<QByteArray, QByteArray>>& headers = {}) const;
     ApiResponse get(const QString& path, const QString& token = {}) const { return request("GET", path, token); }
-    ApiResponse post(const QString& path, const QString& token, const QJsonValue& body = QJsonValue(QJsonValue::Undefined)) const {
+    ApiResponse post(const QString& path, const QString& token,
+                     const QJsonValue& body = QJsonValue(QJsonValue::Undefined)) const {
         return request("POST", path, token, body);
     }
     ApiResponse put(const QString& path, const QString& token, const QJsonValue& body) const {

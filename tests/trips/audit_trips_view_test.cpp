@@ -81,10 +81,14 @@ TEST(AuditGrouping, UnknownOwnersGetAStandInAndTheSignedInUserKeepsTheirName) {
 
 TEST(AuditGrouping, StatusSearchAndOrder) {
     const QList<User> people{person("ana", "ana Ruiz", UserRole::colaborador, "Ventas"),
-                             person("beto", "Beto Paz", UserRole::colaborador, "Finanzas"),
-                             person("cris", "Cris Soto"), person("dani", "Dani Vega")};
-    const QList<Trip> trips{trip("a1", "ana"), trip("b1", "beto"), trip("c1", "cris", TripStatus::cerrado),
-                            trip("a2", "ana", TripStatus::cerrado), trip("d1", "dani"), trip("d2", "dani"),
+                             person("beto", "Beto Paz", UserRole::colaborador, "Finanzas"), person("cris", "Cris Soto"),
+                             person("dani", "Dani Vega")};
+    const QList<Trip> trips{trip("a1", "ana"),
+                            trip("b1", "beto"),
+                            trip("c1", "cris", TripStatus::cerrado),
+                            trip("a2", "ana", TripStatus::cerrado),
+                            trip("d1", "dani"),
+                            trip("d2", "dani"),
                             trip("b2", "beto", TripStatus::activo, QStringLiteral("Visita a planta Celaya"))};
     const auto users = auditUsersMap(trips, people, std::nullopt);
     using F = AuditStatusFilter;
@@ -143,7 +147,8 @@ protected:
     void SetUp() override { runTask(session.switchUser(me)); }
 
     AuditTripsView* build() {
-        view.reset(new AuditTripsView(&trips, &users, &session, [this](Trip t) { return open(t); }, &handle));
+        view.reset(new AuditTripsView(
+            &trips, &users, &session, [this](Trip t) { return open(t); }, &handle));
         view->resize(1100, 700);
         view->show();
         EXPECT_TRUE(waitFor([&] { return !isLoading(); }));
@@ -226,7 +231,8 @@ TEST_F(AuditViewTest, SingleOwnerStartsOpenAndEmptyTextsFollowTheFilter) {
     EXPECT_EQ(tripIds(view->model()->groups()[0]), QStringList{"a2"});
 
     typeText(find<QLineEdit>(view.get(), "audit_search_field"), "nadie");
-    EXPECT_EQ(find<QLabel>(view.get(), "empty_state_title")->text(), "No se encontraron viajes en la bandeja de auditoría.");
+    EXPECT_EQ(find<QLabel>(view.get(), "empty_state_title")->text(),
+              "No se encontraron viajes en la bandeja de auditoría.");
     find<QPushButton>(view.get(), "audit_filter_active")->click();
     EXPECT_EQ(find<QLabel>(view.get(), "empty_state_title")->text(),
               "No hay colaboradores con viajes activos en este momento.");
@@ -294,8 +300,8 @@ TEST_F(AuditViewTest, AScreenReaderOpensATripAndAnOwnerWithTheRowsAction) {
 
 TEST_F(AuditViewTest, Screenshots) {
     // Three people, the signed-in accountant's card open on their own trips.
-    trips.trips = {trip("a1", "ana"), trip("a2", "ana", TripStatus::cerrado), trip("b1", "beto"),
-                   trip("m1", me.id()), trip("m2", me.id(), TripStatus::cerrado, QStringLiteral("Cierre de mes"))};
+    trips.trips = {trip("a1", "ana"), trip("a2", "ana", TripStatus::cerrado), trip("b1", "beto"), trip("m1", me.id()),
+                   trip("m2", me.id(), TripStatus::cerrado, QStringLiteral("Cierre de mes"))};
     saveScreenshots("audit-trips-view", [this]() -> QWidget* {
         auto* v = new AuditTripsView(&trips, &users, &session, {}, nullptr);
         v->show();
@@ -327,11 +333,14 @@ protected:
         client.updateConfig(server->baseUrl());
         const TestAccount account = demo->value(rol);
         EXPECT_TRUE(runTask(session.authenticate(account.email, account.password)).has_value());
-        view.reset(new AuditTripsView(&trips, &users, &session, [this](Trip t) -> QCoro::Task<> {
-            opened << t.id();
-            if (whileOpen) whileOpen();
-            co_return;
-        }, &handle));
+        view.reset(new AuditTripsView(
+            &trips, &users, &session,
+            [this](Trip t) -> QCoro::Task<> {
+                opened << t.id();
+                if (whileOpen) whileOpen();
+                co_return;
+            },
+            &handle));
         view->resize(1100, 700);
         view->show();
         EXPECT_TRUE(waitFor([&] { return !view->model()->groups().isEmpty(); }, std::chrono::seconds(15)));
@@ -392,7 +401,9 @@ TEST_F(AuditViewOnDemoServer, OpeningATripAndTheRefreshButtonReloadFromTheServer
         return n;
     };
     // A trip created while the detail screen is shown appears after the return's reload.
-    whileOpen = [&] { createServerTrip(*server, demo->value("colaborador"), QStringLiteral("Viaje durante el detalle")); };
+    whileOpen = [&] {
+        createServerTrip(*server, demo->value("colaborador"), QStringLiteral("Viaje durante el detalle"));
+    };
     const QModelIndex index = view->model()->indexOf("audit_trip_card_" + first.id());
     view->list()->scrollTo(index);
     QTest::mouseClick(view->list()->viewport(), Qt::LeftButton, {}, view->list()->visualRect(index).center());

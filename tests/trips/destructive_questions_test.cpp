@@ -99,43 +99,46 @@ TEST_P(DestructiveQuestion, EnterCancelsAndTabThenSpaceActs) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DestructiveQuestion,
-    ::testing::Values(
-        QuestionCase{"delete_trip",
-                     [](Asking& a) -> QWidget* {
-                         auto flow = [](Asking* a) -> QCoro::Task<> {
-                             if (co_await DeleteTripConfirmationDialog::show(&a->host, 3, sampleTrip(QStringLiteral("T1"))))
-                                 ++a->taken;
-                         };
-                         flow(&a);
-                         return waitForDialog<DeleteTripConfirmationDialog>();
-                     }},
-        QuestionCase{"delete_expense",
-                     [](Asking& a) -> QWidget* {
-                         auto flow = [](Asking* a) -> QCoro::Task<> {
-                             if (co_await DeleteExpenseConfirmationDialog::show(&a->host, sampleExpense(QStringLiteral("E1"))))
-                                 ++a->taken;
-                         };
-                         flow(&a);
-                         return waitForDialog();
-                     }},
-        QuestionCase{"deactivate_user", [](Asking& a) -> QWidget* {
-                         auto users = std::make_shared<UsersCountingChanges>();
-                         auto api = std::make_shared<HttpApiClient>();
-                         auto session = std::make_shared<SessionService>(users.get(), api.get());
-                         runTask(session->authenticate(QStringLiteral("ana"), QStringLiteral("x")));
-                         auto view = std::make_shared<UsersManagementView>(users.get(), session.get());
-                         view->show();
-                         waitFor([&] { return view->users().size() == 2; });
-                         // The view reloads after a change: the count is read through the repository.
-                         auto count = [](Asking* a, UsersManagementView* v, UsersCountingChanges* u) -> QCoro::Task<> {
-                             const int before = u->updates;
-                             co_await v->toggleUserActive(v->users().at(1));
-                             a->taken += u->updates - before;
-                         };
-                         count(&a, view.get(), users.get());
-                         a.keep.insert(a.keep.end(), {view, session, api, users});
-                         return waitForWindowWith(QStringLiteral("confirm_toggle_user_button"));
-                     }}),
+    ::testing::Values(QuestionCase{"delete_trip",
+                                   [](Asking& a) -> QWidget* {
+                                       auto flow = [](Asking* a) -> QCoro::Task<> {
+                                           if (co_await DeleteTripConfirmationDialog::show(
+                                                   &a->host, 3, sampleTrip(QStringLiteral("T1"))))
+                                               ++a->taken;
+                                       };
+                                       flow(&a);
+                                       return waitForDialog<DeleteTripConfirmationDialog>();
+                                   }},
+                      QuestionCase{"delete_expense",
+                                   [](Asking& a) -> QWidget* {
+                                       auto flow = [](Asking* a) -> QCoro::Task<> {
+                                           if (co_await DeleteExpenseConfirmationDialog::show(
+                                                   &a->host, sampleExpense(QStringLiteral("E1"))))
+                                               ++a->taken;
+                                       };
+                                       flow(&a);
+                                       return waitForDialog();
+                                   }},
+                      QuestionCase{"deactivate_user",
+                                   [](Asking& a) -> QWidget* {
+                                       auto users = std::make_shared<UsersCountingChanges>();
+                                       auto api = std::make_shared<HttpApiClient>();
+                                       auto session = std::make_shared<SessionService>(users.get(), api.get());
+                                       runTask(session->authenticate(QStringLiteral("ana"), QStringLiteral("x")));
+                                       auto view = std::make_shared<UsersManagementView>(users.get(), session.get());
+                                       view->show();
+                                       waitFor([&] { return view->users().size() == 2; });
+                                       // The view reloads after a change: the count is read through the repository.
+                                       auto count = [](Asking* a, UsersManagementView* v,
+                                                       UsersCountingChanges* u) -> QCoro::Task<> {
+                                           const int before = u->updates;
+                                           co_await v->toggleUserActive(v->users().at(1));
+                                           a->taken += u->updates - before;
+                                       };
+                                       count(&a, view.get(), users.get());
+                                       a.keep.insert(a.keep.end(), {view, session, api, users});
+                                       return waitForWindowWith(QStringLiteral("confirm_toggle_user_button"));
+                                   }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SignedInWithATrip, ADoubleClickOnDeleteAsksOnceAndOnlyTheActionDeletes) {
@@ -160,7 +163,8 @@ TEST_F(SignedInWithATrip, ADoubleClickOnDeleteAsksOnceAndOnlyTheActionDeletes) {
     question->activateWindow();
     pressOnFocus(question, Qt::Key_Tab);
     pressOnFocus(question, Qt::Key_Space);
-    EXPECT_TRUE(waitFor([&] { return server.get(QStringLiteral("/api/v1/trips/") + tripId, ana.token).status == 404; }));
+    EXPECT_TRUE(
+        waitFor([&] { return server.get(QStringLiteral("/api/v1/trips/") + tripId, ana.token).status == 404; }));
 }
 
 }  // namespace

@@ -31,7 +31,8 @@ struct MainScreenHarness {
         screen = std::unique_ptr<TripsScreen>(buildTripsScreen({&trips, &expenses, &users, &session, &files, &sync}));
         screen->resize(size);
         screen->show();
-        if (!waitFor([&] { return !myTrips(screen.get()).isLoading(); })) throw std::runtime_error("the trips did not load");
+        if (!waitFor([&] { return !myTrips(screen.get()).isLoading(); }))
+            throw std::runtime_error("the trips did not load");
         return screen.get();
     }
 

@@ -92,14 +92,16 @@ TEST_F(MyTripsActionsOnServer, ACollaboratorCreatesEditsClosesAndDeletesTrips) {
     click(screen, "close_trip_button_" + created.id());
     auto* closeDialog = waitForDialog<CloseTripConfirmationDialog>();
     ASSERT_NE(closeDialog, nullptr);
-    EXPECT_TRUE(dialogSays(closeDialog, "¿Deseas cerrar el viaje \"Instalación en Celaya y Salamanca\" y enviarlo a revisión contable?"));
+    EXPECT_TRUE(dialogSays(
+        closeDialog, "¿Deseas cerrar el viaje \"Instalación en Celaya y Salamanca\" y enviarlo a revisión contable?"));
     click(closeDialog, "confirm_close_trip_button");
     ASSERT_TRUE(waitFor([&] {
         return snack(screen) == "El viaje \"Instalación en Celaya y Salamanca\" ha sido cerrado exitosamente.";
     }));
     EXPECT_TRUE(myTrips(screen).trips().first().isClosed());
     auto* list = screen->findChild<TripListView*>();
-    ASSERT_TRUE(waitFor([&] { return list->cardFor(created.id()) && !list->cardFor(created.id())->trip().isEditable(); }));
+    ASSERT_TRUE(
+        waitFor([&] { return list->cardFor(created.id()) && !list->cardFor(created.id())->trip().isEditable(); }));
     EXPECT_FALSE(findWidget(screen, "close_trip_button_" + created.id())->isVisible());
     EXPECT_EQ(server.get("/api/v1/trips/" + created.id(), ana.token).object().value("estatus").toString(), "cerrado");
 
@@ -107,12 +109,16 @@ TEST_F(MyTripsActionsOnServer, ACollaboratorCreatesEditsClosesAndDeletesTrips) {
     const QString other = createTripOnServer(server, ana, company.admin.token, "Visita a proveedor");
     for (int i = 0; i < 3; ++i)
         ASSERT_EQ(server.post("/api/v1/trips/" + other + "/expenses", ana.token,
-                              QJsonObject{{"monto", 100 + i}, {"fecha", "2026-06-02"}, {"proveedor", "Hotel"},
+                              QJsonObject{{"monto", 100 + i},
+                                          {"fecha", "2026-06-02"},
+                                          {"proveedor", "Hotel"},
                                           {"categoria", "Hospedaje"}})
-                      .status / 100,
+                          .status /
+                      100,
                   2);
     click(screen, "refresh_trips_button");
-    ASSERT_TRUE(waitFor([&] { return myTrips(screen).trips().size() == 2 && tryFindWidget(screen, "delete_trip_button_" + other); }));
+    ASSERT_TRUE(waitFor(
+        [&] { return myTrips(screen).trips().size() == 2 && tryFindWidget(screen, "delete_trip_button_" + other); }));
     click(screen, "delete_trip_button_" + other);
     auto* deleteDialog = waitForDialog<DeleteTripConfirmationDialog>();
     ASSERT_NE(deleteDialog, nullptr);
@@ -151,14 +157,16 @@ TEST_F(MyTripsActionsOnServer, ATripSavedWhileTheServerIsDownStaysInTheFormUntil
 
     server.start();
     click(form, "trip_form_save_button");
-    ASSERT_TRUE(waitFor([&] { return snack(screen).startsWith("Viaje creado: Auditoría en Querétaro • Código: VIA-"); }))
-        << snack(screen).toStdString();
+    ASSERT_TRUE(waitFor([&] {
+        return snack(screen).startsWith("Viaje creado: Auditoría en Querétaro • Código: VIA-");
+    })) << snack(screen).toStdString();
     EXPECT_TRUE(waitFor([&] { return form.isNull(); }));
     ASSERT_EQ(myTrips(screen).trips().size(), 1);
     const QJsonArray stored = server.get("/api/v1/trips?usuario_id=" + ana.id, ana.token).array();
     ASSERT_EQ(stored.size(), 1) << "saved once";
     EXPECT_EQ(stored.first().toObject().value("destino").toString(), "QUERÉTARO");
-    EXPECT_EQ(snack(screen), "Viaje creado: Auditoría en Querétaro • Código: " + *myTrips(screen).trips().first().codigo());
+    EXPECT_EQ(snack(screen),
+              "Viaje creado: Auditoría en Querétaro • Código: " + *myTrips(screen).trips().first().codigo());
 }
 
 TEST_F(MyTripsActionsOnServer, ATripWhoseAnswerIsLostIsRetriedIntoOneTrip) {

@@ -66,13 +66,15 @@ TEST_P(TripSearch, MatchesNameCodeAndNotesWithoutRegardToCase) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TripSearch,
-    ::testing::Values(
-        SearchCase{"empty_keeps_all_in_order", "", {"Instalación en Querétaro", "Feria de Guadalajara"}, {"Visita a cliente León"}},
-        SearchCase{"name_any_case", "QUERÉTARO", {"Instalación en Querétaro"}, {}},
-        SearchCase{"code", "via-2026-000002", {}, {"Visita a cliente León"}},
-        SearchCase{"notes", "km POR", {"Instalación en Querétaro"}, {}},
-        SearchCase{"no_code_or_notes_matches_name_only", "guadalajara", {"Feria de Guadalajara"}, {}},
-        SearchCase{"nothing", "Monterrey", {}, {}}),
+    ::testing::Values(SearchCase{"empty_keeps_all_in_order",
+                                 "",
+                                 {"Instalación en Querétaro", "Feria de Guadalajara"},
+                                 {"Visita a cliente León"}},
+                      SearchCase{"name_any_case", "QUERÉTARO", {"Instalación en Querétaro"}, {}},
+                      SearchCase{"code", "via-2026-000002", {}, {"Visita a cliente León"}},
+                      SearchCase{"notes", "km POR", {"Instalación en Querétaro"}, {}},
+                      SearchCase{"no_code_or_notes_matches_name_only", "guadalajara", {"Feria de Guadalajara"}, {}},
+                      SearchCase{"nothing", "Monterrey", {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct TextCase {
@@ -92,13 +94,15 @@ TEST_P(NoMatchTexts, SayWhyTheListIsEmpty) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NoMatchTexts,
-    ::testing::Values(
-        TextCase{"active_none", 0, "", false, true, "No tienes viajes activos actualmente."},
-        TextCase{"active_none_searching", 0, "x", false, true, "No se encontraron viajes activos que coincidan con la búsqueda."},
-        TextCase{"closed_none", 2, "", true, false, "No tienes viajes cerrados o concluidos."},
-        TextCase{"closed_none_searching", 2, "x", true, false, "No se encontraron viajes cerrados que coincidan con la búsqueda."},
-        TextCase{"all_none_searching", 1, "Monterrey", false, false, "No se encontraron viajes que coincidan con \"Monterrey\"."},
-        TextCase{"active_shown", 0, "", true, false, ""}, TextCase{"all_shown", 1, "", false, true, ""}),
+    ::testing::Values(TextCase{"active_none", 0, "", false, true, "No tienes viajes activos actualmente."},
+                      TextCase{"active_none_searching", 0, "x", false, true,
+                               "No se encontraron viajes activos que coincidan con la búsqueda."},
+                      TextCase{"closed_none", 2, "", true, false, "No tienes viajes cerrados o concluidos."},
+                      TextCase{"closed_none_searching", 2, "x", true, false,
+                               "No se encontraron viajes cerrados que coincidan con la búsqueda."},
+                      TextCase{"all_none_searching", 1, "Monterrey", false, false,
+                               "No se encontraron viajes que coincidan con \"Monterrey\"."},
+                      TextCase{"active_shown", 0, "", true, false, ""}, TextCase{"all_shown", 1, "", false, true, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The main screen over local repositories, opened at a size.
@@ -176,7 +180,8 @@ TEST(MyTripsLayout, FilterAndSearchShowTheirTextsWhileTheBarStays) {
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->accessibleDescription(),
               "🔒 Cerrado • Código: VIA-2026-000009 • Presupuesto: $5,000.00 MXN • 2026-06-01 al 2026-06-05");
-    EXPECT_TRUE(card->paintedLines().at(1).startsWith("🔒 Cerrado • Código: VIA-2026-000009")) << card->paintedLines().join("|").toStdString();
+    EXPECT_TRUE(card->paintedLines().at(1).startsWith("🔒 Cerrado • Código: VIA-2026-000009"))
+        << card->paintedLines().join("|").toStdString();
     EXPECT_EQ(tryFindWidget(screen, "close_trip_button_c1")->isVisible(), false) << "a closed card has no actions";
     EXPECT_EQ(card->accessibleName(), "Cierre de obra");
 }
@@ -204,9 +209,14 @@ public:
                 if (n == 1) opened.wait(lock, [this] { return gateOpen; });
             }
             const char* nombre = n == 1 ? "Lista vieja" : "Lista nueva";
-            const QJsonObject t{{"id", QString("t%1").arg(n)},   {"nombre", nombre},         {"presupuesto_asignado", 100},
-                                {"fecha_inicio", "2026-06-01"},   {"fecha_fin", "2026-06-02"}, {"usuario_id", "u1"},
-                                {"estatus", "activo"},            {"created_at", "2026-05-01T00:00:00Z"},
+            const QJsonObject t{{"id", QString("t%1").arg(n)},
+                                {"nombre", nombre},
+                                {"presupuesto_asignado", 100},
+                                {"fecha_inicio", "2026-06-01"},
+                                {"fecha_fin", "2026-06-02"},
+                                {"usuario_id", "u1"},
+                                {"estatus", "activo"},
+                                {"created_at", "2026-05-01T00:00:00Z"},
                                 {"updated_at", "2026-05-01T00:00:00Z"}};
             return ScriptedAnswer::json(200, QJsonDocument(QJsonArray{t}).toJson());
         });

@@ -56,8 +56,7 @@ protected:
     void sendOutbox() {
         try {
             runTask(h->sync.processQueue(&h->api));
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
     }
     QPushButton* notice(TripsScreen* screen) { return find<QPushButton>(screen, "pending_changes_notice"); }
     bool noticeSays(TripsScreen* screen, const QString& text) {
@@ -126,7 +125,8 @@ TEST_F(PendingChangesNotice, TheListShowsEachChangeWithItsTripAndSendsOrDiscards
 
     // Still closed: refused again, and said so.
     click(list, "retry_refused_button_" + taxi.id());
-    ASSERT_TRUE(waitForSnack(screen, QStringLiteral("El servidor volvió a rechazar el cambio de \"Taxi Aeropuerto\".")));
+    ASSERT_TRUE(
+        waitForSnack(screen, QStringLiteral("El servidor volvió a rechazar el cambio de \"Taxi Aeropuerto\".")));
     setClosed(false);
     // The list rebuilds its rows once the refusal is stored again.
     ASSERT_TRUE(waitFor([&] { return tryFindWidget(list, "retry_refused_button_" + taxi.id()) != nullptr; }));
@@ -159,7 +159,8 @@ TEST_F(PendingChangesNotice, SendingNowTellsWhatIsLeftAndOpeningATripShowsIt) {
     ASSERT_NE(list, nullptr);
     EXPECT_TRUE(tryFindWidget(list, "pending_sync_badge_" + taxi.id()));
     click(list, "send_pending_changes_button");
-    ASSERT_TRUE(waitForSnack(screen, QStringLiteral("Sigue habiendo 1 cambio sin enviar. El servidor rechazó la conexión.")));
+    ASSERT_TRUE(
+        waitForSnack(screen, QStringLiteral("Sigue habiendo 1 cambio sin enviar. El servidor rechazó la conexión.")));
     ASSERT_TRUE(waitFor([&] { return tryFindWidget(list, "pending_change_last_error_" + taxi.id()) != nullptr; }));
     EXPECT_EQ(find<QLabel>(list, "pending_change_last_error_" + taxi.id())->text(),
               "Último intento: El servidor rechazó la conexión.");
@@ -198,8 +199,12 @@ TEST_F(PendingChangesNotice, Screenshots) {
         return screen;
     });
     saveScreenshots(QStringLiteral("pending-changes-list"), [&]() -> QWidget* {
-        auto* dialog = new PendingChangesDialog({.sync = &h->sync, .expenses = &h->expenses, .trips = &h->trips,
-                                                 .api = &h->api, .knownTrips = {}, .messageHost = nullptr},
+        auto* dialog = new PendingChangesDialog({.sync = &h->sync,
+                                                 .expenses = &h->expenses,
+                                                 .trips = &h->trips,
+                                                 .api = &h->api,
+                                                 .knownTrips = {},
+                                                 .messageHost = nullptr},
                                                 nullptr);
         QWidget* host = dialogOverWindow(dialog);
         dialog->refresh();

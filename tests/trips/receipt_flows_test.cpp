@@ -95,7 +95,8 @@ TestAccount* ReceiptFlowsTest::other = nullptr;
 
 TEST_F(ReceiptFlowsTest, AttachReplaceAndUnlinkAPdfKeepTheServerStorageTidy) {
     const QString tripId = createTripOnServer(*server, *employee, company->admin.token, QStringLiteral("Gira Puebla"));
-    const QString id = seedExpense(*server, company->admin.token, tripId, {.monto = 520, .proveedor = "Hotel Colonial"});
+    const QString id =
+        seedExpense(*server, company->admin.token, tripId, {.monto = 520, .proveedor = "Hotel Colonial"});
     auto* detail = h.openDetail(tripId);
     auto* dialog = openDetails(detail, id);
     ASSERT_NE(dialog, nullptr);
@@ -140,8 +141,8 @@ TEST_F(ReceiptFlowsTest, ThePhotoViewerShowsAPickedPhotoAndZooms) {
     const QString tripId = createTripOnServer(*server, *employee, company->admin.token, QStringLiteral("Gira Oaxaca"));
     const QByteArray png = pngOf(QSize(400, 300), Qt::darkCyan);
     const QString local = writeTestFile(platform.dir.filePath("ticket.png"), png);
-    const QString id = seedExpense(*server, company->admin.token, tripId, {.monto = 75, .proveedor = "Mercado 20 de Noviembre",
-                                                                           .foto = local});
+    const QString id = seedExpense(*server, company->admin.token, tripId,
+                                   {.monto = 75, .proveedor = "Mercado 20 de Noviembre", .foto = local});
     auto* detail = h.openDetail(tripId);
     click(detail, "expense_photo_badge");
     auto* viewer = waitForDialog<ReceiptPhotoViewerDialog>();
@@ -157,7 +158,8 @@ TEST_F(ReceiptFlowsTest, ThePhotoViewerShowsAPickedPhotoAndZooms) {
     const QString copy = platform.dir.filePath(QStringLiteral("copia.png"));
     platform.dialogs->saveAnswers.push_back(copy);
     click(viewer, "photo_viewer_download_button");
-    ASSERT_TRUE(waitFor([&] { return SnackBar::of(viewer)->currentText() == QStringLiteral("Fotografía guardada:\ncopia.png"); }));
+    ASSERT_TRUE(waitFor(
+        [&] { return SnackBar::of(viewer)->currentText() == QStringLiteral("Fotografía guardada:\ncopia.png"); }));
     QFile saved(copy);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), png);
@@ -178,7 +180,8 @@ TEST_F(ReceiptFlowsTest, ClosingThePhotoViewerWhileItSavesAServerCopyStillSavesI
     const QString tripId = createTripOnServer(*server, *employee, company->admin.token, QStringLiteral("Gira Puebla"));
     const QByteArray png = pngOf(QSize(40, 30), Qt::darkYellow);
     const QString url = server->upload(employee->token, png, "remota.png").object()["url"].toString();
-    const QString id = seedExpense(*server, company->admin.token, tripId, {.monto = 50, .proveedor = "Mercado", .foto = url});
+    const QString id =
+        seedExpense(*server, company->admin.token, tripId, {.monto = 50, .proveedor = "Mercado", .foto = url});
     ReceiptOpener opener(&h.files, h.fetchTrip(tripId), &h.session.currentUser());
     platform.prefs().setString(QStringLiteral("kovalta_server_url"), server->baseUrl());
     const QString copy = platform.dir.filePath(QStringLiteral("copia_remota.png"));
@@ -195,14 +198,17 @@ TEST_F(ReceiptFlowsTest, ClosingThePhotoViewerWhileItSavesAServerCopyStillSavesI
 }
 
 TEST_F(ReceiptFlowsTest, HostileLocalPathsAreRefusedWithAMessageAndNothingOpens) {
-    const QString tripId = createTripOnServer(*server, *employee, company->admin.token, QStringLiteral("Gira Tlaxcala"));
+    const QString tripId =
+        createTripOnServer(*server, *employee, company->admin.token, QStringLiteral("Gira Tlaxcala"));
     const QString script = writeTestFile(platform.dir.filePath("factura.pdf.sh"), "#!/bin/sh\necho hola\n");
     QFile::setPermissions(script, QFile::permissions(script) | QFile::ExeUser);
     const QString folder = platform.dir.filePath("carpeta.pdf");
     QDir().mkpath(folder);
     const QString genuine = writeTestFile(platform.dir.filePath("genuina.pdf"), "%PDF-1.4");
-    const QString exeId = seedExpense(*server, company->admin.token, tripId, {.proveedor = "Ejecutable", .pdf = script});
-    const QString folderId = seedExpense(*server, company->admin.token, tripId, {.proveedor = "Carpeta", .pdf = folder});
+    const QString exeId =
+        seedExpense(*server, company->admin.token, tripId, {.proveedor = "Ejecutable", .pdf = script});
+    const QString folderId =
+        seedExpense(*server, company->admin.token, tripId, {.proveedor = "Carpeta", .pdf = folder});
     const QString goodId = seedExpense(*server, company->admin.token, tripId, {.proveedor = "Genuina", .pdf = genuine});
     auto* detail = h.openDetail(tripId);
 
@@ -233,7 +239,8 @@ TEST_F(ReceiptFlowsTest, HostileLocalPathsAreRefusedWithAMessageAndNothingOpens)
 
     // The same genuine file on another employee's expense, opened by an auditor.
     const QString foreignTrip = createTripOnServer(*server, *other, company->admin.token, QStringLiteral("Ajeno"));
-    const QString foreignId = seedExpense(*server, company->admin.token, foreignTrip, {.proveedor = "Ajeno", .pdf = genuine});
+    const QString foreignId =
+        seedExpense(*server, company->admin.token, foreignTrip, {.proveedor = "Ajeno", .pdf = genuine});
     DetailHarness admin(server->baseUrl());
     admin.signIn(company->admin);
     auto* foreign = admin.openDetail(foreignTrip);
@@ -267,7 +274,8 @@ TEST_F(ReceiptFlowsTest, AReceiptPickedBeforeTheDialogWasClosedIsLinkedWhenItsUp
     DetailHarness slow(proxy.baseUrl());
     slow.signIn(*employee);
     const QString tripId = createTripOnServer(*server, *employee, company->admin.token, QStringLiteral("Gira Colima"));
-    const QString id = seedExpense(*server, company->admin.token, tripId, {.monto = 310, .proveedor = "Hotel Ceballos"});
+    const QString id =
+        seedExpense(*server, company->admin.token, tripId, {.monto = 310, .proveedor = "Hotel Ceballos"});
     auto* detail = slow.openDetail(tripId);
     QPointer<ReceiptDetailsDialog> dialog = openDetails(detail, id);
     ASSERT_NE(dialog, nullptr);
@@ -291,14 +299,15 @@ TEST_F(ReceiptFlowsTest, AReceiptPickedBeforeTheDialogWasClosedIsLinkedWhenItsUp
 // exports the package: the file is never opened, nothing is uploaded, the
 // package lists it as omitted, and the report names the traveller.
 TEST_F(ReceiptFlowsTest, AColleaguesPathToAFileOfTheAccountantsComputerIsNeverReadUploadedOrPacked) {
-    const TestAccount traveller = server->createUser(*company, QStringLiteral("colaborador"),
-                                                     QStringLiteral("Lucía Herrera Campos"));
-    const TestAccount contador = server->createUser(*company, QStringLiteral("contador"), QStringLiteral("Carlos Méndez"));
+    const TestAccount traveller =
+        server->createUser(*company, QStringLiteral("colaborador"), QStringLiteral("Lucía Herrera Campos"));
+    const TestAccount contador =
+        server->createUser(*company, QStringLiteral("contador"), QStringLiteral("Carlos Méndez"));
     const QString secret = writeTestFile(platform.dir.filePath("estado_de_cuenta.pdf"), "%PDF-1.4 del contador");
     FileOpenWatch watch(secret);
     const QString tripId = createTripOnServer(*server, traveller, company->admin.token, QStringLiteral("Gira Mérida"));
-    const QString id = seedExpense(*server, traveller.token, tripId, {.monto = 880, .proveedor = "Hotel Montejo",
-                                                                      .pdf = secret});
+    const QString id =
+        seedExpense(*server, traveller.token, tripId, {.monto = 880, .proveedor = "Hotel Montejo", .pdf = secret});
 
     LoopbackProxy proxy(server->port());
     DetailHarness accountant(proxy.baseUrl());
@@ -318,7 +327,8 @@ TEST_F(ReceiptFlowsTest, AColleaguesPathToAFileOfTheAccountantsComputerIsNeverRe
     };
     ASSERT_TRUE(waitFor([&] { return storedExpense().value("proveedor").toString() == "Hotel Montejo Centro"; }, 20s));
     EXPECT_EQ(storedExpense().value("ruta_archivo_pdf").toString(), secret) << "sent as the text it was";
-    ASSERT_TRUE(waitFor([&] { return !detail->isLoading() && detail->expenses()[0].proveedor() == "Hotel Montejo Centro"; }));
+    ASSERT_TRUE(
+        waitFor([&] { return !detail->isLoading() && detail->expenses()[0].proveedor() == "Hotel Montejo Centro"; }));
 
     platform.dialogs->saveAnswers.push_back(platform.dir.filePath("entrega/paquete-merida"));
     click(detail, "export_accounting_package_button");
@@ -335,12 +345,15 @@ TEST_F(ReceiptFlowsTest, AColleaguesPathToAFileOfTheAccountantsComputerIsNeverRe
     EXPECT_FALSE(entryNames(entries).join(u',').contains("comprobantes/")) << "no receipt was packed";
     QString workbook;
     for (const QString& name : entryNames(entries))
-        if (name.endsWith(".xlsx")) workbook = writeTestFile(platform.dir.filePath("reporte.xlsx"), entryContent(entries, name));
+        if (name.endsWith(".xlsx"))
+            workbook = writeTestFile(platform.dir.filePath("reporte.xlsx"), entryContent(entries, name));
     ASSERT_FALSE(workbook.isEmpty());
     const WorkbookContents book = WorkbookContents::read(workbook);
-    EXPECT_EQ(book.text(book.sheetNames().value(0), "B6"), "Lucía Herrera Campos") << "the traveller, not the accountant";
+    EXPECT_EQ(book.text(book.sheetNames().value(0), "B6"), "Lucía Herrera Campos")
+        << "the traveller, not the accountant";
 
-    EXPECT_FALSE(proxy.requestLines().contains("POST /api/v1/upload")) << proxy.requestLines().join(u'\n').toStdString();
+    EXPECT_FALSE(proxy.requestLines().contains("POST /api/v1/upload"))
+        << proxy.requestLines().join(u'\n').toStdString();
     EXPECT_FALSE(watch.opened()) << "the accountant's file was opened";
 }
 

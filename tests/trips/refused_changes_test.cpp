@@ -57,10 +57,12 @@ TEST_F(RefusedChangesOnTheDetailScreen, ARefusedNewExpenseShowsTheServersMessage
     ASSERT_TRUE(QTest::qWaitForWindowActive(detail));
     findWidget(detail, "expense_tile_" + taxi.id())->setFocus();
     QWidget* retry = findWidget(detail, "retry_refused_button_" + taxi.id());
-    for (int tabs = 0; tabs < 5 && QApplication::focusWidget() != retry; ++tabs) pressKey(QApplication::focusWidget(), Qt::Key_Tab);
+    for (int tabs = 0; tabs < 5 && QApplication::focusWidget() != retry; ++tabs)
+        pressKey(QApplication::focusWidget(), Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), retry);
     pressKey(retry, Qt::Key_Space);
-    ASSERT_TRUE(waitForSnack(detail, QStringLiteral("El servidor volvió a rechazar el cambio de \"Taxi Aeropuerto\".")));
+    ASSERT_TRUE(
+        waitForSnack(detail, QStringLiteral("El servidor volvió a rechazar el cambio de \"Taxi Aeropuerto\".")));
     EXPECT_TRUE(tryFindWidget(detail, "refused_badge_" + taxi.id()));
     EXPECT_TRUE(onServer().isEmpty());
 

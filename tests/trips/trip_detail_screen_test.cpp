@@ -87,9 +87,11 @@ TEST_F(TripDetailScreenTest, InformationAndBudgetColourAtHalfNinetyAndOverBudget
         EXPECT_EQ(find<QLabel>(detail, "trip_notes")->text(), "Reunión con distribuidores");
         EXPECT_EQ(find<QLabel>(detail, "budget_balance_value")->text(), QString::fromUtf8(c.balance)) << c.spent;
         const auto& theme = AppTheme::current();
-        const QColor expected = c.colour == 2 ? theme.scheme().error
-                                : c.colour == 1 ? StatusColors::of(theme).warning : theme.scheme().primary;
-        EXPECT_EQ(find<QLabel>(detail, "budget_spent_value")->palette().color(QPalette::WindowText), expected) << c.spent;
+        const QColor expected = c.colour == 2   ? theme.scheme().error
+                                : c.colour == 1 ? StatusColors::of(theme).warning
+                                                : theme.scheme().primary;
+        EXPECT_EQ(find<QLabel>(detail, "budget_spent_value")->palette().color(QPalette::WindowText), expected)
+            << c.spent;
         EXPECT_EQ(tryFindWidget(detail, "trip_expired_banner"), nullptr);
         EXPECT_EQ(tryFindWidget(detail, "trip_closed_banner"), nullptr);
         EXPECT_THAT(unnamedControls(detail), IsEmpty());
@@ -101,8 +103,11 @@ TEST_F(TripDetailScreenTest, ClosedTripShowsItsDateAndEarlierReopeningAndAnExpir
     const QString closed = trip();
     const QString token = company->admin.token;
     ASSERT_EQ(server->post(QStringLiteral("/api/v1/trips/%1/close").arg(closed), token).status, 200);
-    ASSERT_EQ(server->post(QStringLiteral("/api/v1/trips/%1/reopen").arg(closed), token,
-                           QJsonObject{{"motivo", "Factura de hotel corregida"}}).status, 200);
+    ASSERT_EQ(server
+                  ->post(QStringLiteral("/api/v1/trips/%1/reopen").arg(closed), token,
+                         QJsonObject{{"motivo", "Factura de hotel corregida"}})
+                  .status,
+              200);
     const auto closedAgain = server->post(QStringLiteral("/api/v1/trips/%1/close").arg(closed), token);
     ASSERT_EQ(closedAgain.status, 200);
     const QString closedOn = closedAgain.object().value("cerrado_at").toString().left(10);
@@ -118,8 +123,9 @@ TEST_F(TripDetailScreenTest, ClosedTripShowsItsDateAndEarlierReopeningAndAnExpir
     EXPECT_EQ(tryFindWidget(detail, "trip_expired_banner"), nullptr) << "a closed trip is never shown as expired";
 
     detail = h.openDetail(expired);
-    EXPECT_TRUE(find<QLabel>(detail, "trip_expired_banner_text")->text().startsWith(
-        "La fecha programada para este viaje concluyó el 2026-06-20."));
+    EXPECT_TRUE(find<QLabel>(detail, "trip_expired_banner_text")
+                    ->text()
+                    .startsWith("La fecha programada para este viaje concluyó el 2026-06-20."));
 }
 
 TEST_F(TripDetailScreenTest, TitleBarActionsFollowStatusWidthAndReopeningRight) {
@@ -133,7 +139,8 @@ TEST_F(TripDetailScreenTest, TitleBarActionsFollowStatusWidthAndReopeningRight) 
         EXPECT_NE(qobject_cast<QPushButton*>(findWidget(detail, name)), nullptr) << name;
     detail->resize(849, 640);
     ASSERT_TRUE(waitFor([&] { return qobject_cast<QToolButton*>(tryFindWidget(detail, "close_trip_button")); }));
-    for (const auto& [name, tip] : {std::pair{"close_trip_button", "Cerrar viaje"}, {"edit_trip_button", "Editar Viaje"},
+    for (const auto& [name, tip] : {std::pair{"close_trip_button", "Cerrar viaje"},
+                                    {"edit_trip_button", "Editar Viaje"},
                                     {"delete_trip_button", "Eliminar Viaje"}})
         EXPECT_EQ(find<QToolButton>(detail, name)->toolTip(), tip);
     EXPECT_THAT(unnamedControls(detail), IsEmpty());
@@ -236,7 +243,8 @@ TEST_F(TripDetailScreenTest, EditCloseReopenAndDeleteFromTheDetailShowInMyTripsA
     budget->clear();
     typeText(budget, "500");
     click(form, "trip_form_save_button");
-    ASSERT_TRUE(waitFor([&] { return snack(detail) == "Viaje actualizado correctamente."; })) << snack(detail).toStdString();
+    ASSERT_TRUE(waitFor([&] { return snack(detail) == "Viaje actualizado correctamente."; }))
+        << snack(detail).toStdString();
     // The summary follows the new budget at once, without a reload.
     EXPECT_EQ(find<QLabel>(detail, "budget_balance_value")->text(), "$100.00 MXN");
 
@@ -290,7 +298,9 @@ public:
     QCoro::Task<ChangeResult> deleteExpense(QString id, QString tripId) override {
         return _real.deleteExpense(std::move(id), std::move(tripId));
     }
-    QCoro::Task<std::optional<Expense>> getExpenseByUuid(QString uuid) override { return _real.getExpenseByUuid(std::move(uuid)); }
+    QCoro::Task<std::optional<Expense>> getExpenseByUuid(QString uuid) override {
+        return _real.getExpenseByUuid(std::move(uuid));
+    }
 
 private:
     ExpensesRepository& _real;
@@ -309,7 +319,8 @@ TEST_F(TripDetailScreenTest, AFailedLoadShowsTheBannerAndKeepsWhatWasShown) {
     ASSERT_EQ(detail.expenses().size(), 1);
     click(&detail, "refresh_trip_expenses_appbar_button");
     ASSERT_TRUE(waitFor([&] { return detail.errorMessage().has_value(); }));
-    EXPECT_EQ(*detail.errorMessage(), "Error al cargar gastos del viaje: Bad state: No se pudo leer la caché de gastos.");
+    EXPECT_EQ(*detail.errorMessage(),
+              "Error al cargar gastos del viaje: Bad state: No se pudo leer la caché de gastos.");
     EXPECT_NE(tryFindWidget(&detail, "error_banner"), nullptr);
     EXPECT_EQ(detail.expenses().size(), 1) << "earlier data stays";
     EXPECT_NE(tryFindWidget(&detail, "trip_budget_summary_card"), nullptr);
@@ -334,9 +345,12 @@ TEST_F(TripDetailScreenTest, ExportingThePackageWritesTheZipOfEveryExpenseAndSay
     auto* dialog = waitForDialog<AccountingPackageDialog>();
     ASSERT_NE(dialog, nullptr);
     click(dialog, QStringLiteral("export_zip_submit_button"));
-    ASSERT_TRUE(waitFor([&] { return tryFindWidget(dialog, QStringLiteral("close_package_success_button")) &&
-                                     findWidget(dialog, QStringLiteral("close_package_success_button"))->isVisible(); },
-                        std::chrono::seconds(20)));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return tryFindWidget(dialog, QStringLiteral("close_package_success_button")) &&
+                   findWidget(dialog, QStringLiteral("close_package_success_button"))->isVisible();
+        },
+        std::chrono::seconds(20)));
     ASSERT_TRUE(dialog->exportResult());
     const QString zip = dialog->exportResult()->zipPath;
     EXPECT_TRUE(QFileInfo::exists(zip));

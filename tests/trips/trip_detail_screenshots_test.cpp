@@ -41,15 +41,26 @@ TEST(TripDetailScreenshots, TwelveExpensesOnPageTwoAndTheReceiptDialogs) {
     server.start();
     const TestCompany company = server.createCompany(QStringLiteral("Logística del Bajío"));
     const TestAccount user = server.createUser(company, QStringLiteral("colaborador"));
-    const QString tripId = createTripOnServer(server, user, company.admin.token, QStringLiteral("Visita a planta Monterrey"),
-                                              QStringLiteral("Auditoría de proveedores y visita a planta."));
-    const QString pdf = server.upload(user.token, "%PDF-1.4 factura", QStringLiteral("factura.pdf")).object()["url"].toString();
+    const QString tripId =
+        createTripOnServer(server, user, company.admin.token, QStringLiteral("Visita a planta Monterrey"),
+                           QStringLiteral("Auditoría de proveedores y visita a planta."));
+    const QString pdf =
+        server.upload(user.token, "%PDF-1.4 factura", QStringLiteral("factura.pdf")).object()["url"].toString();
     const QString photoPath = writeTestFile(platform.dir.filePath(QStringLiteral("ticket.png")), samplePhoto());
-    const QStringList suppliers = {"Hotel Fiesta Inn", "Gasolinera Pemex", "Restaurante El Mirador", "Uber", "Hotel Sol",
-                                   "Taxi Aeropuerto", "Cafetería Central", "OXXO", "Estacionamiento Plaza",
-                                   "Farmacia Guadalajara", "Papelería Lumen", "Casetas Autopista"};
-    const QStringList categories = {"Hospedaje", "Combustible", "Alimentos", "Transporte", "Hospedaje", "Transporte",
-                                    "Alimentos", "Otros", "Transporte", "Otros", "Otros", "Transporte"};
+    const QStringList suppliers = {"Hotel Fiesta Inn",
+                                   "Gasolinera Pemex",
+                                   "Restaurante El Mirador",
+                                   "Uber",
+                                   "Hotel Sol",
+                                   "Taxi Aeropuerto",
+                                   "Cafetería Central",
+                                   "OXXO",
+                                   "Estacionamiento Plaza",
+                                   "Farmacia Guadalajara",
+                                   "Papelería Lumen",
+                                   "Casetas Autopista"};
+    const QStringList categories = {"Hospedaje", "Combustible", "Alimentos",  "Transporte", "Hospedaje", "Transporte",
+                                    "Alimentos", "Otros",       "Transporte", "Otros",      "Otros",     "Transporte"};
     QString withReceipts;
     for (int i = 0; i < 12; ++i) {
         ExpenseSeed seed;
@@ -80,7 +91,9 @@ TEST(TripDetailScreenshots, TwelveExpensesOnPageTwoAndTheReceiptDialogs) {
     // Closed, the trip's column holds its closing card too and scrolls.
     const ApiResponse closed = server.post(QStringLiteral("/api/v1/trips/%1/close").arg(tripId), user.token);
     ASSERT_EQ(closed.status, 200) << closed.body.toStdString();
-    saveScreenshots(QStringLiteral("trip-detail-closed"), [&]() -> QWidget* { return h.build(tripId, {1280, 720}, false); });
+    saveScreenshots(QStringLiteral("trip-detail-closed"), [&]() -> QWidget* {
+        return h.build(tripId, {1280, 720}, false);
+    });
 
     const Expense expense = [&] {
         for (const Expense& e : runTask(h.expenses.getExpensesForTrip(tripId)))
@@ -89,13 +102,15 @@ TEST(TripDetailScreenshots, TwelveExpensesOnPageTwoAndTheReceiptDialogs) {
     }();
     const Trip trip = h.fetchTrip(tripId);
     ReceiptOpener opener(&h.files, trip, &h.session.currentUser());
-    saveScreenshots(QStringLiteral("receipt-details"), [&]() -> QWidget* {
-        return new ReceiptDetailsDialog(expense, false, {}, {}, &opener, nullptr);
-    }, {QSize(620, 720)});
-    saveScreenshots(QStringLiteral("photo-viewer"), [&]() -> QWidget* {
-        auto* viewer = new ReceiptPhotoViewerDialog(photoPath, expense, &opener, nullptr);
-        return viewer;
-    }, {QSize(760, 680)});
+    saveScreenshots(QStringLiteral("receipt-details"),
+                    [&]() -> QWidget* { return new ReceiptDetailsDialog(expense, false, {}, {}, &opener, nullptr); },
+                    {QSize(620, 720)});
+    saveScreenshots(QStringLiteral("photo-viewer"),
+                    [&]() -> QWidget* {
+                        auto* viewer = new ReceiptPhotoViewerDialog(photoPath, expense, &opener, nullptr);
+                        return viewer;
+                    },
+                    {QSize(760, 680)});
 }
 
 }  // namespace

@@ -90,11 +90,16 @@ TEST_P(TripFormChecks, ShowTheirMessagesUnderTheFieldsAndKeepTheDialogOpen) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TripFormChecks,
-    ::testing::Values(BudgetCase{"blank_name_and_budget", "   ", "", {"El nombre del viaje es obligatorio.", "El presupuesto es obligatorio."}},
+    ::testing::Values(BudgetCase{"blank_name_and_budget",
+                                 "   ",
+                                 "",
+                                 {"El nombre del viaje es obligatorio.", "El presupuesto es obligatorio."}},
                       BudgetCase{"thousands_separator", "Ruta", "1,500", {"Ingrese un número válido."}},
                       BudgetCase{"words", "Ruta", "mil", {"Ingrese un número válido."}},
                       BudgetCase{"negative", "Ruta", "-3", {"El presupuesto no puede ser negativo."}},
-                      BudgetCase{"beyond_cents_a_double_holds", "Ruta", "1e300",
+                      BudgetCase{"beyond_cents_a_double_holds",
+                                 "Ruta",
+                                 "1e300",
                                  {"El presupuesto no puede ser mayor que $90,071,992,547,409.91."}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -236,7 +241,9 @@ TEST(TripConfirmations, CloseAndDeleteAnswerTrueOnlyWhenConfirmed) {
     FakePlatform platform;
     const Trip t = sampleTrip("T1");
     Asked<bool> closeAsk, deleteAsk;
-    auto askClose = [](Trip trip, Asked<bool>* a) -> QCoro::Task<> { a->answer = co_await CloseTripConfirmationDialog::show(nullptr, trip); };
+    auto askClose = [](Trip trip, Asked<bool>* a) -> QCoro::Task<> {
+        a->answer = co_await CloseTripConfirmationDialog::show(nullptr, trip);
+    };
     auto askDelete = [](Trip trip, Asked<bool>* a) -> QCoro::Task<> {
         a->answer = co_await DeleteTripConfirmationDialog::show(nullptr, 0, trip);
     };

@@ -42,12 +42,10 @@ namespace {
 
 TEST(InitialExpenseDate, TodayDuringTheTripElseItsFirstDay) {
     const Trip trip = sampleTrip(QStringLiteral("T1"));  // 2026-06-01 to 2026-06-05
-    for (const auto& [now, expected] : {std::pair{QDate(2026, 6, 3), QDate(2026, 6, 3)},
-                                        std::pair{QDate(2026, 6, 1), QDate(2026, 6, 1)},
-                                        std::pair{QDate(2026, 6, 5), QDate(2026, 6, 5)},
-                                        std::pair{QDate(2026, 6, 6), QDate(2026, 6, 1)},
-                                        std::pair{QDate(2026, 5, 31), QDate(2026, 6, 1)},
-                                        std::pair{QDate(2027, 1, 10), QDate(2026, 6, 1)}})
+    for (const auto& [now, expected] :
+         {std::pair{QDate(2026, 6, 3), QDate(2026, 6, 3)}, std::pair{QDate(2026, 6, 1), QDate(2026, 6, 1)},
+          std::pair{QDate(2026, 6, 5), QDate(2026, 6, 5)}, std::pair{QDate(2026, 6, 6), QDate(2026, 6, 1)},
+          std::pair{QDate(2026, 5, 31), QDate(2026, 6, 1)}, std::pair{QDate(2027, 1, 10), QDate(2026, 6, 1)}})
         EXPECT_EQ(initialExpenseDate(trip, QDateTime(now, QTime(18, 30))), expected) << now.toString().toStdString();
 }
 
@@ -63,7 +61,8 @@ protected:
 
     // Fills the form with a PDF and a photo picked through the file dialogs, saves
     // it and waits for what the screen says of where it went.
-    void registerHotelWithReceipts(const QString& said = QStringLiteral("Gasto de \"Hotel Sol\" registrado correctamente.")) {
+    void registerHotelWithReceipts(
+        const QString& said = QStringLiteral("Gasto de \"Hotel Sol\" registrado correctamente.")) {
         click(detail, "add_expense_button");
         auto* form = waitForDialog<ExpenseFormDialog>();
         ASSERT_NE(form, nullptr);
@@ -96,11 +95,13 @@ protected:
 
     QWidget* waitForNamedDialog(const QString& name) {
         QWidget* found = nullptr;
-        waitFor([&] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (w->objectName() == name && w->isVisible()) found = w;
-            return found != nullptr;
-        }, std::chrono::seconds(10));
+        waitFor(
+            [&] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (w->objectName() == name && w->isVisible()) found = w;
+                return found != nullptr;
+            },
+            std::chrono::seconds(10));
         return found;
     }
 
@@ -188,7 +189,8 @@ TEST_F(TripExpenseFlows, ImportedInvoicesKeepTheirUuidAndXmlPath) {
         ASSERT_TRUE(waitForSnack(QStringLiteral("Factura de \"%1\" importada exitosamente (%2 MXN).")
                                      .arg(read.proveedorDisplay(), formatMoney(*read.total()))));
         const QList<Expense> shown = detail->expenses();
-        const auto saved = std::find_if(shown.begin(), shown.end(), [&](const Expense& e) { return e.uuidFactura() == read.uuid(); });
+        const auto saved =
+            std::find_if(shown.begin(), shown.end(), [&](const Expense& e) { return e.uuidFactura() == read.uuid(); });
         ASSERT_NE(saved, shown.end());
         EXPECT_TRUE(tryFindWidget(detail, "expense_tile_" + saved->id()));
         // The preview answered the picked path; saving uploaded the file it names.
@@ -220,7 +222,9 @@ TEST_F(TripExpenseFlows, AnInvoiceRegisteredByAnotherUserOnAnotherTripNeedsConfi
     auto* preview = waitForDialog<CfdiPreviewDialog>();
     ASSERT_NE(preview, nullptr);
     ASSERT_TRUE(tryFindWidget(preview, "cfdi_duplicate_warning_box"));
-    EXPECT_TRUE(find<QLabel>(preview, "cfdi_duplicate_message")->text().contains("\"Gasolinera Ruta Norte\" ($1000.00 MXN, fecha: 2026-06-02)"));
+    EXPECT_TRUE(find<QLabel>(preview, "cfdi_duplicate_message")
+                    ->text()
+                    .contains("\"Gasolinera Ruta Norte\" ($1000.00 MXN, fecha: 2026-06-02)"));
     auto* submit = find<QPushButton>(preview, "cfdi_submit_button");
     EXPECT_FALSE(submit->isEnabled());
     find<QCheckBox>(preview, "cfdi_allow_duplicate_checkbox")->click();
@@ -244,8 +248,7 @@ TEST_F(TripExpenseFlows, UnreadableFilesShowTheReadersMessageAndSaveNothing) {
     for (const auto& [name, content] :
          {UnreadableCase{"not_xml.xml", "%PDF-1.4 esto no es un XML"},
           UnreadableCase{"not_comprobante.xml", "<?xml version=\"1.0\"?><Factura Total=\"10\"/>"},
-          UnreadableCase{"empty.xml", ""},
-          UnreadableCase{"truncated.xml", invoice.left(invoice.size() / 2)}}) {
+          UnreadableCase{"empty.xml", ""}, UnreadableCase{"truncated.xml", invoice.left(invoice.size() / 2)}}) {
         SCOPED_TRACE(name);
         const QString path = writeTestFile(platform.dir.filePath(QString::fromUtf8(name)), content);
         QString readersMessage;
@@ -273,8 +276,9 @@ TEST_F(TripExpenseFlows, CancellingThePickerAsksOnceMoreThenEndsQuietly) {
     ASSERT_TRUE(waitFor([&] { return platform.dialogs->filtersShown.size() == 2; }));
     EXPECT_EQ(platform.dialogs->filtersShown[0].label, "Factura CFDI XML (*.xml)");
     EXPECT_EQ(platform.dialogs->filtersShown[1].extensions, QStringList{"xml"});
-    EXPECT_FALSE(waitFor([&] { return !snack().isEmpty() || waitForDialog<CfdiPreviewDialog>(std::chrono::milliseconds(1)); },
-                         std::chrono::milliseconds(300)));
+    EXPECT_FALSE(
+        waitFor([&] { return !snack().isEmpty() || waitForDialog<CfdiPreviewDialog>(std::chrono::milliseconds(1)); },
+                std::chrono::milliseconds(300)));
 
     // The second question's answer is used when the first gave nothing.
     platform.dialogs->pickAnswers = {std::nullopt,

@@ -37,14 +37,19 @@ protected:
         delete company;
         delete server;
     }
-    QString newTrip() { return createTripOnServer(*server, *employee, company->admin.token, QStringLiteral("Gira Mazatlán")); }
-    QString seed(const QString& tripId, const ExpenseSeed& e) { return seedExpense(*server, company->admin.token, tripId, e); }
+    QString newTrip() {
+        return createTripOnServer(*server, *employee, company->admin.token, QStringLiteral("Gira Mazatlán"));
+    }
+    QString seed(const QString& tripId, const ExpenseSeed& e) {
+        return seedExpense(*server, company->admin.token, tripId, e);
+    }
 
     // Suppliers of the tiles shown, top to bottom.
     static QStringList shown(TripDetailScreen* detail) {
         QStringList names;
         for (int index : detail->expensesCard()->filteredIndexes()) names << detail->expenses()[index].proveedor();
-        const auto bounds = pageBounds(static_cast<int>(names.size()), detail->filters().currentPage, detail->filters().pageSize);
+        const auto bounds =
+            pageBounds(static_cast<int>(names.size()), detail->filters().currentPage, detail->filters().pageSize);
         return names.mid(bounds.first, bounds.second - bounds.first);
     }
     static QString text(QWidget* w, const char* name) { return find<QLabel>(w, name)->text(); }
@@ -61,10 +66,20 @@ TestAccount* ExpensesCardTest::employee = nullptr;
 TEST_F(ExpensesCardTest, EveryFilterAloneAndCombinedAndTheSearchFields) {
     const QString tripId = newTrip();
     const QString pdf = server->upload(employee->token, "%PDF", "f.pdf").object()["url"].toString();
-    seed(tripId, {.monto = 1234.5, .proveedor = "Hotel Camino Real", .categoria = "Hospedaje", .fecha = "2026-06-01", .pdf = pdf});
-    seed(tripId, {.monto = 80, .proveedor = "Tacos Beto", .categoria = "Alimentos", .fecha = "2026-06-02",
+    seed(tripId, {.monto = 1234.5,
+                  .proveedor = "Hotel Camino Real",
+                  .categoria = "Hospedaje",
+                  .fecha = "2026-06-01",
+                  .pdf = pdf});
+    seed(tripId, {.monto = 80,
+                  .proveedor = "Tacos Beto",
+                  .categoria = "Alimentos",
+                  .fecha = "2026-06-02",
                   .descripcion = "Comida con cliente"});
-    seed(tripId, {.monto = 600, .proveedor = "Pemex", .categoria = "Combustible", .fecha = "2026-06-02",
+    seed(tripId, {.monto = 600,
+                  .proveedor = "Pemex",
+                  .categoria = "Combustible",
+                  .fecha = "2026-06-02",
                   .uuid = "6F3B2A10-AAAA-4BBB-8CCC-0123456789AB"});
     seed(tripId, {.monto = 95.1, .proveedor = "Uber", .categoria = "Transporte", .fecha = "2026-06-03"});
     DetailHarness h(server->baseUrl());
@@ -80,8 +95,8 @@ TEST_F(ExpensesCardTest, EveryFilterAloneAndCombinedAndTheSearchFields) {
         QStringList expected;
     };
     for (const Query& q : {Query{"camino", {"Hotel Camino Real"}}, Query{"CLIENTE", {"Tacos Beto"}},
-                           Query{"6f3b2a10-aaaa", {"Pemex"}}, Query{"transporte", {"Uber"}}, Query{"1234.50", {"Hotel Camino Real"}},
-                           Query{"95.10", {"Uber"}}, Query{"1,234", {}}}) {
+                           Query{"6f3b2a10-aaaa", {"Pemex"}}, Query{"transporte", {"Uber"}},
+                           Query{"1234.50", {"Hotel Camino Real"}}, Query{"95.10", {"Uber"}}, Query{"1,234", {}}}) {
         searchFor(QString::fromUtf8(q.text));
         EXPECT_THAT(shown(detail), ElementsAreArray(q.expected)) << q.text;
     }
@@ -129,8 +144,10 @@ TEST_F(ExpensesCardTest, PageSizesRangeTextAndThePageMendAfterADelete) {
     const QString tripId = newTrip();
     QStringList ids;
     for (int i = 1; i <= 23; ++i)
-        ids << seed(tripId, {.monto = 10.0 * i, .proveedor = QStringLiteral("Proveedor %1").arg(i, 2, 10, QChar('0')),
-                             .categoria = "Otros", .fecha = QStringLiteral("2026-06-%1").arg(i, 2, 10, QChar('0'))});
+        ids << seed(tripId, {.monto = 10.0 * i,
+                             .proveedor = QStringLiteral("Proveedor %1").arg(i, 2, 10, QChar('0')),
+                             .categoria = "Otros",
+                             .fecha = QStringLiteral("2026-06-%1").arg(i, 2, 10, QChar('0'))});
     DetailHarness h(server->baseUrl());
     h.signIn(*employee);
     auto* detail = h.openDetail(tripId);
@@ -145,7 +162,8 @@ TEST_F(ExpensesCardTest, PageSizesRangeTextAndThePageMendAfterADelete) {
     Q_EMIT sizes->activated(3);
     EXPECT_EQ(text(detail, "pagination_range_text"), "Mostrando 1-23 de 23");
     EXPECT_EQ(text(detail, "pagination_page_text"), "1 / 1");
-    for (const char* name : {"pagination_first_page", "pagination_prev_page", "pagination_next_page", "pagination_last_page"})
+    for (const char* name :
+         {"pagination_first_page", "pagination_prev_page", "pagination_next_page", "pagination_last_page"})
         EXPECT_FALSE(findWidget(detail, name)->isEnabled()) << name;
     Q_EMIT sizes->activated(1);
     EXPECT_EQ(text(detail, "pagination_range_text"), "Mostrando 1-23 de 23");
@@ -153,7 +171,8 @@ TEST_F(ExpensesCardTest, PageSizesRangeTextAndThePageMendAfterADelete) {
     click(detail, "pagination_last_page");
 
     // Deleting the last three leaves page 3 empty: the card steps back to page 2.
-    for (int i = 20; i < 23; ++i) ASSERT_EQ(server->del("/api/v1/expenses/" + ids[i], company->admin.token).status, 204);
+    for (int i = 20; i < 23; ++i)
+        ASSERT_EQ(server->del("/api/v1/expenses/" + ids[i], company->admin.token).status, 204);
     click(detail, "refresh_expenses_list_button");
     ASSERT_TRUE(waitFor([&] { return SnackBar::of(detail)->currentText() == "Lista de gastos actualizada."; }));
     EXPECT_EQ(detail->filters().currentPage, 2);
@@ -219,8 +238,9 @@ TEST_F(ExpensesCardTest, AnExpenseWaitingInTheOutboxShowsThePendingBadge) {
     ASSERT_TRUE(waitFor([&] { return !detail.isLoading(); }, std::chrono::seconds(20)));
     auto* badge = find<Badge>(&detail, "pending_sync_badge_" + f.id);
     EXPECT_EQ(badge->text(), "Pendiente de sincronizar");
-    EXPECT_EQ(badge->toolTip(), "Este gasto se registró sin conexión y se sincronizará automáticamente con el servidor "
-                                "al haber internet.");
+    EXPECT_EQ(badge->toolTip(),
+              "Este gasto se registró sin conexión y se sincronizará automáticamente con el servidor "
+              "al haber internet.");
 }
 
 TEST_F(ExpensesCardTest, ATripWithoutExpensesShowsOnlyTheEmptyMessageAndItsButtons) {
@@ -230,7 +250,8 @@ TEST_F(ExpensesCardTest, ATripWithoutExpensesShowsOnlyTheEmptyMessageAndItsButto
     auto* detail = h.openDetail(tripId);
     EXPECT_FALSE(findWidget(detail, "expense_filter_area")->isVisible());
     EXPECT_EQ(text(detail, "expenses_empty_title"), "No hay gastos registrados en este viaje.");
-    for (const char* name : {"add_first_expense_button", "import_first_cfdi_button", "export_first_accounting_package_button"})
+    for (const char* name :
+         {"add_first_expense_button", "import_first_cfdi_button", "export_first_accounting_package_button"})
         EXPECT_TRUE(findWidget(detail, name)->isVisible()) << name;
     ASSERT_EQ(server->post("/api/v1/trips/" + tripId + "/close", company->admin.token).status, 200);
     detail = h.openDetail(tripId);

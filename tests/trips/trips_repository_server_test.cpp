@@ -35,7 +35,10 @@ protected:
         return runTask(trips.createTripAndReturn(Trip::create(f)));
     }
     QString onServer(const QString& tripId, const char* key) {
-        return server.get(QStringLiteral("/api/v1/trips/") + tripId, company.admin.token).object().value(key).toString();
+        return server.get(QStringLiteral("/api/v1/trips/") + tripId, company.admin.token)
+            .object()
+            .value(key)
+            .toString();
     }
 
     FakePlatform platform;
@@ -76,14 +79,16 @@ TEST_F(TripsAgainstServer, ClosingPostsToCloseAndAClosedTripGetsAPut) {
 
     qsizetype mark = proxy->requests().size();
     runTask(trips.updateTrip(closed));
-    EXPECT_EQ(proxy->requestLines(mark), (QStringList{"GET /api/v1/trips/" + trip.id(), "POST /api/v1/trips/" + trip.id() + "/close"}));
+    EXPECT_EQ(proxy->requestLines(mark),
+              (QStringList{"GET /api/v1/trips/" + trip.id(), "POST /api/v1/trips/" + trip.id() + "/close"}));
     EXPECT_EQ(onServer(trip.id(), "estatus"), "cerrado");
     EXPECT_TRUE(runTask(sync.getCachedTrips(ana.id)).at(0).isClosed());
 
     // Already closed there: the data goes as a PUT, which the server refuses for a closed trip.
     mark = proxy->requests().size();
     EXPECT_THROW(runTask(trips.updateTrip(closed)), HttpApiException);
-    EXPECT_EQ(proxy->requestLines(mark), (QStringList{"GET /api/v1/trips/" + trip.id(), "PUT /api/v1/trips/" + trip.id()}));
+    EXPECT_EQ(proxy->requestLines(mark),
+              (QStringList{"GET /api/v1/trips/" + trip.id(), "PUT /api/v1/trips/" + trip.id()}));
 }
 
 TEST_F(TripsAgainstServer, ReopeningOnlyWhenTheServerReportsTheTripClosed) {
@@ -93,12 +98,14 @@ TEST_F(TripsAgainstServer, ReopeningOnlyWhenTheServerReportsTheTripClosed) {
     // Open on the server: an ordinary edit.
     qsizetype mark = proxy->requests().size();
     runTask(trips.updateTrip(reopened));
-    EXPECT_EQ(proxy->requestLines(mark), (QStringList{"GET /api/v1/trips/" + trip.id(), "PUT /api/v1/trips/" + trip.id()}));
+    EXPECT_EQ(proxy->requestLines(mark),
+              (QStringList{"GET /api/v1/trips/" + trip.id(), "PUT /api/v1/trips/" + trip.id()}));
 
     runTask(trips.updateTrip(trip.copyWith(TripStatus::cerrado)));
     mark = proxy->requests().size();
     runTask(trips.updateTrip(reopened));
-    EXPECT_EQ(proxy->requestLines(mark), (QStringList{"GET /api/v1/trips/" + trip.id(), "POST /api/v1/trips/" + trip.id() + "/reopen"}));
+    EXPECT_EQ(proxy->requestLines(mark),
+              (QStringList{"GET /api/v1/trips/" + trip.id(), "POST /api/v1/trips/" + trip.id() + "/reopen"}));
     EXPECT_EQ(onServer(trip.id(), "estatus"), "activo");
     EXPECT_EQ(onServer(trip.id(), "motivo_reapertura"), "Faltó registrar la caseta");
 }

@@ -110,15 +110,14 @@ TEST_P(TripsRepositoryAnswers, AnAnswerTheServerGaveIsShownInsteadOfTheCache) {
     EXPECT_THROW(runTask(repository.getExpensesCountForTrip("V1")), AppError);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TripsRepositoryAnswers,
-    ::testing::Values(GivenAnswer{"an_object", 200, R"({"trips":[]})"},
-                      GivenAnswer{"an_unreadable_trip", 200, R"([{"id":"V3"}])"},
-                      GivenAnswer{"numbers", 200, "[1]"},
-                      GivenAnswer{"server_error", 500, R"({"error":"falla"})"},
-                      GivenAnswer{"gateway_page", 502, "<html><body>Bad Gateway</body></html>"},
-                      GivenAnswer{"forbidden", 403, R"({"error":"Sin permiso"})"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, TripsRepositoryAnswers,
+                         ::testing::Values(GivenAnswer{"an_object", 200, R"({"trips":[]})"},
+                                           GivenAnswer{"an_unreadable_trip", 200, R"([{"id":"V3"}])"},
+                                           GivenAnswer{"numbers", 200, "[1]"},
+                                           GivenAnswer{"server_error", 500, R"({"error":"falla"})"},
+                                           GivenAnswer{"gateway_page", 502, "<html><body>Bad Gateway</body></html>"},
+                                           GivenAnswer{"forbidden", 403, R"({"error":"Sin permiso"})"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TripsRepositoryTest, WithoutAnAnswerTheCachedListsStandIn) {
     runTask(sync.saveCachedTrips({sampleTrip("V1")}, QStringLiteral("u1")));
@@ -214,24 +213,36 @@ TEST_P(TripUpdate, ChoosesBetweenCloseReopenAndPut) {
     EXPECT_EQ(cachedTrips[0].estatus(), c.given);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TripUpdate,
-    ::testing::Values(
-        UpdateCase{"closing_an_open_trip", TripStatus::cerrado, "", "activo", {"GET /api/v1/trips/V1", "POST /api/v1/trips/V1/close"}},
-        UpdateCase{"closing_a_trip_already_closed", TripStatus::cerrado, "", "cerrado", {"GET /api/v1/trips/V1", "PUT /api/v1/trips/V1"}},
-        UpdateCase{"reopening_a_closed_trip", TripStatus::activo, "Faltó un comprobante", "cerrado",
-                   {"GET /api/v1/trips/V1", "POST /api/v1/trips/V1/reopen"}},
-        UpdateCase{"reopening_an_open_trip", TripStatus::activo, "Faltó un comprobante", "activo",
-                   {"GET /api/v1/trips/V1", "PUT /api/v1/trips/V1"}},
-        UpdateCase{"editing", TripStatus::activo, "", "", {"PUT /api/v1/trips/V1"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, TripUpdate,
+                         ::testing::Values(UpdateCase{"closing_an_open_trip",
+                                                      TripStatus::cerrado,
+                                                      "",
+                                                      "activo",
+                                                      {"GET /api/v1/trips/V1", "POST /api/v1/trips/V1/close"}},
+                                           UpdateCase{"closing_a_trip_already_closed",
+                                                      TripStatus::cerrado,
+                                                      "",
+                                                      "cerrado",
+                                                      {"GET /api/v1/trips/V1", "PUT /api/v1/trips/V1"}},
+                                           UpdateCase{"reopening_a_closed_trip",
+                                                      TripStatus::activo,
+                                                      "Faltó un comprobante",
+                                                      "cerrado",
+                                                      {"GET /api/v1/trips/V1", "POST /api/v1/trips/V1/reopen"}},
+                                           UpdateCase{"reopening_an_open_trip",
+                                                      TripStatus::activo,
+                                                      "Faltó un comprobante",
+                                                      "activo",
+                                                      {"GET /api/v1/trips/V1", "PUT /api/v1/trips/V1"}},
+                                           UpdateCase{"editing", TripStatus::activo, "", "", {"PUT /api/v1/trips/V1"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TripsRepositoryTest, WriteFailuresAreRaisedAndLeaveTheCache) {
     runTask(sync.saveCachedTrips({sampleTrip("V1")}, QStringLiteral("u1")));
     server.enqueue(ScriptedAnswer::json(409, R"({"error":"El viaje está cerrado"})"));
     try {
         runTask(repository.updateTrip(sampleTrip("V1").copyWith(TripStatus::activo, std::nullopt, std::nullopt,
-                                                                 QDateTime(QDate(2026, 6, 9), QTime(8, 0)))));
+                                                                QDateTime(QDate(2026, 6, 9), QTime(8, 0)))));
         ADD_FAILURE() << "se esperaba un error";
     } catch (const HttpApiException& e) {
         EXPECT_EQ(e.statusCode(), 409);

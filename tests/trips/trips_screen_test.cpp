@@ -28,9 +28,14 @@ using ::testing::IsEmpty;
 
 namespace {
 
-const QStringList kAllEntries = {"nav_my_trips",         "nav_audit_trips",      "nav_manage_users",
-                                 "nav_company_profile",  "nav_superadmin_panel", "trips_about_dialog_button",
-                                 "drawer_check_updates_button", "logout_button"};
+const QStringList kAllEntries = {"nav_my_trips",
+                                 "nav_audit_trips",
+                                 "nav_manage_users",
+                                 "nav_company_profile",
+                                 "nav_superadmin_panel",
+                                 "trips_about_dialog_button",
+                                 "drawer_check_updates_button",
+                                 "logout_button"};
 
 QStringList drawerEntries(QWidget* screen) {
     QStringList shown;
@@ -72,8 +77,8 @@ class DrawerPerRole : public MainScreenFrame, public ::testing::WithParamInterfa
 
 TEST_P(DrawerPerRole, ShowsExactlyTheEntriesTheRoleMayUse) {
     const auto& param = GetParam();
-    const TestAccount account = QString(param.rol) == "superadmin" ? server->superadmin()
-                                                                   : server->createUser(*company, param.rol);
+    const TestAccount account =
+        QString(param.rol) == "superadmin" ? server->superadmin() : server->createUser(*company, param.rol);
     MainScreenHarness h(server->baseUrl());
     h.signIn(account);
     auto* screen = h.open();
@@ -113,9 +118,11 @@ INSTANTIATE_TEST_SUITE_P(
     Roles, DrawerPerRole,
     ::testing::Values(RoleCase{"colaborador", "colaborador", {"nav_my_trips"}},
                       RoleCase{"contador", "contador", {"nav_my_trips", "nav_audit_trips"}},
-                      RoleCase{"administrador", "administrador",
+                      RoleCase{"administrador",
+                               "administrador",
                                {"nav_my_trips", "nav_audit_trips", "nav_manage_users", "nav_company_profile"}},
-                      RoleCase{"superadmin", "superadmin",
+                      RoleCase{"superadmin",
+                               "superadmin",
                                {"nav_my_trips", "nav_audit_trips", "nav_manage_users", "nav_superadmin_panel"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -165,7 +172,9 @@ TEST_F(MainScreenFrame, LosingTheRoleOfTheSectionMovesToMyTripsAndReloads) {
     ASSERT_TRUE(myTrips(screen).trips().isEmpty());
 
     createTripOnServer(*server, contador, company->admin.token, "Auditoría en Celaya");
-    ASSERT_EQ(server->put("/api/v1/users/" + contador.id, company->admin.token, QJsonObject{{"rol", "colaborador"}}).status, 200);
+    ASSERT_EQ(
+        server->put("/api/v1/users/" + contador.id, company->admin.token, QJsonObject{{"rol", "colaborador"}}).status,
+        200);
     runTask(h.session.refreshCurrentUser());
 
     EXPECT_EQ(screen->currentSection(), QString("my_trips"));
@@ -188,7 +197,9 @@ TEST_F(MainScreenFrame, ASessionChangeThatKeepsTheRoleKeepsTheSectionAndWhatIsTy
     name->setText(QStringLiteral("Nombre a medio escribir"));
 
     // Her profile edited elsewhere: the session tells its listeners.
-    ASSERT_EQ(server->put("/api/v1/users/" + admin.id, company->admin.token, QJsonObject{{"nombre", "Marta I."}}).status, 200);
+    ASSERT_EQ(
+        server->put("/api/v1/users/" + admin.id, company->admin.token, QJsonObject{{"nombre", "Marta I."}}).status,
+        200);
     runTask(h.session.refreshCurrentUser());
     EXPECT_EQ(find<QLineEdit>(screen, "company_name_field"), name);
     EXPECT_EQ(name->text(), "Nombre a medio escribir");
@@ -219,9 +230,10 @@ TEST_F(MainScreenFrame, SignOutAsksAndReturnsToTheSignInScreenWithTheSessionClea
     EXPECT_TRUE(dialog->findChild<QLabel*>(QString(), Qt::FindChildrenRecursively) != nullptr);
     bool mentionsName = false;
     for (auto* label : dialog->findChildren<QLabel*>())
-        mentionsName |= label->text() ==
-                        "Se cerrará la sesión activa de \"Luis Cano\" y volverás a la pantalla de selección de usuario / "
-                        "inicio de sesión.";
+        mentionsName |=
+            label->text() ==
+            "Se cerrará la sesión activa de \"Luis Cano\" y volverás a la pantalla de selección de usuario / "
+            "inicio de sesión.";
     EXPECT_TRUE(mentionsName);
     EXPECT_THAT(unnamedControls(dialog), IsEmpty());
     click(dialog, "cancel_logout_button");

@@ -67,38 +67,36 @@ TEST_F(MainScreenScreenshots, EmptyState) {
 }
 
 TEST_F(MainScreenScreenshots, TripFormWithFieldErrors) {
-    saveScreenshots(
-        "trip-form-errors",
-        [] {
-            TripFormOptions options;
-            options.allowAssignment = true;
-            options.assignableUsers = {LocalUsersRepository().user};
-            auto* form = new TripFormDialog(options, nullptr);
-            form->setVisible(true);
-            click(form, "trip_form_save_button");
-            return form;
-        },
-        {QSize(560, 720), QSize(560, 640)});
+    saveScreenshots("trip-form-errors",
+                    [] {
+                        TripFormOptions options;
+                        options.allowAssignment = true;
+                        options.assignableUsers = {LocalUsersRepository().user};
+                        auto* form = new TripFormDialog(options, nullptr);
+                        form->setVisible(true);
+                        click(form, "trip_form_save_button");
+                        return form;
+                    },
+                    {QSize(560, 720), QSize(560, 640)});
 }
 
 TEST_F(MainScreenScreenshots, TripFormWhoseSaveFailed) {
     MainScreenHarness h(server->baseUrl());
     h.signIn(server->demoAccounts().value("colaborador"));
-    saveScreenshots(
-        "trip-form-save-failed",
-        [&] {
-            // An edit of a trip the server does not have: it answers 404.
-            TripFormOptions options;
-            options.tripToEdit = sampleTrip("no-existe", h.session.currentUser().id());
-            options.save = [&](Trip t) { return answerAfter(h.trips.updateTrip(t), t); };
-            auto* form = new TripFormDialog(options, nullptr);
-            QWidget* host = dialogOverWindow(form);
-            host->show();
-            click(form, "trip_form_save_button");
-            EXPECT_TRUE(waitFor([&] { return form->saveErrorBox()->isVisibleTo(form); }));
-            return host;
-        },
-        {QSize(960, 640)});
+    saveScreenshots("trip-form-save-failed",
+                    [&] {
+                        // An edit of a trip the server does not have: it answers 404.
+                        TripFormOptions options;
+                        options.tripToEdit = sampleTrip("no-existe", h.session.currentUser().id());
+                        options.save = [&](Trip t) { return answerAfter(h.trips.updateTrip(t), t); };
+                        auto* form = new TripFormDialog(options, nullptr);
+                        QWidget* host = dialogOverWindow(form);
+                        host->show();
+                        click(form, "trip_form_save_button");
+                        EXPECT_TRUE(waitFor([&] { return form->saveErrorBox()->isVisibleTo(form); }));
+                        return host;
+                    },
+                    {QSize(960, 640)});
 }
 
 }  // namespace

@@ -126,7 +126,8 @@ TEST_F(UnsentExpensesOfATrip, TheDetailScreenSendsThemBeforeAskingAndShowsThemSe
     TripDetailScreen* detail = h->openDetail(tripId);
     server.stop();
     ExpenseFields f = sampleExpenseFields(QUuid::createUuid().toString(QUuid::WithoutBraces), 250, tripId);
-    EXPECT_EQ(runTask(h->expenses.createExpense(Expense::create(f), LocalReceipts::upload)).outcome, ChangeOutcome::keptForLater);
+    EXPECT_EQ(runTask(h->expenses.createExpense(Expense::create(f), LocalReceipts::upload)).outcome,
+              ChangeOutcome::keptForLater);
     runTask(detail->refresh());
     ASSERT_TRUE(firstIsPending(detail));
     server.restart();
@@ -137,7 +138,8 @@ TEST_F(UnsentExpensesOfATrip, TheDetailScreenSendsThemBeforeAskingAndShowsThemSe
     EXPECT_FALSE(tryFindWidget(dialog, "close_trip_unsent_box"));
     cancel(dialog, "cancel_close_trip_button");
     EXPECT_EQ(onServer().size(), 1);
-    ASSERT_TRUE(waitFor([&] { return !detail->isLoading() && !detail->expenses().isEmpty() && !firstIsPending(detail); }));
+    ASSERT_TRUE(
+        waitFor([&] { return !detail->isLoading() && !detail->expenses().isEmpty() && !firstIsPending(detail); }));
 }
 
 TEST_F(UnsentExpensesOfATrip, DeletingCountsThemAndDropsThem) {
@@ -157,7 +159,8 @@ TEST_F(UnsentExpensesOfATrip, DeletingCountsThemAndDropsThem) {
     EXPECT_EQ(DeleteTripConfirmationDialog::unsentLine(2),
               "• Este viaje tiene 2 gastos sin enviar, guardados solo en este equipo. También se descartarán.");
     click(dialog, "confirm_delete_trip_button");
-    ASSERT_TRUE(waitFor([&] { return SnackBar::of(screen)->currentText() == "Viaje \"Visita a cliente\" eliminado."; }));
+    ASSERT_TRUE(
+        waitFor([&] { return SnackBar::of(screen)->currentText() == "Viaje \"Visita a cliente\" eliminado."; }));
     EXPECT_EQ(server.get("/api/v1/trips/" + tripId, ana.token).status, 404);
     EXPECT_TRUE(runTask(h->sync.pendingChanges()).isEmpty()) << "nothing left to be refused later";
     for (const Expense& e : runTask(h->sync.getCachedExpenses(tripId))) EXPECT_NE(e.id(), late);

@@ -21,7 +21,8 @@ using namespace std::chrono_literals;
 const QString kRecorder = QStringLiteral(
     "window.__cspViolations = [];"
     "document.addEventListener('securitypolicyviolation', (e) =>"
-    " window.__cspViolations.push(e.violatedDirective + ' ' + e.blockedURI + ' ' + e.sourceFile + ':' + e.lineNumber));");
+    " window.__cspViolations.push(e.violatedDirective + ' ' + e.blockedURI + ' ' + e.sourceFile + ':' + "
+    "e.lineNumber));");
 
 }  // namespace
 
@@ -30,11 +31,13 @@ QString jsString(const QString& text) {
 }
 
 BrowserPage::BrowserPage(HeadlessChromium& browser) : _browser(browser) {
-    const QString target = _browser.call(QStringLiteral("Target.createTarget"), {{QStringLiteral("url"), QStringLiteral("about:blank")}})
-                               .value(QStringLiteral("targetId"))
-                               .toString();
-    _session = _browser.call(QStringLiteral("Target.attachToTarget"),
-                             {{QStringLiteral("targetId"), target}, {QStringLiteral("flatten"), true}})
+    const QString target =
+        _browser.call(QStringLiteral("Target.createTarget"), {{QStringLiteral("url"), QStringLiteral("about:blank")}})
+            .value(QStringLiteral("targetId"))
+            .toString();
+    _session = _browser
+                   .call(QStringLiteral("Target.attachToTarget"),
+                         {{QStringLiteral("targetId"), target}, {QStringLiteral("flatten"), true}})
                    .value(QStringLiteral("sessionId"))
                    .toString();
     _browser.onEvents(_session, [this](const QJsonObject& message) { handleEvent(message); });
@@ -56,15 +59,18 @@ void BrowserPage::handleEvent(const QJsonObject& message) {
         _browser.post(QStringLiteral("Page.handleJavaScriptDialog"), {{QStringLiteral("accept"), false}}, _session);
     } else if (method == u"Runtime.exceptionThrown") {
         const QJsonObject details = params.value(QStringLiteral("exceptionDetails")).toObject();
-        _exceptions << details.value(QStringLiteral("exception")).toObject().value(QStringLiteral("description")).toString(
-            details.value(QStringLiteral("text")).toString());
+        _exceptions << details.value(QStringLiteral("exception"))
+                           .toObject()
+                           .value(QStringLiteral("description"))
+                           .toString(details.value(QStringLiteral("text")).toString());
     }
 }
 
 void BrowserPage::setViewport(int width, int height) {
-    call(QStringLiteral("Emulation.setDeviceMetricsOverride"),
-         {{QStringLiteral("width"), width}, {QStringLiteral("height"), height},
-          {QStringLiteral("deviceScaleFactor"), 1}, {QStringLiteral("mobile"), false}});
+    call(QStringLiteral("Emulation.setDeviceMetricsOverride"), {{QStringLiteral("width"), width},
+                                                                {QStringLiteral("height"), height},
+                                                                {QStringLiteral("deviceScaleFactor"), 1},
+                                                                {QStringLiteral("mobile"), false}});
 }
 
 void BrowserPage::setColorScheme(const QString& scheme) {
@@ -76,7 +82,8 @@ void BrowserPage::setColorScheme(const QString& scheme) {
 void BrowserPage::navigate(const QString& url) {
     const QJsonObject answer = call(QStringLiteral("Page.navigate"), {{QStringLiteral("url"), url}});
     if (answer.contains(QStringLiteral("errorText")))
-        fail(QStringLiteral("navigation to %1 failed: %2").arg(url, answer.value(QStringLiteral("errorText")).toString()));
+        fail(QStringLiteral("navigation to %1 failed: %2")
+                 .arg(url, answer.value(QStringLiteral("errorText")).toString()));
     waitUntil(QStringLiteral("document.readyState === 'complete' && location.href !== 'about:blank'"),
               QStringLiteral("the page to load"));
 }
@@ -88,8 +95,10 @@ QJsonValue BrowserPage::evaluate(const QString& expression) {
     if (answer.contains(QStringLiteral("exceptionDetails"))) {
         const QJsonObject details = answer.value(QStringLiteral("exceptionDetails")).toObject();
         fail(QStringLiteral("%1 threw: %2")
-                 .arg(expression, details.value(QStringLiteral("exception")).toObject().value(QStringLiteral("description")).toString(
-                                      details.value(QStringLiteral("text")).toString())));
+                 .arg(expression, details.value(QStringLiteral("exception"))
+                                      .toObject()
+                                      .value(QStringLiteral("description"))
+                                      .toString(details.value(QStringLiteral("text")).toString())));
     }
     return answer.value(QStringLiteral("result")).toObject().value(QStringLiteral("value"));
 }
@@ -99,7 +108,8 @@ void BrowserPage::waitUntil(const QString& condition, const QString& what, Headl
     while (true) {
         if (evaluate(QStringLiteral("Boolean(%1)").arg(condition)).toBool()) return;
         if (std::chrono::steady_clock::now() > deadline) {
-            const QString shown = evaluate(QStringLiteral("document.body ? document.body.innerText.slice(0, 800) : ''")).toString();
+            const QString shown =
+                evaluate(QStringLiteral("document.body ? document.body.innerText.slice(0, 800) : ''")).toString();
             fail(QStringLiteral("waited %1 ms for %2; the page shows:\n%3").arg(timeout.count()).arg(what, shown));
         }
         std::this_thread::sleep_for(25ms);
@@ -128,8 +138,9 @@ void BrowserPage::waitForHidden(const QString& selector) {
 bool BrowserPage::isVisible(const QString& selector) { return evaluate(visibleExpression(selector)).toBool(); }
 
 QString BrowserPage::text(const QString& selector) {
-    const QJsonValue value = evaluate(
-        QStringLiteral("(() => { const e = document.querySelector(%1); return e ? e.textContent : null; })()").arg(jsString(selector)));
+    const QJsonValue value =
+        evaluate(QStringLiteral("(() => { const e = document.querySelector(%1); return e ? e.textContent : null; })()")
+                     .arg(jsString(selector)));
     if (value.isNull() || value.isUndefined()) fail(QStringLiteral("no element %1").arg(selector));
     return value.toString();
 }
@@ -157,12 +168,11 @@ void BrowserPage::click(const QString& selector) {
     if (!point.value(QStringLiteral("reachable")).toBool())
         fail(QStringLiteral("%1 is covered by %2").arg(selector, point.value(QStringLiteral("covered")).toString()));
     for (const char* type : {"mouseMoved", "mousePressed", "mouseReleased"}) {
-        call(QStringLiteral("Input.dispatchMouseEvent"),
-             {{QStringLiteral("type"), QString::fromLatin1(type)},
-              {QStringLiteral("x"), point.value(QStringLiteral("x"))},
-              {QStringLiteral("y"), point.value(QStringLiteral("y"))},
-              {QStringLiteral("button"), QStringLiteral("left")},
-              {QStringLiteral("clickCount"), 1}});
+        call(QStringLiteral("Input.dispatchMouseEvent"), {{QStringLiteral("type"), QString::fromLatin1(type)},
+                                                          {QStringLiteral("x"), point.value(QStringLiteral("x"))},
+                                                          {QStringLiteral("y"), point.value(QStringLiteral("y"))},
+                                                          {QStringLiteral("button"), QStringLiteral("left")},
+                                                          {QStringLiteral("clickCount"), 1}});
     }
 }
 
@@ -186,7 +196,8 @@ void BrowserPage::pressEnter() {
 }
 
 void BrowserPage::screenshot(const QString& path) {
-    const QJsonObject answer = call(QStringLiteral("Page.captureScreenshot"), {{QStringLiteral("format"), QStringLiteral("png")}});
+    const QJsonObject answer =
+        call(QStringLiteral("Page.captureScreenshot"), {{QStringLiteral("format"), QStringLiteral("png")}});
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly)) fail(QStringLiteral("cannot write %1").arg(path));

@@ -143,8 +143,8 @@ QString HeadlessChromium::log() const {
 
 int HeadlessChromium::send(const QString& method, const QJsonObject& params, const QString& sessionId) {
     const int id = _nextId++;
-    QJsonObject message{{QStringLiteral("id"), id}, {QStringLiteral("method"), method},
-                        {QStringLiteral("params"), params}};
+    QJsonObject message{
+        {QStringLiteral("id"), id}, {QStringLiteral("method"), method}, {QStringLiteral("params"), params}};
     if (!sessionId.isEmpty()) message.insert(QStringLiteral("sessionId"), sessionId);
     QByteArray bytes = QJsonDocument(message).toJson(QJsonDocument::Compact);
     bytes.append('\0');

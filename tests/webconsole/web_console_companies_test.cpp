@@ -19,11 +19,13 @@ class WebConsoleCompanies : public WebConsoleTest {
 protected:
     // The text stays after the message hides itself, so a slow machine cannot miss it.
     void snackbarShows(const QString& text) {
-        page.waitUntil(QStringLiteral("document.querySelector('#snackbar').textContent === %1").arg(jsString(text)), text);
+        page.waitUntil(QStringLiteral("document.querySelector('#snackbar').textContent === %1").arg(jsString(text)),
+                       text);
     }
 
     void checkFields(std::initializer_list<FieldCase> cases, const QString& submit) {
-        for (const FieldCase& c : cases) page.type(QStringLiteral("#") + QLatin1String(c.field), QString::fromUtf8(c.typed));
+        for (const FieldCase& c : cases)
+            page.type(QStringLiteral("#") + QLatin1String(c.field), QString::fromUtf8(c.typed));
         page.click(submit);
         for (const FieldCase& c : cases) {
             SCOPED_TRACE(std::string(c.field) + " = '" + c.typed + "'");
@@ -60,7 +62,8 @@ TEST_F(WebConsoleCompanies, RegisterEditSuspendAndReactivate) {
                  {"company_form_password_field", "12345", "La contraseña debe tener mínimo 6 caracteres"}},
                 submit);
     // Only the first error gets the focus; nothing was sent.
-    EXPECT_EQ(page.evaluate(QStringLiteral("document.activeElement.id")).toString(), QStringLiteral("company_form_name_field"));
+    EXPECT_EQ(page.evaluate(QStringLiteral("document.activeElement.id")).toString(),
+              QStringLiteral("company_form_name_field"));
     EXPECT_EQ(companyWhere(QStringLiteral("rfc"), QStringLiteral("GIN190812AB1")), QJsonObject());
 
     checkFields({{"company_form_name_field", "  Grupo Industrial del Norte S.A. ", ""},
@@ -93,7 +96,8 @@ TEST_F(WebConsoleCompanies, RegisterEditSuspendAndReactivate) {
     EXPECT_EQ(page.count(QStringLiteral("li.company")), 1);
     EXPECT_TRUE(page.isVisible(card(id)));
     page.click(QStringLiteral("#filter_suspendido"));
-    EXPECT_EQ(page.text(QStringLiteral("#company_list_empty")), QStringLiteral("No se encontraron empresas con \"190812ab\""));
+    EXPECT_EQ(page.text(QStringLiteral("#company_list_empty")),
+              QStringLiteral("No se encontraron empresas con \"190812ab\""));
     page.click(QStringLiteral("#clear_search_button"));
     EXPECT_EQ(page.text(QStringLiteral("#company_list_empty")), QStringLiteral("No hay empresas en esta categoría"));
     page.click(QStringLiteral("#filter_todos"));
@@ -142,9 +146,10 @@ TEST_F(WebConsoleCompanies, RegisterEditSuspendAndReactivate) {
     page.click(toggle);
     page.waitForVisible(QStringLiteral("#confirm_dialog"));
     EXPECT_EQ(page.text(QStringLiteral("#confirm_title")), QStringLiteral("¿Suspender empresa?"));
-    EXPECT_EQ(page.text(QStringLiteral("#confirm_text")),
-              QStringLiteral("La empresa \"Grupo Industrial del Norte\" no podrá iniciar sesión ni sincronizar comprobantes "
-                             "hasta ser reactivada."));
+    EXPECT_EQ(
+        page.text(QStringLiteral("#confirm_text")),
+        QStringLiteral("La empresa \"Grupo Industrial del Norte\" no podrá iniciar sesión ni sincronizar comprobantes "
+                       "hasta ser reactivada."));
     page.click(QStringLiteral("#confirm_cancel_button"));
     page.waitForHidden(QStringLiteral("#confirm_dialog"));
     EXPECT_EQ(companyWhere(QStringLiteral("id"), id)[QStringLiteral("estatus")].toString(), QStringLiteral("activo"));
@@ -157,15 +162,17 @@ TEST_F(WebConsoleCompanies, RegisterEditSuspendAndReactivate) {
                    QStringLiteral("the suspended badge"));
     EXPECT_EQ(page.text(QStringLiteral("#metric_suspended")), QStringLiteral("1"));
     EXPECT_EQ(page.text(toggle), QStringLiteral("Reactivar"));
-    EXPECT_EQ(companyWhere(QStringLiteral("id"), id)[QStringLiteral("estatus")].toString(), QStringLiteral("suspendido"));
+    EXPECT_EQ(companyWhere(QStringLiteral("id"), id)[QStringLiteral("estatus")].toString(),
+              QStringLiteral("suspendido"));
     EXPECT_EQ(signInStatus(kAdminEmail, kAdminPassword), 403) << "a suspended company's administrator is refused";
 
     // Reactivate.
     page.click(toggle);
     page.waitForVisible(QStringLiteral("#confirm_dialog"));
     EXPECT_EQ(page.text(QStringLiteral("#confirm_title")), QStringLiteral("¿Reactivar empresa?"));
-    EXPECT_EQ(page.text(QStringLiteral("#confirm_text")),
-              QStringLiteral("La empresa \"Grupo Industrial del Norte\" volverá a tener acceso completo a la plataforma."));
+    EXPECT_EQ(
+        page.text(QStringLiteral("#confirm_text")),
+        QStringLiteral("La empresa \"Grupo Industrial del Norte\" volverá a tener acceso completo a la plataforma."));
     page.click(QStringLiteral("#confirm_accept_button"));
     snackbarShows(QStringLiteral("Empresa \"Grupo Industrial del Norte\" actualizada a: activo."));
     page.waitUntil(QStringLiteral("document.querySelector(%1)?.textContent === 'Activo'")
@@ -189,7 +196,8 @@ TEST_F(WebConsoleCompanies, AFailedRegistrationKeepsTheFormAndWhatWasTyped) {
     EXPECT_TRUE(page.text(QStringLiteral("#company_form_error")).contains(taken.email));
     EXPECT_EQ(page.value(QStringLiteral("#company_form_name_field")), QStringLiteral("Duplicada S.A."));
     EXPECT_EQ(page.text(QStringLiteral("#company_form_submit_button")), QStringLiteral("Dar de Alta Empresa"));
-    EXPECT_FALSE(page.evaluate(QStringLiteral("document.querySelector('#company_form_submit_button').disabled")).toBool());
+    EXPECT_FALSE(
+        page.evaluate(QStringLiteral("document.querySelector('#company_form_submit_button').disabled")).toBool());
     EXPECT_EQ(companyWhere(QStringLiteral("rfc"), QStringLiteral("DUP190812AB1")), QJsonObject());
     page.click(QStringLiteral("#company_form_cancel_button"));
     page.waitForHidden(QStringLiteral("#company_form_dialog"));
@@ -199,17 +207,19 @@ TEST_F(WebConsoleCompanies, AFailedRegistrationKeepsTheFormAndWhatWasTyped) {
 TEST_F(WebConsoleCompanies, AFailedUsersLoadOffersARetryThatLoadsThem) {
     signInAsSuperadmin();
     // The first request for the users meets a dropped connection.
-    page.evaluate(QStringLiteral(
-        "(() => { const real = window.fetch; let failures = 1;"
-        " window.fetch = (url, options) => {"
-        "   if (failures > 0 && String(url).includes('/api/v1/users')) { failures -= 1; return Promise.reject(new TypeError('Failed to fetch')); }"
-        "   return real(url, options); };"
-        " return true; })()"));
+    page.evaluate(
+        QStringLiteral("(() => { const real = window.fetch; let failures = 1;"
+                       " window.fetch = (url, options) => {"
+                       "   if (failures > 0 && String(url).includes('/api/v1/users')) { failures -= 1; return "
+                       "Promise.reject(new TypeError('Failed to fetch')); }"
+                       "   return real(url, options); };"
+                       " return true; })()"));
     page.click(QStringLiteral("[id^='manage_company_users_button_']"));
     page.waitForVisible(QStringLiteral("#users_retry_button"));
-    EXPECT_EQ(page.text(QStringLiteral("#users_status")),
-              QStringLiteral("No se pudieron cargar los usuarios: No se pudo conectar con el servidor. Revisa tu conexión e "
-                             "inténtalo de nuevo."));
+    EXPECT_EQ(
+        page.text(QStringLiteral("#users_status")),
+        QStringLiteral("No se pudieron cargar los usuarios: No se pudo conectar con el servidor. Revisa tu conexión e "
+                       "inténtalo de nuevo."));
     EXPECT_FALSE(page.isVisible(QStringLiteral("#users_table")));
 
     page.click(QStringLiteral("#users_retry_button"));

@@ -33,7 +33,8 @@ TEST(WebConsoleHeaders, EveryAnswerUnderSuperadminCarriesTheSecurityHeaders) {
     };
     for (const ConsoleRequest& r : requests) {
         SCOPED_TRACE(std::string(r.method) + " " + r.path);
-        const QJsonValue body = qstrcmp(r.method, "POST") == 0 ? QJsonValue(QJsonObject{}) : QJsonValue(QJsonValue::Undefined);
+        const QJsonValue body =
+            qstrcmp(r.method, "POST") == 0 ? QJsonValue(QJsonObject{}) : QJsonValue(QJsonValue::Undefined);
         const ApiResponse response = server.request(r.method, QString::fromLatin1(r.path), {}, body);
         EXPECT_EQ(response.status, r.status);
         const QByteArray csp = response.header("Content-Security-Policy");

@@ -18,7 +18,8 @@ TEST_F(WebConsoleTest, NamesAreShownAsTextAndRunNothing) {
     const TestCompany script = server.createCompany(kScriptName);
     server.createUser(image, QStringLiteral("colaborador"), kUserName);
     signInAsSuperadmin();
-    page.waitUntil(QStringLiteral("document.querySelectorAll('li.company').length === 3"), QStringLiteral("three companies"));
+    page.waitUntil(QStringLiteral("document.querySelectorAll('li.company').length === 3"),
+                   QStringLiteral("three companies"));
 
     for (const TestCompany& company : {image, script}) {
         SCOPED_TRACE(company.nombre.toStdString());
@@ -28,7 +29,8 @@ TEST_F(WebConsoleTest, NamesAreShownAsTextAndRunNothing) {
 
         page.click(QStringLiteral("#edit_company_button_") + company.id);
         page.waitForVisible(QStringLiteral("#company_edit_dialog"));
-        EXPECT_EQ(page.text(QStringLiteral("#company_edit_title")), QStringLiteral("Editar empresa: ") + company.nombre);
+        EXPECT_EQ(page.text(QStringLiteral("#company_edit_title")),
+                  QStringLiteral("Editar empresa: ") + company.nombre);
         EXPECT_EQ(page.value(QStringLiteral("#superadmin_company_name_field")), company.nombre);
         page.click(QStringLiteral("#company_edit_cancel_button"));
         page.waitForHidden(QStringLiteral("#company_edit_dialog"));

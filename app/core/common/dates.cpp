@@ -106,11 +106,16 @@ QString formatDate(const QDate& date) {
     if (!date.isValid() || year < 1 || year > 9999) return date.toString(QStringLiteral("yyyy-MM-dd"));
     // Written by hand: the pattern form goes through the locale machinery and
     // costs many times more.
-    const char16_t text[10] = {char16_t(u'0' + year / 1000),      char16_t(u'0' + year / 100 % 10),
-                               char16_t(u'0' + year / 10 % 10),   char16_t(u'0' + year % 10),
-                               u'-',                               char16_t(u'0' + month / 10),
-                               char16_t(u'0' + month % 10),        u'-',
-                               char16_t(u'0' + day / 10),          char16_t(u'0' + day % 10)};
+    const char16_t text[10] = {char16_t(u'0' + year / 1000),
+                               char16_t(u'0' + year / 100 % 10),
+                               char16_t(u'0' + year / 10 % 10),
+                               char16_t(u'0' + year % 10),
+                               u'-',
+                               char16_t(u'0' + month / 10),
+                               char16_t(u'0' + month % 10),
+                               u'-',
+                               char16_t(u'0' + day / 10),
+                               char16_t(u'0' + day % 10)};
     return QString(reinterpret_cast<const QChar*>(text), 10);
 }
 

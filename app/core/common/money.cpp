@@ -22,7 +22,9 @@ namespace {
 std::uint64_t magnitudeOf(std::int64_t cents) {
     return cents < 0 ? static_cast<std::uint64_t>(-(cents + 1)) + 1 : static_cast<std::uint64_t>(cents);
 }
-QString fractionOf(std::uint64_t magnitude) { return QStringLiteral("%1").arg(magnitude % 100, 2, 10, QLatin1Char('0')); }
+QString fractionOf(std::uint64_t magnitude) {
+    return QStringLiteral("%1").arg(magnitude % 100, 2, 10, QLatin1Char('0'));
+}
 }  // namespace
 
 QString formatCents(std::int64_t cents) {
@@ -34,7 +36,8 @@ QString formatCents(std::int64_t cents) {
 
 QString formatPlainCents(std::int64_t cents) {
     const std::uint64_t magnitude = magnitudeOf(cents);
-    return (cents < 0 ? QStringLiteral("-") : QString()) + QString::number(magnitude / 100) + u'.' + fractionOf(magnitude);
+    return (cents < 0 ? QStringLiteral("-") : QString()) + QString::number(magnitude / 100) + u'.' +
+           fractionOf(magnitude);
 }
 
 QString formatMoney(double amount) { return formatCents(toCents(amount)); }

@@ -49,14 +49,16 @@ void AppDatabase::close() {
 QString AppDatabase::_resolveDatabasePath() {
     auto folders = platform::Platform::current().standardFolders;
     if (!folders)
-        throw StateError(QStringLiteral("No se pudo ubicar la carpeta de documentos: el servicio de carpetas no está disponible"));
+        throw StateError(
+            QStringLiteral("No se pudo ubicar la carpeta de documentos: el servicio de carpetas no está disponible"));
     const QString documents = folders->documentsFolder();
     const QString folder = QDir(documents).filePath(QStringLiteral("Kovalta"));
     if (!QDir().mkpath(folder)) {
         const QString reason = QFileInfo(documents).isWritable()
                                    ? QStringLiteral("No se pudo crear la carpeta de la base de datos local")
-                                   : QStringLiteral("No se pudo crear la carpeta de la base de datos local: la carpeta de "
-                                                    "documentos no permite escribir");
+                                   : QStringLiteral(
+                                         "No se pudo crear la carpeta de la base de datos local: la carpeta de "
+                                         "documentos no permite escribir");
         throw FileSystemError(reason, folder);
     }
     return QDir(folder).filePath(QStringLiteral("kovalta.db"));
@@ -67,12 +69,14 @@ QSqlDatabase AppDatabase::open(const QString& path) {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnectionName);
     db.setDatabaseName(path);
     if (!db.open())
-        throw FileSystemError(QStringLiteral("No se pudo abrir la base de datos local: %1").arg(sqlErrorReason(db.lastError())), path);
+        throw FileSystemError(
+            QStringLiteral("No se pudo abrir la base de datos local: %1").arg(sqlErrorReason(db.lastError())), path);
     return db;
 }
 
 void AppDatabase::_onConfigure(QSqlDatabase& db) {
-    SqlExecutor(db, QStringLiteral("configurar la base de datos local")).exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+    SqlExecutor(db, QStringLiteral("configurar la base de datos local"))
+        .exec(QStringLiteral("PRAGMA foreign_keys = ON"));
 }
 
 // Configure, then create or migrate by the stored version. A file written by a

@@ -65,8 +65,10 @@ void addOwnersAndStatus(QSqlDatabase& db, SqlExecutor& sql) {
     sql.exec(kCreateUsuariosVersion2);
     AppDatabase::seedDefaultUsers(db);
     // With foreign keys on, an added reference column must default to NULL.
-    sql.addColumnIfMissing(QStringLiteral("viajes"), QStringLiteral("usuario_id"), QStringLiteral("TEXT REFERENCES usuarios(id)"));
-    sql.addColumnIfMissing(QStringLiteral("viajes"), QStringLiteral("estatus"), QStringLiteral("TEXT NOT NULL DEFAULT 'activo'"));
+    sql.addColumnIfMissing(QStringLiteral("viajes"), QStringLiteral("usuario_id"),
+                           QStringLiteral("TEXT REFERENCES usuarios(id)"));
+    sql.addColumnIfMissing(QStringLiteral("viajes"), QStringLiteral("estatus"),
+                           QStringLiteral("TEXT NOT NULL DEFAULT 'activo'"));
     sql.addColumnIfMissing(QStringLiteral("viajes"), QStringLiteral("cerrado_at"), QStringLiteral("TEXT"));
     sql.addColumnIfMissing(QStringLiteral("viajes"), QStringLiteral("motivo_reapertura"), QStringLiteral("TEXT"));
     sql.exec(QStringLiteral("UPDATE viajes SET usuario_id = 'admin-default' WHERE usuario_id IS NULL"));
@@ -75,17 +77,17 @@ void addOwnersAndStatus(QSqlDatabase& db, SqlExecutor& sql) {
 }
 
 void addUserProfileColumns(SqlExecutor& sql) {
-    addColumnsTolerantly(sql, QStringLiteral("usuarios"),
-                         {QStringLiteral("rfc"), QStringLiteral("curp"), QStringLiteral("telefono"),
-                          QStringLiteral("whatsapp"), QStringLiteral("domicilio"), QStringLiteral("puesto"),
-                          QStringLiteral("departamento"), QStringLiteral("contacto_emergencia_nombre"),
-                          QStringLiteral("contacto_emergencia_telefono")});
+    addColumnsTolerantly(
+        sql, QStringLiteral("usuarios"),
+        {QStringLiteral("rfc"), QStringLiteral("curp"), QStringLiteral("telefono"), QStringLiteral("whatsapp"),
+         QStringLiteral("domicilio"), QStringLiteral("puesto"), QStringLiteral("departamento"),
+         QStringLiteral("contacto_emergencia_nombre"), QStringLiteral("contacto_emergencia_telefono")});
 }
 
 void addCompanyColumns(SqlExecutor& sql) {
     addColumnsTolerantly(sql, QStringLiteral("usuarios"),
-                         {QStringLiteral("empresa_id"), QStringLiteral("empresa_nombre"),
-                          QStringLiteral("empresa_rfc"), QStringLiteral("empresa_estatus")});
+                         {QStringLiteral("empresa_id"), QStringLiteral("empresa_nombre"), QStringLiteral("empresa_rfc"),
+                          QStringLiteral("empresa_estatus")});
     addColumnsTolerantly(sql, QStringLiteral("viajes"), {QStringLiteral("empresa_id")});
 }
 

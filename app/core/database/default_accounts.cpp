@@ -135,11 +135,13 @@ void AppDatabase::seedDefaultUsers(QSqlDatabase& executor) {
         }
         if (names.isEmpty()) continue;
         sql.exec(QStringLiteral("INSERT OR IGNORE INTO usuarios (%1) VALUES (%2)")
-                     .arg(names.join(QStringLiteral(", ")), QStringList(names.size(), QStringLiteral("?")).join(QStringLiteral(", "))),
+                     .arg(names.join(QStringLiteral(", ")),
+                          QStringList(names.size(), QStringLiteral("?")).join(QStringLiteral(", "))),
                  values);
         if (assignments.isEmpty() || !id.isValid()) continue;
-        sql.exec(QStringLiteral("UPDATE OR IGNORE usuarios SET %1 WHERE id = ?").arg(assignments.join(QStringLiteral(", "))),
-                 updateValues << id);
+        sql.exec(
+            QStringLiteral("UPDATE OR IGNORE usuarios SET %1 WHERE id = ?").arg(assignments.join(QStringLiteral(", "))),
+            updateValues << id);
     }
 }
 

@@ -43,8 +43,8 @@ QString companyOf(const QVariant& empresaId) {
 }
 
 std::vector<TripRow> readTrips(SqlExecutor& sql) {
-    auto query = sql.select(QStringLiteral(
-        "SELECT id, empresa_id, created_at, codigo FROM viajes ORDER BY created_at ASC, id ASC"));
+    auto query = sql.select(
+        QStringLiteral("SELECT id, empresa_id, created_at, codigo FROM viajes ORDER BY created_at ASC, id ASC"));
     std::vector<TripRow> trips;
     while (query.next())
         trips.push_back({query.value(0).toString(), companyOf(query.value(1)), query.value(2).toString(),
@@ -55,8 +55,7 @@ std::vector<TripRow> readTrips(SqlExecutor& sql) {
 std::map<CounterKey, qint64> readCounters(SqlExecutor& sql) {
     auto query = sql.select(QStringLiteral("SELECT empresa_id, anio, ultimo_folio FROM folios_viajes"));
     std::map<CounterKey, qint64> counters;
-    while (query.next())
-        counters[{query.value(0).toString(), query.value(1).toInt()}] = query.value(2).toLongLong();
+    while (query.next()) counters[{query.value(0).toString(), query.value(1).toInt()}] = query.value(2).toLongLong();
     return counters;
 }
 
@@ -97,8 +96,9 @@ void numberTripCodes(SqlExecutor& sql) {
         sql.exec(QStringLiteral("UPDATE viajes SET codigo = ? WHERE id = ?"), {formatTripCode(year, number), trip.id});
     }
     for (const auto& [key, last] : counters)
-        sql.exec(QStringLiteral("INSERT OR REPLACE INTO folios_viajes (empresa_id, anio, ultimo_folio) VALUES (?, ?, ?)"),
-                 {key.first, key.second, last});
+        sql.exec(
+            QStringLiteral("INSERT OR REPLACE INTO folios_viajes (empresa_id, anio, ultimo_folio) VALUES (?, ?, ?)"),
+            {key.first, key.second, last});
 
     sql.exec(kCreateTripCodeIndex);
 }

@@ -45,7 +45,8 @@ AppVersionInfo AppVersionInfo::fromJson(const QJsonObject& json) {
         else
             info.buildNumber = textOf(v).trimmed().toInt();  // 0 when not a number
     }
-    info.isMandatory = json.value(QStringLiteral("is_mandatory")).isBool() && json.value(QStringLiteral("is_mandatory")).toBool();
+    info.isMandatory =
+        json.value(QStringLiteral("is_mandatory")).isBool() && json.value(QStringLiteral("is_mandatory")).toBool();
     if (const auto v = json.value(QStringLiteral("release_date")); present(v)) info.releaseDate = textOf(v);
     if (const auto v = json.value(QStringLiteral("changelog")); present(v)) info.changelog = textOf(v);
 
@@ -100,7 +101,8 @@ std::optional<QString> AppVersionInfo::resolveDownloadUrl(const QString& serverU
     return resolveDownloadUrl(serverUrl, platformDownloadKeys());
 }
 
-std::optional<QString> AppVersionInfo::resolveDownloadUrl(const QString& serverUrl, const QStringList& platformKeys) const {
+std::optional<QString> AppVersionInfo::resolveDownloadUrl(const QString& serverUrl,
+                                                          const QStringList& platformKeys) const {
     for (const QString& key : platformKeys) {
         if (!downloads.contains(key)) continue;
         const QString entry = downloads.value(key).trimmed();

@@ -39,7 +39,8 @@ public:
     static QStringList platformDownloadKeys();
     static inline const QStringList kWindowsDownloadKeys = {
         QStringLiteral("windows_setup"), QStringLiteral("windows_msix"), QStringLiteral("windows_portable")};
-    static inline const QStringList kLinuxDownloadKeys = {QStringLiteral("linux_deb"), QStringLiteral("linux_appimage")};
+    static inline const QStringList kLinuxDownloadKeys = {QStringLiteral("linux_deb"),
+                                                          QStringLiteral("linux_appimage")};
 };
 
 // "2.7.1-beta+5" -> {2, 7, 1}; pieces that are not integers count as 0.

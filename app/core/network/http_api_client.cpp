@@ -74,8 +74,8 @@ QString decodeBody(const QByteArray& body, const QByteArray& contentType) {
     const QByteArray name = QByteArray(decoder.name()).toLower();
     const int unit = name.startsWith("utf-16") ? 2 : name.startsWith("utf-32") ? 4 : 1;
     if (decoder.hasError() || body.size() % unit != 0)
-        throw FormatError(QStringLiteral("La respuesta del servidor no es texto válido en %1.")
-                              .arg(QString::fromLatin1(charset)));
+        throw FormatError(
+            QStringLiteral("La respuesta del servidor no es texto válido en %1.").arg(QString::fromLatin1(charset)));
     return text;
 }
 
@@ -123,7 +123,8 @@ QString transportFailureText(const QNetworkReply& reply) {
     default: break;
     }
     const QString description = reply.errorString().trimmed();
-    return QStringLiteral("Error de red (%1)").arg(description.isEmpty() ? QString::number(reply.error()) : description);
+    return QStringLiteral("Error de red (%1)")
+        .arg(description.isEmpty() ? QString::number(reply.error()) : description);
 }
 
 // A quoted multipart file name: quotes and line breaks escaped as browsers do.
@@ -169,8 +170,7 @@ private:
 }  // namespace
 
 HttpApiClient::HttpApiClient()
-    : baseUrl(withoutTrailingSlashes(defaultBaseUrl())),
-      _network(std::make_unique<QNetworkAccessManager>()),
+    : baseUrl(withoutTrailingSlashes(defaultBaseUrl())), _network(std::make_unique<QNetworkAccessManager>()),
       _reachability(std::make_unique<ServerReachability>()) {
     // Redirects are followed only within the server's own origin: the bearer
     // token must never travel to another host.
@@ -254,7 +254,8 @@ QCoro::Task<QJsonValue> HttpApiClient::_finish(QNetworkReply* sent, std::optiona
     if (!reply.get()) throw NetworkError(QStringLiteral("La solicitud se canceló."));
     _reachability->note(!watch->expired() && gotAnswer(*reply.get()));
     if (watch->expired())
-        throw NetworkError(QStringLiteral("El servidor no respondió en %1 s.").arg(QString::number(limit.count() / 1000.0)));
+        throw NetworkError(
+            QStringLiteral("El servidor no respondió en %1 s.").arg(QString::number(limit.count() / 1000.0)));
     try {
         co_return _handleResponse(reply.get());
     } catch (const HttpApiException& e) {
@@ -272,7 +273,8 @@ QJsonValue HttpApiClient::_handleResponse(QNetworkReply* reply) {
     if (status < 200 || status > 299) {
         QString message = QStringLiteral("Error HTTP %1").arg(status);
         if (parsed) {
-            const QJsonValue error = parsed->isObject() ? parsed->toObject().value(QStringLiteral("error")) : QJsonValue();
+            const QJsonValue error =
+                parsed->isObject() ? parsed->toObject().value(QStringLiteral("error")) : QJsonValue();
             // A null or blank "error" says nothing; the status says more.
             const QString errorText = error.isUndefined() || error.isNull() ? QString() : json::textForm(error);
             if (!errorText.trimmed().isEmpty()) message = errorText;

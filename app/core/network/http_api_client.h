@@ -61,7 +61,8 @@ public:
 
     QCoro::Task<QJsonValue> get(QString path, QJsonObject query = {});
     // `extraHeaders` go after the standard ones (an Idempotency-Key, for instance).
-    QCoro::Task<QJsonValue> post(QString path, std::optional<QJsonObject> body = std::nullopt, Headers extraHeaders = {});
+    QCoro::Task<QJsonValue> post(QString path, std::optional<QJsonObject> body = std::nullopt,
+                                 Headers extraHeaders = {});
     // A sign-in: a 401 means wrong credentials, never a rejected session.
     QCoro::Task<QJsonValue> postSignIn(QString path, QJsonObject body);
     QCoro::Task<QJsonValue> put(QString path, QJsonObject body);

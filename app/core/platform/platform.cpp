@@ -7,7 +7,6 @@
 
 #include <QCoreApplication>
 
-
 namespace kovalta::platform {
 
 namespace {

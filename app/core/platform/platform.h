@@ -22,7 +22,7 @@ struct PickedFile {
 };
 
 struct FileFilter {
-    QString label;          // "Imágenes (*.jpg, *.jpeg, *.png, *.webp)"
+    QString label;           // "Imágenes (*.jpg, *.jpeg, *.png, *.webp)"
     QStringList extensions;  // without dots
 };
 

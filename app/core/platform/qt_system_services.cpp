@@ -41,7 +41,8 @@ void tightenUserDataFolder() {
 QString QtStandardFolders::documentsFolder() {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty()) throw FileSystemError(QStringLiteral("No hay carpeta de documentos"), folder);
-    if (!QDir().mkpath(folder)) throw FileSystemError(QStringLiteral("No se pudo crear la carpeta de documentos"), folder);
+    if (!QDir().mkpath(folder))
+        throw FileSystemError(QStringLiteral("No se pudo crear la carpeta de documentos"), folder);
     return folder;
 }
 
@@ -60,9 +61,9 @@ bool QtFileManager::revealFile(const QString& path) {
     return QProcess::startDetached(QStringLiteral("explorer.exe"),
                                    {QStringLiteral("/select,"), QDir::toNativeSeparators(absolute)});
 #else
-    auto call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
-                                               QStringLiteral("/org/freedesktop/FileManager1"),
-                                               QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    auto call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     call << QStringList{QUrl::fromLocalFile(absolute).toString()} << QString();
     const auto reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
     if (reply.type() == QDBusMessage::ReplyMessage) return true;

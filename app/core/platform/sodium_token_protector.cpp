@@ -14,8 +14,8 @@ namespace kovalta::platform {
 
 namespace {
 const QString kPrefix = QStringLiteral("k1:");
-const QStringList kKeyringAttributes{QStringLiteral("service"), QStringLiteral("kovalta"),
-                                     QStringLiteral("purpose"), QStringLiteral("token-key")};
+const QStringList kKeyringAttributes{QStringLiteral("service"), QStringLiteral("kovalta"), QStringLiteral("purpose"),
+                                     QStringLiteral("token-key")};
 
 // The desktop keyring through secret-tool, when it is installed and answers
 // quickly; otherwise nothing and the key file is used. A new key is stored
@@ -41,8 +41,8 @@ QByteArray keyFromKeyring() {
         return {};
     }
     // secret-tool ends with 1 and says nothing when no item matches; anything else is a failure.
-    const bool noneStored = lookup.exitStatus() == QProcess::NormalExit && lookup.exitCode() == 1 &&
-                            answer.isEmpty() && complaint.isEmpty();
+    const bool noneStored = lookup.exitStatus() == QProcess::NormalExit && lookup.exitCode() == 1 && answer.isEmpty() &&
+                            complaint.isEmpty();
     if (!noneStored) {
         debugLog(QStringLiteral("El llavero del sistema falló (%1); se usa el archivo de llave.")
                      .arg(QString::fromUtf8(complaint.left(200))));
@@ -96,7 +96,8 @@ QString SodiumTokenProtector::seal(const QString& plain) {
     QByteArray box(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + message.size(), Qt::Uninitialized);
     auto* nonce = reinterpret_cast<unsigned char*>(box.data());
     randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
-    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES, reinterpret_cast<const unsigned char*>(message.constData()),
+    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
+                          reinterpret_cast<const unsigned char*>(message.constData()),
                           static_cast<unsigned long long>(message.size()), nonce,
                           reinterpret_cast<const unsigned char*>(key().constData()));
     return kPrefix + QString::fromLatin1(box.toBase64());
@@ -105,15 +106,16 @@ QString SodiumTokenProtector::seal(const QString& plain) {
 std::optional<QString> SodiumTokenProtector::unseal(const QString& sealed) {
     const std::lock_guard lock(_mutex);
     if (!sealed.startsWith(kPrefix)) return std::nullopt;
-    const auto decoded = QByteArray::fromBase64Encoding(sealed.mid(kPrefix.size()).toLatin1(),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded =
+        QByteArray::fromBase64Encoding(sealed.mid(kPrefix.size()).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded) return std::nullopt;
     const QByteArray& box = *decoded;
     const qsizetype overhead = crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
     if (box.size() < overhead) return std::nullopt;
     QByteArray message(box.size() - overhead, Qt::Uninitialized);
     const auto* nonce = reinterpret_cast<const unsigned char*>(box.constData());
-    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(message.data()), nonce + crypto_secretbox_NONCEBYTES,
+    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(message.data()),
+                                   nonce + crypto_secretbox_NONCEBYTES,
                                    static_cast<unsigned long long>(box.size() - crypto_secretbox_NONCEBYTES), nonce,
                                    reinterpret_cast<const unsigned char*>(key().constData())) != 0)
         return std::nullopt;

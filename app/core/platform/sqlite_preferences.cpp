@@ -36,12 +36,16 @@ public:
         // Write-ahead log with FULL sync: a committed write is on disk before setString
         // returns, at the cost of one sync of the log per commit.
         if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !q.exec(QStringLiteral("PRAGMA synchronous=FULL")) ||
-            !q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS preferences (key TEXT PRIMARY KEY, value TEXT NOT NULL)")))
+            !q.exec(
+                QStringLiteral("CREATE TABLE IF NOT EXISTS preferences (key TEXT PRIMARY KEY, value TEXT NOT NULL)")))
             fail(q.lastError().text(), path);
     }
 
     ~SqlitePreferencesStore() override {
-        { auto db = QSqlDatabase::database(_connection, false); db.close(); }
+        {
+            auto db = QSqlDatabase::database(_connection, false);
+            db.close();
+        }
         QSqlDatabase::removeDatabase(_connection);
     }
 
@@ -55,18 +59,21 @@ public:
 
     void setString(const QString& key, const QString& value) override {
         QSqlQuery q(db());
-        q.prepare(QStringLiteral("INSERT INTO preferences (key, value) VALUES (?, ?) "
-                                 "ON CONFLICT(key) DO UPDATE SET value = excluded.value"));
+        q.prepare(
+            QStringLiteral("INSERT INTO preferences (key, value) VALUES (?, ?) "
+                           "ON CONFLICT(key) DO UPDATE SET value = excluded.value"));
         q.addBindValue(key);
         q.addBindValue(value);
-        if (!q.exec()) throw StateError(QStringLiteral("No se pudo guardar la preferencia %1: %2").arg(key, q.lastError().text()));
+        if (!q.exec())
+            throw StateError(QStringLiteral("No se pudo guardar la preferencia %1: %2").arg(key, q.lastError().text()));
     }
 
     void remove(const QString& key) override {
         QSqlQuery q(db());
         q.prepare(QStringLiteral("DELETE FROM preferences WHERE key = ?"));
         q.addBindValue(key);
-        if (!q.exec()) throw StateError(QStringLiteral("No se pudo borrar la preferencia %1: %2").arg(key, q.lastError().text()));
+        if (!q.exec())
+            throw StateError(QStringLiteral("No se pudo borrar la preferencia %1: %2").arg(key, q.lastError().text()));
     }
 
     QStringList keysWithPrefix(const QString& prefix) override {

@@ -36,14 +36,17 @@ QCoro::Task<bool> ServerConfigService::setServerUrl(QString address) {
 
 QCoro::Task<ConnectionTestResult> ServerConfigService::testConnection(QString address) {
     const QString base = normalizeUrl(address);
-    if (base.isEmpty()) co_return ConnectionTestResult{QStringLiteral("Por favor ingresa una URL de servidor válida."), false, {}};
+    if (base.isEmpty())
+        co_return ConnectionTestResult{QStringLiteral("Por favor ingresa una URL de servidor válida."), false, {}};
 
     const QUrl url(base + QStringLiteral("/api/v1/health"), QUrl::StrictMode);
     if (!url.isValid())
-        co_return ConnectionTestResult{QStringLiteral("Formato de URL no válido: %1").arg(url.errorString()), false, {}};
+        co_return ConnectionTestResult{
+            QStringLiteral("Formato de URL no válido: %1").arg(url.errorString()), false, {}};
     // "localhost:8080" parses with "localhost" as its scheme and no host.
     if (url.scheme().isEmpty() || url.host().isEmpty())
-        co_return ConnectionTestResult{QStringLiteral("La URL debe incluir el protocolo (ej. http:// o https://)."), false, {}};
+        co_return ConnectionTestResult{
+            QStringLiteral("La URL debe incluir el protocolo (ej. http:// o https://)."), false, {}};
 
     QNetworkRequest request(url);
     request.setTransferTimeout(kTestTimeoutMs);
@@ -54,18 +57,22 @@ QCoro::Task<ConnectionTestResult> ServerConfigService::testConnection(QString ad
     reply->deleteLater();
     const qint64 ms = timer.elapsed();
 
-    if (reply->error() != QNetworkReply::NoError && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isNull()) {
+    if (reply->error() != QNetworkReply::NoError &&
+        reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isNull()) {
         const QString reason = reply->error() == QNetworkReply::OperationCanceledError
                                    ? QStringLiteral("tiempo de espera agotado (%1 s)").arg(kTestTimeoutMs / 1000)
                                    : reply->errorString();
         co_return ConnectionTestResult{
-            QStringLiteral("No se pudo conectar al servidor (%1). Verifica que Docker/el servidor esté ejecutándose: %2")
+            QStringLiteral(
+                "No se pudo conectar al servidor (%1). Verifica que Docker/el servidor esté ejecutándose: %2")
                 .arg(base, reason),
-            false, {}};
+            false,
+            {}};
     }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status != 200)
-        co_return ConnectionTestResult{QStringLiteral("El servidor respondió con código HTTP %1.").arg(status), false, {}};
+        co_return ConnectionTestResult{
+            QStringLiteral("El servidor respondió con código HTTP %1.").arg(status), false, {}};
 
     const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll());
     if (!doc.isObject())
@@ -75,14 +82,16 @@ QCoro::Task<ConnectionTestResult> ServerConfigService::testConnection(QString ad
     auto text = [&](const char* key, const QString& fallback) {
         const QJsonValue v = body.value(QLatin1String(key));
         if (v.isUndefined() || v.isNull()) return fallback;
-        return v.isString() ? v.toString() : QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+        return v.isString()
+                   ? v.toString()
+                   : QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
     };
     const QString version = text("version", QStringLiteral("2.0.1"));
-    co_return ConnectionTestResult{QStringLiteral("Conectado con éxito a %1 (v%2) • DB: %3 • Latencia: %4ms")
-                                       .arg(text("app", QStringLiteral("Kovalta API")), version,
-                                            text("database", QStringLiteral("ok")))
-                                       .arg(ms),
-                                   true, version};
+    co_return ConnectionTestResult{
+        QStringLiteral("Conectado con éxito a %1 (v%2) • DB: %3 • Latencia: %4ms")
+            .arg(text("app", QStringLiteral("Kovalta API")), version, text("database", QStringLiteral("ok")))
+            .arg(ms),
+        true, version};
 }
 
 }  // namespace kovalta

@@ -157,7 +157,8 @@ QString AppTheme::styleSheet() const {
     disabledBg.setAlphaF(0.12f);
     QColor disabledFg = c.onSurface;
     disabledFg.setAlphaF(0.38f);
-    return screenRolesStyleSheet(*this) + QStringLiteral(R"(
+    return screenRolesStyleSheet(*this) +
+           QStringLiteral(R"(
 QWidget#app_root { background: %1; }
 QDialog { background: %2; }
 QFrame[role="card"] { background: %2; border: 1px solid %3; border-radius: %4px; }
@@ -184,19 +185,19 @@ QFrame[role="errorBanner"] QPushButton[variant="text"] { color: %19; }
 QLabel[role="emptyStateIcon"] { background: %21; border-radius: 48px; }
 QLabel[role="headline"] { font-size: 18pt; font-weight: 700; color: %6; }
 )")
-        .arg(_windowBackground.name(), cardSurface().name(), rgba(cardBorder()))
-        .arg(kCardRadius)
-        .arg(c.surface.name(), c.onSurface.name())
-        .arg(kTitleFontPoints)
-        .arg(kTitleFontWeight)
-        .arg(c.onSurfaceVariant.name(), c.primary.name(), c.onPrimary.name(), c.primary.lighter(115).name(),
-             rgba(disabledBg), rgba(disabledFg), c.outline.name(), rgba([&] {
-                 QColor h = c.onSurface;
-                 h.setAlphaF(0.08f);
-                 return h;
-             }()))
-        .arg(_dark ? c.surfaceContainerHigh.name() : QStringLiteral("#ffffff"), c.errorContainer.name(),
-             c.onErrorContainer.name(), c.error.name(), c.primaryContainer.name()) +
+               .arg(_windowBackground.name(), cardSurface().name(), rgba(cardBorder()))
+               .arg(kCardRadius)
+               .arg(c.surface.name(), c.onSurface.name())
+               .arg(kTitleFontPoints)
+               .arg(kTitleFontWeight)
+               .arg(c.onSurfaceVariant.name(), c.primary.name(), c.onPrimary.name(), c.primary.lighter(115).name(),
+                    rgba(disabledBg), rgba(disabledFg), c.outline.name(), rgba([&] {
+                        QColor h = c.onSurface;
+                        h.setAlphaF(0.08f);
+                        return h;
+                    }()))
+               .arg(_dark ? c.surfaceContainerHigh.name() : QStringLiteral("#ffffff"), c.errorContainer.name(),
+                    c.onErrorContainer.name(), c.error.name(), c.primaryContainer.name()) +
            badgeStyleSheet() + snackStyleSheet() + toneRolesStyleSheet(*this) + statusRolesStyleSheet(*this);
 }
 
@@ -226,11 +227,13 @@ QString AppTheme::snackStyleSheet() const {
 QFrame[role="snackBar"] { border-radius: 8px; }
 QFrame[role="snackBar"] QLabel { background: transparent; }
 QFrame[role="snackBar"] QPushButton { color: %1; background: transparent; border: none; font-weight: 600; }
-)").arg(_scheme.primaryContainer.name());
+)")
+                        .arg(_scheme.primaryContainer.name());
     for (SnackTone tone : {SnackTone::neutral, SnackTone::success, SnackTone::error}) {
         const ToneColors colors = snackColors(tone);
-        sheet += QStringLiteral("QFrame[role=\"snackBar\"][tone=\"%1\"] { background: %2; }\n"
-                                "QFrame[role=\"snackBar\"][tone=\"%1\"] QLabel { color: %3; }\n")
+        sheet += QStringLiteral(
+                     "QFrame[role=\"snackBar\"][tone=\"%1\"] { background: %2; }\n"
+                     "QFrame[role=\"snackBar\"][tone=\"%1\"] QLabel { color: %3; }\n")
                      .arg(snackToneName(tone), colors.background.name(), colors.foreground.name());
     }
     return sheet;
@@ -265,9 +268,9 @@ bool systemPrefersDark() {
     if (forced == "light") return false;
 #ifdef Q_OS_LINUX
     // The desktop portal's colour-scheme preference: 1 means dark.
-    auto call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.portal.Desktop"),
-                                               QStringLiteral("/org/freedesktop/portal/desktop"),
-                                               QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("Read"));
+    auto call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
+        QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("Read"));
     call << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme");
     const auto reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 300);
     if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {

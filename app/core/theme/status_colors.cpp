@@ -10,7 +10,7 @@ StatusColors StatusColors::of(const AppTheme& theme) {
     // Green 800 and deep orange 900: white text on them reads at 4.5:1 or more.
     return {QColor(0x2E, 0x7D, 0x32), QColor(0xF5, 0x7C, 0x00), QColor(0x8D, 0x5B, 0x00), QColor(0xFF, 0xF3, 0xCD),
             QColor(0x00, 0x79, 0x6B), QColor(0x19, 0x76, 0xD2), QColor(0x54, 0x6E, 0x7A), QColor(0xBF, 0x36, 0x0C),
-            QColor(0xC6, 0x28, 0x28), QColor(Qt::white), QColor(Qt::white), QColor(Qt::white)};
+            QColor(0xC6, 0x28, 0x28), QColor(Qt::white),        QColor(Qt::white),        QColor(Qt::white)};
 }
 
 QColor StatusColors::tint(const QColor& color, const AppTheme& theme, qreal strength) {
@@ -41,10 +41,10 @@ QFrame[role="card"][state="warning"] { border: 1px solid %7; }
 QComboBox[state="selected"], QPushButton[state="selected"] { border: 1px solid %8; color: %8; }
 QToolButton[role="warningIcon"] { background: %9; }
 )")
-        .arg(c.error.name(), c.secondaryContainer.name(), c.onSecondaryContainer.name(), disabledTone(c.onSurface, 0.12f),
-             disabledTone(c.onSurface, 0.38f), c.outlineVariant.name(), colors.amberText.name(), c.primary.name(),
-             colors.darkOrange.name(), c.onError.name(), colors.success.name(), colors.onDarkOrange.name(),
-             colors.onSuccess.name());
+        .arg(c.error.name(), c.secondaryContainer.name(), c.onSecondaryContainer.name(),
+             disabledTone(c.onSurface, 0.12f), disabledTone(c.onSurface, 0.38f), c.outlineVariant.name(),
+             colors.amberText.name(), c.primary.name(), colors.darkOrange.name(), c.onError.name(),
+             colors.success.name(), colors.onDarkOrange.name(), colors.onSuccess.name());
 }
 
 }  // namespace kovalta

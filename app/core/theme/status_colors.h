@@ -9,14 +9,14 @@ namespace kovalta {
 // The accent hues by what they mean (success, warning, a missing file, each
 // receipt type), in the shade that reads on the theme's surfaces.
 struct StatusColors {
-    QColor success;          // green 800 (light theme)
-    QColor warning;          // orange 700
-    QColor amberText;        // dark amber, on a pale amber background
+    QColor success;    // green 800 (light theme)
+    QColor warning;    // orange 700
+    QColor amberText;  // dark amber, on a pale amber background
     QColor amberBackground;
     QColor teal;
     QColor blue;
     QColor blueGrey;
-    QColor darkOrange;       // reopening, offline; deep orange 900 (light theme)
+    QColor darkOrange;  // reopening, offline; deep orange 900 (light theme)
     QColor pdfRed;
     // Text and icons on a filled success or dark orange button.
     QColor onSuccess;

@@ -205,7 +205,8 @@ QWidget* AboutKovaltaDialog::_buildContent(int margin) {
     chips->setHorizontalSpacing(6);
     chips->setVerticalSpacing(6);
     const QStringList& techs = technologies();
-    for (int i = 0; i < techs.size(); ++i) chips->addWidget(chip(techs[i], QStringLiteral("techChip"), content), i / 3, i % 3);
+    for (int i = 0; i < techs.size(); ++i)
+        chips->addWidget(chip(techs[i], QStringLiteral("techChip"), content), i / 3, i % 3);
     column->addLayout(chips);
 
     auto* linksHeading = plainLabel(QStringLiteral("Enlaces & Portafolio Oficial"), content);
@@ -237,7 +238,8 @@ QCoro::Task<> AboutKovaltaDialog::_checkForUpdates() {
     const UpdateCheckResult result = co_await service.checkForUpdates();
     if (!self) co_return;
     if (!result.hasUpdate || !result.info) {
-        SnackBar::show(this, QStringLiteral("Tienes la versión más reciente (v%1).").arg(AppVersionInfo::kCurrentVersion));
+        SnackBar::show(this,
+                       QStringLiteral("Tienes la versión más reciente (v%1).").arg(AppVersionInfo::kCurrentVersion));
         co_return;
     }
     QWidget* parent = parentWidget();

@@ -25,9 +25,9 @@ struct SectionContext {
 // A section of the signed-in window, as its feature declares it. The window
 // lists the sections in the drawer in the order they were registered.
 struct AppSection {
-    QString id;     // the drawer entry is named "nav_" + id
+    QString id;  // the drawer entry is named "nav_" + id
     QString title = {};
-    QString icon = {};  // Material Icons ligature
+    QString icon = {};    // Material Icons ligature
     bool accent = false;  // the system administrator's sections, in their own tone
     // Whether whoever is signed in may open it; asked again on every session change.
     std::function<bool()> visible = nullptr;

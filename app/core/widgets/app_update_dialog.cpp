@@ -56,7 +56,8 @@ AppUpdateDialog::AppUpdateDialog(AppVersionInfo info, QString serverUrl, QWidget
         notice->setProperty("role", QStringLiteral("errorBanner"));
         auto* row = new QHBoxLayout(notice);
         row->addWidget(MaterialIcons::label(QStringLiteral("warning"), c.error, 20, notice));
-        auto* text = plainLabel(QStringLiteral("Esta actualización es requerida para continuar utilizando Kovalta."), notice);
+        auto* text =
+            plainLabel(QStringLiteral("Esta actualización es requerida para continuar utilizando Kovalta."), notice);
         text->setWordWrap(true);
         row->addWidget(text, 1);
         root->addWidget(notice);

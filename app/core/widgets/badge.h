@@ -18,7 +18,10 @@ public:
     // In `color` over a light wash of it, on the current theme.
     static Badge* tinted(const QString& text, const QString& iconName, const QColor& color, QWidget* parent = nullptr);
     void setColors(const QColor& foreground, const QColor& background);
-    void setOutline(const QColor& outline) { _outline = outline; update(); }
+    void setOutline(const QColor& outline) {
+        _outline = outline;
+        update();
+    }
     bool isInteractive() const { return _interactive; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

@@ -9,7 +9,8 @@ namespace kovalta {
 
 QPushButton* addQuestionButtons(AppDialog* dialog, const QuestionAction& action, const QString& cancelObjectName) {
     QPushButton* cancel = dialog->addButton(QStringLiteral("Cancelar"), QStringLiteral("text"), cancelObjectName);
-    QPushButton* button = dialog->addButton(action.label, QStringLiteral("filled"), action.objectName, action.icon, action.tone);
+    QPushButton* button =
+        dialog->addButton(action.label, QStringLiteral("filled"), action.objectName, action.icon, action.tone);
     QPushButton* first = action.destructive ? cancel : button;
     button->setDefault(!action.destructive);
     cancel->setDefault(action.destructive);

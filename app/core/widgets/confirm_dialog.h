@@ -38,7 +38,7 @@ struct Confirmation {
     QString actionLabel;
     QString actionObjectName = {};
     QString actionIcon = {};
-    QString tone = {};  // the action's colour: none (primary), "error", "warning" or "success"
+    QString tone = {};         // the action's colour: none (primary), "error", "warning" or "success"
     bool destructive = false;  // as QuestionAction's
     int maxWidth = 460;
     QString noteIcon = {};

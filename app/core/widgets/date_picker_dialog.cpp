@@ -37,7 +37,8 @@ DatePickerDialog::DatePickerDialog(const QString& helpText, QDate initial, QDate
         }
     }
     content()->addWidget(_calendar);
-    auto* cancel = addButton(QStringLiteral("Cancelar"), QStringLiteral("text"), QStringLiteral("date_picker_cancel_button"));
+    auto* cancel =
+        addButton(QStringLiteral("Cancelar"), QStringLiteral("text"), QStringLiteral("date_picker_cancel_button"));
     auto* accept = addButton(acceptLabel, QStringLiteral("filled"), QStringLiteral("date_picker_accept_button"));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(accept, &QPushButton::clicked, this, &QDialog::accept);
@@ -49,7 +50,8 @@ QCoro::Task<std::optional<QDate>> DatePickerDialog::show(QWidget* context, QStri
                                                          QDate last, QString acceptLabel) {
     auto* dialog = new DatePickerDialog(helpText, initial, first, last, context, acceptLabel);
     QDate picked;
-    QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, &picked] { picked = dialog->calendar()->selectedDate(); });
+    QObject::connect(dialog, &QDialog::accepted, dialog,
+                     [dialog, &picked] { picked = dialog->calendar()->selectedDate(); });
     const int result = co_await openAndWait(dialog);
     if (result != QDialog::Accepted) co_return std::nullopt;
     co_return picked;

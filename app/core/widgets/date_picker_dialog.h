@@ -18,8 +18,8 @@ public:
     DatePickerDialog(const QString& helpText, QDate initial, QDate first, QDate last, QWidget* parent,
                      const QString& acceptLabel = QStringLiteral("Aceptar"));
     // The day picked, or nothing when cancelled.
-    static QCoro::Task<std::optional<QDate>> show(QWidget* context, QString helpText, QDate initial, QDate first, QDate last,
-                                                  QString acceptLabel = QStringLiteral("Aceptar"));
+    static QCoro::Task<std::optional<QDate>> show(QWidget* context, QString helpText, QDate initial, QDate first,
+                                                  QDate last, QString acceptLabel = QStringLiteral("Aceptar"));
     QCalendarWidget* calendar() const { return _calendar; }
 
 private:

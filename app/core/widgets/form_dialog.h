@@ -54,7 +54,9 @@ private:
 template <typename T>
 QCoro::Task<std::optional<T>> FormDialog::runSave(QCoro::Task<T> save, QString failurePrefix) {
     std::optional<T> saved;
-    auto keep = [](QCoro::Task<T> task, std::optional<T>* out) -> QCoro::Task<> { out->emplace(co_await std::move(task)); };
+    auto keep = [](QCoro::Task<T> task, std::optional<T>* out) -> QCoro::Task<> {
+        out->emplace(co_await std::move(task));
+    };
     const bool done = co_await runSave(keep(std::move(save), &saved), std::move(failurePrefix));
     if (!done) co_return std::nullopt;
     co_return saved;

@@ -80,7 +80,8 @@ void markDecorative(QLineEdit* field, QAction* action) {
         if (button->defaultAction() != action) continue;
         button->setProperty(kDecorativeIcon, true);
         // With a screen reader running, the button was already described as a button when it was made.
-        if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(button); made && made->role() != QAccessible::Graphic)
+        if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(button);
+            made && made->role() != QAccessible::Graphic)
             QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
     }
 }

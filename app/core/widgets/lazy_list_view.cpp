@@ -89,7 +89,8 @@ void LazyListView::_place() {
     QWidget* focus = QApplication::focusWidget();
     if (focus && !_shown.isEmpty()) {
         for (auto shown = _shown.cbegin(); shown != _shown.cend(); ++shown) {
-            if (wanted.contains(shown.key()) || (shown.value() != focus && !shown.value()->isAncestorOf(focus))) continue;
+            if (wanted.contains(shown.key()) || (shown.value() != focus && !shown.value()->isAncestorOf(focus)))
+                continue;
             for (int i = 0; i < _count; ++i)
                 if (_rows.key(i) == shown.key()) wanted.insert(shown.key(), i);
         }

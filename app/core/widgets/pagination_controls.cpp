@@ -47,8 +47,7 @@ PaginationControls::PaginationControls(int currentPage, int itemsPerPage, int to
     sizeLabel->setProperty("role", QStringLiteral("muted"));
     _sizes = new QComboBox(sizeGroup);
     _sizes->setObjectName(QStringLiteral("pagination_page_size"));
-    for (int option : _options)
-        _sizes->addItem(option > 0 ? QString::number(option) : QStringLiteral("Todos"), option);
+    for (int option : _options) _sizes->addItem(option > 0 ? QString::number(option) : QStringLiteral("Todos"), option);
     sizeLabel->setBuddy(_sizes);
     _sizes->setAccessibleName(sizeLabel->text());
     connect(_sizes, &QComboBox::activated, this, [this](int index) {

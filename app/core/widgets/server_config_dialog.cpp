@@ -61,9 +61,10 @@ ServerConfigDialog::ServerConfigDialog(QWidget* parent)
     titleRow->addWidget(close);
     root->addLayout(titleRow);
 
-    auto* intro = plainLabel(QStringLiteral("Indica la dirección del servidor backend (Docker / VPS en la nube) al que se "
-                                            "conectará Kovalta para sincronizar viajes, gastos y comprobantes."),
-                             this);
+    auto* intro =
+        plainLabel(QStringLiteral("Indica la dirección del servidor backend (Docker / VPS en la nube) al que se "
+                                  "conectará Kovalta para sincronizar viajes, gastos y comprobantes."),
+                   this);
     intro->setWordWrap(true);
     intro->setProperty("role", QStringLiteral("muted"));
     root->addWidget(intro);
@@ -209,8 +210,8 @@ void ServerConfigDialog::_showResult(bool success, const QString& message) {
     _resultPanel->setProperty("tone", success ? QStringLiteral("success") : QStringLiteral("error"));
     _resultPanel->style()->unpolish(_resultPanel);
     _resultPanel->style()->polish(_resultPanel);
-    _resultIcon->setPixmap(MaterialIcons::pixmap(success ? QStringLiteral("check_circle") : QStringLiteral("error"), fg, 20,
-                                                 devicePixelRatioF()));
+    _resultIcon->setPixmap(MaterialIcons::pixmap(success ? QStringLiteral("check_circle") : QStringLiteral("error"), fg,
+                                                 20, devicePixelRatioF()));
     _resultPanel->setProperty("success", success);
     _resultText->setText(message);
     _resultPanel->show();

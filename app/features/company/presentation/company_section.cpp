@@ -14,7 +14,8 @@ AppSection companySection(HttpApiClient* api, SessionService* session) {
         .id = QStringLiteral("company_profile"),
         .title = QStringLiteral("Datos de empresa"),
         .icon = QStringLiteral("business"),
-        .visible = [session] { return session->hasCurrentUser() && session->currentUser().rol() == UserRole::administrador; },
+        .visible =
+            [session] { return session->hasCurrentUser() && session->currentUser().rol() == UserRole::administrador; },
         .makeView = [repository] { return new CompanyProfileView(repository.get()); },
     };
 }

@@ -25,11 +25,12 @@ AppSection superAdminSection(HttpApiClient* api, SessionService* session, Compan
         .title = QStringLiteral("Panel Maestro SaaS"),
         .icon = QStringLiteral("admin_panel_settings"),
         .accent = true,
-        .visible = [session] { return session->hasCurrentUser() && session->currentUser().rol() == UserRole::superadmin; },
+        .visible =
+            [session] { return session->hasCurrentUser() && session->currentUser().rol() == UserRole::superadmin; },
         .makeView =
             [repository, companyUsersView, host = QPointer(host), handle] {
-                return new SuperAdminView(repository.get(), companyUsersView, [host] { openWebConsole(host); },
-                                          handle.get());
+                return new SuperAdminView(
+                    repository.get(), companyUsersView, [host] { openWebConsole(host); }, handle.get());
             },
     };
     refreshThrough(section, handle, QStringLiteral("refresh_superadmin_button"), QStringLiteral("Actualizar empresas"));

@@ -47,7 +47,8 @@ AppSection TripsSections::auditSection() {
                     [this](Trip trip) { return openTrip(std::move(trip)); }, _auditHandle.get());
             },
     };
-    refreshThrough(section, _auditHandle, QStringLiteral("refresh_audit_button"), QStringLiteral("Actualizar auditoría"));
+    refreshThrough(section, _auditHandle, QStringLiteral("refresh_audit_button"),
+                   QStringLiteral("Actualizar auditoría"));
     return section;
 }
 
@@ -82,8 +83,8 @@ QWidget* TripsSections::_buildMyTripsButtons() {
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    column->addWidget(floatingRefreshButton(QStringLiteral("refresh_trips_button"), QStringLiteral("Actualizar mis viajes"),
-                                            [this] { refreshMyTrips(); }),
+    column->addWidget(floatingRefreshButton(QStringLiteral("refresh_trips_button"),
+                                            QStringLiteral("Actualizar mis viajes"), [this] { refreshMyTrips(); }),
                       0, Qt::AlignRight);
     auto* create = new QPushButton(QStringLiteral("Nuevo viaje"));
     create->setObjectName(QStringLiteral("new_trip_button"));

@@ -87,7 +87,9 @@ QCoro::Task<> TripsSections::createTrip() {
     options.usuarioId = me.id();
     options.allowAssignment = allowAssignment;
     options.assignableUsers = assignable;
-    options.save = [repository = _services.trips](Trip trip) { return repository->createTripAndReturn(std::move(trip)); };
+    options.save = [repository = _services.trips](Trip trip) {
+        return repository->createTripAndReturn(std::move(trip));
+    };
     const auto created = co_await TripFormDialog::show(_context.host, options);
     if (!self || !created) co_return;
     co_await refreshMyTrips();
@@ -158,11 +160,11 @@ QCoro::Task<> TripsSections::deleteTrip(Trip trip) {
 QCoro::Task<> TripsSections::openPendingChanges() {
     QPointer self(this);
     PendingChangesDialogContext context{.sync = _services.sync,
-                                       .expenses = _services.expenses,
-                                       .trips = _services.trips,
-                                       .api = _services.session->apiClient(),
-                                       .knownTrips = _trips,
-                                       .messageHost = _context.host};
+                                        .expenses = _services.expenses,
+                                        .trips = _services.trips,
+                                        .api = _services.session->apiClient(),
+                                        .knownTrips = _trips,
+                                        .messageHost = _context.host};
     const std::optional<Trip> chosen = co_await PendingChangesDialog::show(_context.host, std::move(context));
     if (!self || !chosen) co_return;
     co_await openTrip(*chosen);

@@ -32,8 +32,8 @@ QJsonObject HttpUsersRepository::userBody(const User& u, const std::optional<QSt
 
 QCoro::Task<std::optional<User>> HttpUsersRepository::authenticate(QString usernameOrEmail, QString password) {
     try {
-        const QJsonValue answer = co_await _api->postSignIn(QStringLiteral("/api/v1/auth/login"),
-                                                      loginBody(usernameOrEmail.trimmed().toLower(), password.trimmed()));
+        const QJsonValue answer = co_await _api->postSignIn(
+            QStringLiteral("/api/v1/auth/login"), loginBody(usernameOrEmail.trimmed().toLower(), password.trimmed()));
         const QJsonObject object = answer.toObject();
         if (!answer.isObject() || !object.contains(QStringLiteral("token")) || !object.contains(QStringLiteral("user")))
             co_return std::nullopt;
@@ -50,7 +50,8 @@ QCoro::Task<bool> HttpUsersRepository::validatePassword(QString userId, QString 
     const auto user = co_await getUserById(userId);
     if (!user) co_return false;
     try {
-        const QJsonValue answer = co_await _api->postSignIn(QStringLiteral("/api/v1/auth/login"), loginBody(user->email(), password));
+        const QJsonValue answer =
+            co_await _api->postSignIn(QStringLiteral("/api/v1/auth/login"), loginBody(user->email(), password));
         if (!answer.isObject() || !answer.toObject().contains(QStringLiteral("token"))) co_return false;
         _api->token = answer.toObject().value(QStringLiteral("token")).toString();
         co_return true;

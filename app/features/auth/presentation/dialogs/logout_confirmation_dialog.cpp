@@ -12,12 +12,15 @@ LogoutConfirmationDialog::LogoutConfirmationDialog(const std::optional<QString>&
                 parent) {
     setObjectName(QStringLiteral("logout_dialog"));
     setDismissible(true);
-    addParagraph(QStringLiteral("Se cerrará la sesión activa de \"%1\" y volverás a la pantalla de selección de usuario / "
-                                "inicio de sesión.")
-                     .arg(name.value_or(QStringLiteral("tu usuario"))));
-    auto* cancel = addButton(QStringLiteral("Cancelar"), QStringLiteral("text"), QStringLiteral("cancel_logout_button"));
-    auto* confirm = addButton(QStringLiteral("Cerrar sesión"), QStringLiteral("filled"), QStringLiteral("confirm_logout_button"),
-                              QStringLiteral("logout"), QStringLiteral("error"));
+    addParagraph(
+        QStringLiteral("Se cerrará la sesión activa de \"%1\" y volverás a la pantalla de selección de usuario / "
+                       "inicio de sesión.")
+            .arg(name.value_or(QStringLiteral("tu usuario"))));
+    auto* cancel =
+        addButton(QStringLiteral("Cancelar"), QStringLiteral("text"), QStringLiteral("cancel_logout_button"));
+    auto* confirm =
+        addButton(QStringLiteral("Cerrar sesión"), QStringLiteral("filled"), QStringLiteral("confirm_logout_button"),
+                  QStringLiteral("logout"), QStringLiteral("error"));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
     confirm->setFocus();

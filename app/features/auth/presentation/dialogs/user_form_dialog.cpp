@@ -65,8 +65,7 @@ void addPair(QVBoxLayout* column, const QString& leftLabel, QWidget* left, const
 
 UserFormDialog::UserFormDialog(UserFormOptions options, QWidget* parent)
     : FormDialog(titleFor(options), iconFor(options), AppTheme::current().scheme().primary, 560, parent),
-      _options(std::move(options)),
-      _newId(_options.userToEdit ? QString() : newUuidV4()) {
+      _options(std::move(options)), _newId(_options.userToEdit ? QString() : newUuidV4()) {
     setObjectName(QStringLiteral("user_form_dialog"));
     const std::optional<User>& u = _options.userToEdit;
     auto value = [&](auto getter) -> std::optional<QString> { return u ? ((*u).*getter)() : std::nullopt; };
@@ -113,10 +112,13 @@ UserFormDialog::UserFormDialog(UserFormOptions options, QWidget* parent)
     addPair(form, QStringLiteral("RFC con homoclave"), _rfc, QStringLiteral("CURP"), _curp);
 
     form->addWidget(formSectionTitle(QStringLiteral("Contacto y Soporte en Viajes"), QStringLiteral("support_agent")));
-    _whatsapp = _lineEdit(QStringLiteral("user_whatsapp_field"), QStringLiteral("+52 33 1234 5678"), value(&User::whatsapp));
-    _telefono = _lineEdit(QStringLiteral("user_telefono_field"), QStringLiteral("33 1234 5678"), value(&User::telefono));
+    _whatsapp =
+        _lineEdit(QStringLiteral("user_whatsapp_field"), QStringLiteral("+52 33 1234 5678"), value(&User::whatsapp));
+    _telefono =
+        _lineEdit(QStringLiteral("user_telefono_field"), QStringLiteral("33 1234 5678"), value(&User::telefono));
     addPair(form, QStringLiteral("WhatsApp"), _whatsapp, QStringLiteral("Teléfono Directo"), _telefono);
-    _puesto = _lineEdit(QStringLiteral("user_puesto_field"), QStringLiteral("Ej. Consultor de Operaciones"), value(&User::puesto));
+    _puesto = _lineEdit(QStringLiteral("user_puesto_field"), QStringLiteral("Ej. Consultor de Operaciones"),
+                        value(&User::puesto));
     _departamento = _lineEdit(QStringLiteral("user_departamento_field"), QStringLiteral("Ej. Operaciones"),
                               value(&User::departamento));
     addPair(form, QStringLiteral("Puesto o Cargo"), _puesto, QStringLiteral("Departamento / Área"), _departamento);
@@ -128,13 +130,15 @@ UserFormDialog::UserFormDialog(UserFormOptions options, QWidget* parent)
     addLabelledField(form, QStringLiteral("Domicilio Completo (Fiscal / Particular)"), _domicilio, 2);
 
     form->addWidget(formSectionTitle(QStringLiteral("Contacto de Emergencia en Viajes"), QStringLiteral("emergency")));
-    _emergenciaNombre = _lineEdit(QStringLiteral("user_emergencia_nombre_field"), QStringLiteral("Ej. Laura Martínez (Esposa)"),
-                                  value(&User::contactoEmergenciaNombre));
-    _emergenciaTelefono = _lineEdit(QStringLiteral("user_emergencia_telefono_field"), QStringLiteral("+52 33 9876 5432"),
-                                    value(&User::contactoEmergenciaTelefono));
-    addPair(form, QStringLiteral("Nombre Contacto de Emergencia"), _emergenciaNombre, QStringLiteral("Teléfono de Emergencia"),
-            _emergenciaTelefono);
-    for (QLineEdit* f : {_whatsapp, _telefono, _emergenciaTelefono}) f->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    _emergenciaNombre =
+        _lineEdit(QStringLiteral("user_emergencia_nombre_field"), QStringLiteral("Ej. Laura Martínez (Esposa)"),
+                  value(&User::contactoEmergenciaNombre));
+    _emergenciaTelefono = _lineEdit(QStringLiteral("user_emergencia_telefono_field"),
+                                    QStringLiteral("+52 33 9876 5432"), value(&User::contactoEmergenciaTelefono));
+    addPair(form, QStringLiteral("Nombre Contacto de Emergencia"), _emergenciaNombre,
+            QStringLiteral("Teléfono de Emergencia"), _emergenciaTelefono);
+    for (QLineEdit* f : {_whatsapp, _telefono, _emergenciaTelefono})
+        f->setInputMethodHints(Qt::ImhDialableCharactersOnly);
 
     if (!_options.isSelfEditing) {
         _active = new QCheckBox(QStringLiteral("Usuario activo"), this);
@@ -150,7 +154,8 @@ UserFormDialog::UserFormDialog(UserFormOptions options, QWidget* parent)
         form->addWidget(note);
     }
 
-    QPushButton* cancel = addButton(QStringLiteral("Cancelar"), QStringLiteral("text"), QStringLiteral("cancel_user_button"));
+    QPushButton* cancel =
+        addButton(QStringLiteral("Cancelar"), QStringLiteral("text"), QStringLiteral("cancel_user_button"));
     QPushButton* save = addButton(editing ? QStringLiteral("Guardar cambios") : QStringLiteral("Crear usuario"),
                                   QStringLiteral("filled"), QStringLiteral("save_user_button"), QStringLiteral("save"));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -160,7 +165,8 @@ UserFormDialog::UserFormDialog(UserFormOptions options, QWidget* parent)
     _nombre->setFocus();
 }
 
-QLineEdit* UserFormDialog::_lineEdit(const QString& objectName, const QString& hint, const std::optional<QString>& value) {
+QLineEdit* UserFormDialog::_lineEdit(const QString& objectName, const QString& hint,
+                                     const std::optional<QString>& value) {
     auto* field = new QLineEdit(this);
     field->setObjectName(objectName);
     field->setPlaceholderText(hint);
@@ -178,7 +184,8 @@ void UserFormDialog::_buildRoleChoice() {
     if (initial == UserRole::superadmin) _role->addItem(UserRole(UserRole::superadmin).displayName(), initial.name());
     _role->setCurrentIndex(_role->findData(initial.name()));
     addLabelledField(content(), QStringLiteral("Rol corporativo en el sistema *"), _role);
-    _adminHint = plainLabel(QStringLiteral("Puedes asignar el rol de administrador a más de un usuario de confianza."), this);
+    _adminHint =
+        plainLabel(QStringLiteral("Puedes asignar el rol de administrador a más de un usuario de confianza."), this);
     _adminHint->setObjectName(QStringLiteral("user_admin_role_hint"));
     _adminHint->setWordWrap(true);
     _adminHint->setProperty("role", QStringLiteral("muted"));
@@ -201,11 +208,13 @@ bool UserFormDialog::_validate() {
         setFieldError(error, message);
         if (!message.isEmpty()) ok = false;
     };
-    check(_nombreError, _nombre->text().trimmed().isEmpty() ? QStringLiteral("El nombre del usuario es obligatorio.") : QString());
+    check(_nombreError,
+          _nombre->text().trimmed().isEmpty() ? QStringLiteral("El nombre del usuario es obligatorio.") : QString());
     const QString email = _email->text().trimmed();
-    check(_emailError, email.isEmpty()                          ? QStringLiteral("El correo electrónico es obligatorio.")
-                       : !emailPattern.match(email).hasMatch() ? QStringLiteral("Ingresa un formato de correo electrónico válido.")
-                                                                : QString());
+    check(_emailError, email.isEmpty() ? QStringLiteral("El correo electrónico es obligatorio.")
+                       : !emailPattern.match(email).hasMatch()
+                           ? QStringLiteral("Ingresa un formato de correo electrónico válido.")
+                           : QString());
     if (_company)
         check(_companyError, _company->currentIndex() < 0 ? QStringLiteral("Selecciona una empresa.") : QString());
     const QString pin = _pin->text().trimmed();
@@ -224,7 +233,8 @@ QCoro::Task<> UserFormDialog::_onSave() {
     f.id = u ? u->id() : _newId;
     f.nombre = _nombre->text().trimmed();
     f.email = _email->text().trimmed().toLower();
-    f.rol = _role ? UserRole::fromString(_role->currentData().toString()) : (u ? u->rol() : UserRole(UserRole::colaborador));
+    f.rol = _role ? UserRole::fromString(_role->currentData().toString())
+                  : (u ? u->rol() : UserRole(UserRole::colaborador));
     f.activo = _active ? _active->isChecked() : (u ? u->activo() : true);
     const QString pin = _pin->text().trimmed();
     f.password = !pin.isEmpty() ? std::optional(pin) : (u ? u->password() : std::nullopt);

@@ -105,11 +105,13 @@ UserProfileDialog::UserProfileDialog(SessionService* sessionService, UsersReposi
     _close->setFixedSize(36, 36);
     connect(_close, &QToolButton::clicked, this, &QDialog::reject);
 
-    QPushButton* logout = addButton(QStringLiteral("Cerrar sesión"), QStringLiteral("text"),
-                                    QStringLiteral("profile_logout_button"), QStringLiteral("logout"), QStringLiteral("error"));
+    QPushButton* logout =
+        addButton(QStringLiteral("Cerrar sesión"), QStringLiteral("text"), QStringLiteral("profile_logout_button"),
+                  QStringLiteral("logout"), QStringLiteral("error"));
     QPushButton* edit = addButton(QStringLiteral("Editar mis datos"), QStringLiteral("outlined"),
                                   QStringLiteral("edit_profile_button"), QStringLiteral("edit"));
-    QPushButton* close = addButton(QStringLiteral("Cerrar"), QStringLiteral("filled"), QStringLiteral("profile_close_button"));
+    QPushButton* close =
+        addButton(QStringLiteral("Cerrar"), QStringLiteral("filled"), QStringLiteral("profile_close_button"));
     logout->setDefault(false);
     edit->setDefault(false);
     close->setDefault(true);
@@ -142,21 +144,26 @@ void UserProfileDialog::_rebuild() {
     column->addWidget(_buildHeader(u));
     if (!u.empresaNombre().value_or(QString()).isEmpty()) column->addWidget(_buildCompanyBox(u));
 
-    column->addWidget(formSectionTitle(QStringLiteral("Datos Fiscales y Oficiales"), QStringLiteral("account_balance"), _body));
+    column->addWidget(
+        formSectionTitle(QStringLiteral("Datos Fiscales y Oficiales"), QStringLiteral("account_balance"), _body));
     _addLine(_body, QStringLiteral("rfc"), QStringLiteral("RFC (SAT)"), u.rfc(), QStringLiteral("RFC"));
     _addLine(_body, QStringLiteral("curp"), QStringLiteral("CURP"), u.curp(), QStringLiteral("CURP"));
-    column->addWidget(formSectionTitle(QStringLiteral("Contacto y Comunicación"), QStringLiteral("contact_phone"), _body));
+    column->addWidget(
+        formSectionTitle(QStringLiteral("Contacto y Comunicación"), QStringLiteral("contact_phone"), _body));
     _addLine(_body, QStringLiteral("whatsapp"), QStringLiteral("WhatsApp Corporativo / Personal"), u.whatsapp(),
              QStringLiteral("WhatsApp"), QStringLiteral("chat"));
-    _addLine(_body, QStringLiteral("telefono"), QStringLiteral("Teléfono Directo"), u.telefono(), QStringLiteral("Teléfono"));
+    _addLine(_body, QStringLiteral("telefono"), QStringLiteral("Teléfono Directo"), u.telefono(),
+             QStringLiteral("Teléfono"));
     column->addWidget(formSectionTitle(QStringLiteral("Ubicación y Área Laboral"), QStringLiteral("business"), _body));
     if (!u.departamento().value_or(QString()).isEmpty())
         _addLine(_body, QStringLiteral("departamento"), QStringLiteral("Departamento"), u.departamento());
     if (!u.sucursal().value_or(QString()).isEmpty())
         _addLine(_body, QStringLiteral("sucursal"), QStringLiteral("Sucursal de Adscripción"), u.sucursal());
     _addLine(_body, QStringLiteral("domicilio"), QStringLiteral("Domicilio Registrado"), u.domicilio(), {}, {}, true);
-    column->addWidget(formSectionTitle(QStringLiteral("Contacto de Emergencia en Viajes"), QStringLiteral("emergency"), _body));
-    _addLine(_body, QStringLiteral("emergencia_nombre"), QStringLiteral("Nombre de Contacto"), u.contactoEmergenciaNombre());
+    column->addWidget(
+        formSectionTitle(QStringLiteral("Contacto de Emergencia en Viajes"), QStringLiteral("emergency"), _body));
+    _addLine(_body, QStringLiteral("emergencia_nombre"), QStringLiteral("Nombre de Contacto"),
+             u.contactoEmergenciaNombre());
     _addLine(_body, QStringLiteral("emergencia_telefono"), QStringLiteral("Teléfono de Emergencia"),
              u.contactoEmergenciaTelefono(), QStringLiteral("Teléfono de emergencia"));
 }
@@ -285,8 +292,7 @@ QCoro::Task<> UserProfileDialog::editProfile() {
     // Saved; when the reload fails the session keeps the user it had.
     try {
         co_await _sessionService->refreshCurrentUser();
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     if (!self) co_return;
     SnackBarOptions message;
     if (_sessionService->hasCurrentUser()) _currentUser = _sessionService->currentUser();
@@ -306,7 +312,8 @@ QCoro::Task<> UserProfileDialog::confirmLogout() {
     co_await session->logout();
 }
 
-QCoro::Task<> UserProfileDialog::show(QWidget* context, SessionService* sessionService, UsersRepository* usersRepository) {
+QCoro::Task<> UserProfileDialog::show(QWidget* context, SessionService* sessionService,
+                                      UsersRepository* usersRepository) {
     co_await openAndWait(new UserProfileDialog(sessionService, usersRepository, context));
 }
 

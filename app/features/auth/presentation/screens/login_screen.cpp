@@ -60,8 +60,8 @@ LoginScreen::LoginScreen(SessionService* sessionService, std::function<void()> o
     auto* badge = plainLabel(column);
     badge->setFixedSize(80, 80);
     badge->setAlignment(Qt::AlignCenter);
-    badge->setPixmap(MaterialIcons::pixmap(QStringLiteral("account_balance_wallet"), c.onPrimaryContainer, 40,
-                                           devicePixelRatioF()));
+    badge->setPixmap(
+        MaterialIcons::pixmap(QStringLiteral("account_balance_wallet"), c.onPrimaryContainer, 40, devicePixelRatioF()));
     badge->setProperty("role", QStringLiteral("brandBadge"));
     col->addWidget(badge, 0, Qt::AlignHCenter);
     auto* title = plainLabel(QStringLiteral("Kovalta"), column);
@@ -74,7 +74,8 @@ LoginScreen::LoginScreen(SessionService* sessionService, std::function<void()> o
     col->addWidget(_buildCard());
     col->addSpacing(12);
 
-    auto* footer = plainLabel(QStringLiteral("Kovalta • Conexión Corporativa en la Nube (API REST + PostgreSQL)"), column);
+    auto* footer =
+        plainLabel(QStringLiteral("Kovalta • Conexión Corporativa en la Nube (API REST + PostgreSQL)"), column);
     footer->setProperty("role", QStringLiteral("muted"));
     footer->setWordWrap(true);
     footer->setAlignment(Qt::AlignCenter);
@@ -138,8 +139,8 @@ QWidget* LoginScreen::_buildCard() {
     _errorBanner->setProperty("role", QStringLiteral("errorBanner"));
     auto* bannerRow = new QHBoxLayout(_errorBanner);
     bannerRow->setContentsMargins(12, 8, 4, 8);
-    bannerRow->addWidget(MaterialIcons::label(QStringLiteral("error_outline"), c.onErrorContainer, 20, _errorBanner),
-                         0, Qt::AlignTop);
+    bannerRow->addWidget(MaterialIcons::label(QStringLiteral("error_outline"), c.onErrorContainer, 20, _errorBanner), 0,
+                         Qt::AlignTop);
     _errorLabel = plainLabel(_errorBanner);
     _errorLabel->setObjectName(QStringLiteral("login_error_text"));
     _errorLabel->setWordWrap(true);

@@ -19,7 +19,8 @@ class SessionService;
 class LoginScreen : public QWidget {
     Q_OBJECT
 public:
-    static inline const QString kWrongCredentials = QStringLiteral("Credenciales incorrectas. Verifica tu usuario y contraseña.");
+    static inline const QString kWrongCredentials =
+        QStringLiteral("Credenciales incorrectas. Verifica tu usuario y contraseña.");
 
     LoginScreen(SessionService* sessionService, std::function<void()> onServerConfigChanged, QWidget* parent = nullptr);
 

@@ -46,9 +46,11 @@ std::function<QWidget*(const Company&, const QList<Company>&, QWidget*)> UsersMa
 
 UsersManagementView::UsersManagementView(UsersRepository* usersRepository, SessionService* sessionService,
                                          std::optional<QString> companyId, std::optional<QString> companyName,
-                                         QList<Company> availableCompanies, SectionHandle* sectionHandle, QWidget* parent)
-    : QWidget(parent), _usersRepository(usersRepository), _sessionService(sessionService), _companyId(std::move(companyId)),
-      _companyName(std::move(companyName)), _availableCompanies(std::move(availableCompanies)) {
+                                         QList<Company> availableCompanies, SectionHandle* sectionHandle,
+                                         QWidget* parent)
+    : QWidget(parent), _usersRepository(usersRepository), _sessionService(sessionService),
+      _companyId(std::move(companyId)), _companyName(std::move(companyName)),
+      _availableCompanies(std::move(availableCompanies)) {
     setObjectName(QStringLiteral("users_management_view"));
     _rowActions.edit = [this](const User& u) { editUser(u); };
     _rowActions.toggleActive = [this](const User& u) { toggleUserActive(u); };
@@ -103,7 +105,7 @@ QWidget* UsersManagementView::_buildHeader() {
     _title->setObjectName(QStringLiteral("users_title"));
     setTextStyle(_title, TextSize::display, QFont::DemiBold);
     _search = new SearchField(QStringLiteral("users_search_field"), QStringLiteral("Buscar por nombre o correo..."),
-                             QStringLiteral("Buscar usuarios por nombre o correo"), header);
+                              QStringLiteral("Buscar usuarios por nombre o correo"), header);
     connect(_search, &QLineEdit::textChanged, this, [this](const QString& text) {
         _searchQuery = text.trimmed();
         _applySearch();
@@ -167,7 +169,8 @@ void UsersManagementView::_applySearch() {
         const QString query = _searchQuery.toLower();
         _filtered.clear();
         for (qsizetype i = 0; i < _users.size(); ++i)
-            if (_searchTexts[i].first.contains(query) || _searchTexts[i].second.contains(query)) _filtered.append(_users[i]);
+            if (_searchTexts[i].first.contains(query) || _searchTexts[i].second.contains(query))
+                _filtered.append(_users[i]);
     }
     _render();
 }
@@ -245,8 +248,7 @@ QCoro::Task<> UsersManagementView::editUser(User user) {
         auto follow = [](SessionService* session, User user) -> QCoro::Task<> {
             try {
                 co_await session->switchUser(std::move(user));
-            } catch (const std::exception&) {
-            }
+            } catch (const std::exception&) {}
         };
         follow(_sessionService, User::create(std::move(fields)));
     }
@@ -263,16 +265,17 @@ QCoro::Task<> UsersManagementView::toggleUserActive(User user) {
     const bool active = user.activo();
     const QString who = QStringLiteral("\"%1\" (%2)").arg(user.nombre(), user.email());
     const bool confirmed =
-        active ? co_await confirmAction(this, QStringLiteral("¿Desactivar colaborador?"),
-                                        QStringLiteral("El usuario %1 quedará inhabilitado y no podrá iniciar sesión en "
-                                                       "Kovalta hasta que sea reactivado por un administrador.")
-                                            .arg(who),
-                                        QStringLiteral("Desactivar"), QStringLiteral("warning"),
-                                        QStringLiteral("confirm_toggle_user_button"), true)
-               : co_await confirmAction(this, QStringLiteral("¿Reactivar colaborador?"),
-                                        QStringLiteral("El usuario %1 volverá a tener acceso a Kovalta.").arg(who),
-                                        QStringLiteral("Reactivar"), QStringLiteral("success"),
-                                        QStringLiteral("confirm_toggle_user_button"));
+        active
+            ? co_await confirmAction(this, QStringLiteral("¿Desactivar colaborador?"),
+                                     QStringLiteral("El usuario %1 quedará inhabilitado y no podrá iniciar sesión en "
+                                                    "Kovalta hasta que sea reactivado por un administrador.")
+                                         .arg(who),
+                                     QStringLiteral("Desactivar"), QStringLiteral("warning"),
+                                     QStringLiteral("confirm_toggle_user_button"), true)
+            : co_await confirmAction(this, QStringLiteral("¿Reactivar colaborador?"),
+                                     QStringLiteral("El usuario %1 volverá a tener acceso a Kovalta.").arg(who),
+                                     QStringLiteral("Reactivar"), QStringLiteral("success"),
+                                     QStringLiteral("confirm_toggle_user_button"));
     if (!self || !confirmed) co_return;
     const User changed = user.copyWith(!active, platform::now());
     const bool done =
@@ -280,8 +283,9 @@ QCoro::Task<> UsersManagementView::toggleUserActive(User user) {
     if (!self || !done) co_return;
     co_await refresh();
     if (self)
-        SnackBar::show(this, QStringLiteral("Usuario \"%1\" %2.")
-                                 .arg(user.nombre(), active ? QStringLiteral("desactivado") : QStringLiteral("reactivado")));
+        SnackBar::show(this,
+                       QStringLiteral("Usuario \"%1\" %2.")
+                           .arg(user.nombre(), active ? QStringLiteral("desactivado") : QStringLiteral("reactivado")));
 }
 
 QCoro::Task<> UsersManagementView::deleteUser(User user) {
@@ -299,11 +303,11 @@ QCoro::Task<> UsersManagementView::deleteUser(User user) {
         QStringLiteral("¿Estás seguro de que deseas eliminar permanentemente a \"%1\" (%2)?\n\nEsta acción no se puede "
                        "deshacer.")
             .arg(user.nombre(), user.email()),
-        QStringLiteral("Eliminar definitivamente"), QStringLiteral("error"), QStringLiteral("confirm_delete_user_button"),
-        true);
+        QStringLiteral("Eliminar definitivamente"), QStringLiteral("error"),
+        QStringLiteral("confirm_delete_user_button"), true);
     if (!self || !confirmed) co_return;
-    const bool done =
-        co_await runChange(this, _usersRepository->deleteUser(user.id()), QStringLiteral("Error al eliminar usuario: "));
+    const bool done = co_await runChange(this, _usersRepository->deleteUser(user.id()),
+                                         QStringLiteral("Error al eliminar usuario: "));
     if (!self || !done) co_return;
     co_await refresh();
     if (self) SnackBar::show(this, QStringLiteral("Usuario \"%1\" eliminado correctamente.").arg(user.nombre()));

@@ -37,9 +37,9 @@ public:
     static constexpr int kWideHeader = 650;
 
     UsersManagementView(UsersRepository* usersRepository, SessionService* sessionService,
-                        std::optional<QString> companyId = std::nullopt, std::optional<QString> companyName = std::nullopt,
-                        QList<Company> availableCompanies = {}, SectionHandle* sectionHandle = nullptr,
-                        QWidget* parent = nullptr);
+                        std::optional<QString> companyId = std::nullopt,
+                        std::optional<QString> companyName = std::nullopt, QList<Company> availableCompanies = {},
+                        SectionHandle* sectionHandle = nullptr, QWidget* parent = nullptr);
     // One company's users, for the system administrator's console.
     static std::function<QWidget*(const Company&, const QList<Company>&, QWidget*)> forCompanies(
         UsersRepository* usersRepository, SessionService* sessionService);

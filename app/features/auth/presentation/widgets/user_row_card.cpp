@@ -144,8 +144,8 @@ void UserRowCard::paintEvent(QPaintEvent*) {
     const QString name = boldMetrics.elidedText(_user->nombre(), Qt::ElideRight, qMax(0, textWidth - badgeWidth - 8));
     p.drawText(QRect(left, y, textWidth, lineHeight), Qt::AlignLeft | Qt::AlignVCenter, name);
     if (_isSelf) {
-        const QRect pill(left + boldMetrics.horizontalAdvance(name) + 8, y + (lineHeight - smallMetrics.height() - 4) / 2,
-                         badgeWidth, smallMetrics.height() + 4);
+        const QRect pill(left + boldMetrics.horizontalAdvance(name) + 8,
+                         y + (lineHeight - smallMetrics.height() - 4) / 2, badgeWidth, smallMetrics.height() + 4);
         p.setPen(Qt::NoPen);
         p.setBrush(c.primaryContainer);
         p.drawRoundedRect(pill, pill.height() / 2.0, pill.height() / 2.0);

@@ -11,7 +11,8 @@ QCoro::Task<Company> HttpCompanyRepository::getMyCompany() {
     co_return Company::fromMap(answer.toObject());
 }
 
-QCoro::Task<Company> HttpCompanyRepository::updateMyCompany(QString nombre, QString rfc, std::optional<QString> telefono,
+QCoro::Task<Company> HttpCompanyRepository::updateMyCompany(QString nombre, QString rfc,
+                                                            std::optional<QString> telefono,
                                                             std::optional<QString> emailContacto) {
     const QJsonObject body = companyBody(nombre, rfc, telefono, emailContacto);
     co_await _api->put(QStringLiteral("/api/v1/companies/me"), body);

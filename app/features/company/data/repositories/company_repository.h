@@ -28,7 +28,6 @@ public:
     QCoro::Task<Company> updateMyCompany(QString nombre, QString rfc, std::optional<QString> telefono,
                                          std::optional<QString> emailContacto) override;
 
-
 private:
     HttpApiClient* _api;
 };

@@ -144,7 +144,8 @@ QWidget* CompanyProfileView::_buildCard() {
     _save->setIcon(MaterialIcons::icon(QStringLiteral("save"), c.onPrimary, 18));
     _save->setCursor(Qt::PointingHandCursor);
     connect(_save, &QPushButton::clicked, this, [this] { save(); });
-    for (QLineEdit* f : {_name, _rfc, _phone, _email}) connect(f, &QLineEdit::returnPressed, _save, &QPushButton::click);
+    for (QLineEdit* f : {_name, _rfc, _phone, _email})
+        connect(f, &QLineEdit::returnPressed, _save, &QPushButton::click);
     actions->addWidget(_save);
     column->addLayout(actions);
     return card;

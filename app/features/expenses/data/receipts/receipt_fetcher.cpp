@@ -23,17 +23,15 @@ const QString kCancelled = QStringLiteral("La descarga se canceló.");
 class FetchWatch : public QObject {
 public:
     FetchWatch(QNetworkReply* reply, const ReceiptFetcher& fetcher, ReceiptFetchControl* control, QIODevice* sink)
-        : QObject(reply),
-          _reply(reply),
-          _maxBytes(fetcher.limits().bytes),
-          _tooLarge(fetcher.sizeLimitText()),
-          _control(control),
-          _sink(sink) {
+        : QObject(reply), _reply(reply), _maxBytes(fetcher.limits().bytes), _tooLarge(fetcher.sizeLimitText()),
+          _control(control), _sink(sink) {
         QTimer::singleShot(fetcher.limits().time, this, [this, tooSlow = fetcher.timeLimitText()] { _stop(tooSlow); });
         connect(reply, &QNetworkReply::readyRead, this, &FetchWatch::take);
         connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
-            if (total > _maxBytes) _stop(_tooLarge);
-            else if (_control) Q_EMIT _control->progressed(received, total);
+            if (total > _maxBytes)
+                _stop(_tooLarge);
+            else if (_control)
+                Q_EMIT _control->progressed(received, total);
         });
         if (control) {
             // Queued: the fetch resumes inside the abort, which must not be
@@ -130,7 +128,8 @@ QNetworkAccessManager& ReceiptFetcher::_network() const {
     return *_manager;
 }
 
-QCoro::Task<ReceiptFetch> ReceiptFetcher::fetch(QString reference, ReceiptFetchControl* control, QIODevice* sink) const {
+QCoro::Task<ReceiptFetch> ReceiptFetcher::fetch(QString reference, ReceiptFetchControl* control,
+                                                QIODevice* sink) const {
     const QPointer<ReceiptFetchControl> caller(control);
     const ReceiptAddresses server = co_await addresses();
     ReceiptFetch result;

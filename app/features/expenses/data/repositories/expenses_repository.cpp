@@ -66,7 +66,8 @@ QCoro::Task<QList<Expense>> HttpExpensesRepository::getExpensesForTrip(QString t
     if (unreachable) {
         result = co_await _sync->getCachedExpenses(tripId);
     } else {
-        if (!answer.isArray()) throw FormatError(QStringLiteral("La respuesta del servidor no contiene la lista de gastos."));
+        if (!answer.isArray())
+            throw FormatError(QStringLiteral("La respuesta del servidor no contiene la lista de gastos."));
         QList<Expense> fromServer;
         for (const QJsonValue& element : answer.toArray()) {
             if (!element.isObject())
@@ -209,7 +210,7 @@ QCoro::Task<RefusedChanges> HttpExpensesRepository::getRefusedChanges() {
     for (const SyncQueueItem& item : co_await _sync->getRefused())
         if (!refused.contains(item.key))
             refused.insert(item.key, {.message = item.lastError.value_or(QString()),
-                                           .isNewExpense = item.action == SyncAction::create});
+                                      .isNewExpense = item.action == SyncAction::create});
     co_return refused;
 }
 

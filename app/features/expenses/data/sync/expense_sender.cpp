@@ -26,8 +26,9 @@ bool serverKeptOtherValues(const QJsonValue& answer, const QJsonObject& sentPayl
         const QJsonObject sent = ExpenseUploader::body(Expense::fromMap(sentPayload));
         for (auto it = sent.begin(); it != sent.end(); ++it) {
             const QJsonValue kept = stored.value(it.key());
-            const bool same = it.key() == QStringLiteral("monto") ? toCents(kept.toDouble()) == toCents(it.value().toDouble())
-                                                                    : kept == it.value();
+            const bool same = it.key() == QStringLiteral("monto")
+                                  ? toCents(kept.toDouble()) == toCents(it.value().toDouble())
+                                  : kept == it.value();
             if (!same) return true;
         }
     } catch (const std::exception&) {

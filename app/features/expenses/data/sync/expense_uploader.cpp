@@ -37,7 +37,8 @@ QCoro::Task<QJsonValue> ExpenseUploader::create(QString tripId) {
 }
 
 QCoro::Task<QJsonValue> ExpenseUploader::update(QString expenseId) {
-    co_return co_await _client->put(QStringLiteral("/api/v1/expenses/%1").arg(urlPathSegment(expenseId)), body(_expense));
+    co_return co_await _client->put(QStringLiteral("/api/v1/expenses/%1").arg(urlPathSegment(expenseId)),
+                                    body(_expense));
 }
 
 QJsonObject ExpenseUploader::body(const Expense& e) { return Expense::fieldTable().body(e.fields()); }

@@ -23,9 +23,7 @@ const QStringList& syncActionNames() {
     return names;
 }
 
-SyncQueueItem syncQueueItemFromMap(const QJsonObject& map) {
-    return OutboxItem::fromMap(map, syncActionNames());
-}
+SyncQueueItem syncQueueItemFromMap(const QJsonObject& map) { return OutboxItem::fromMap(map, syncActionNames()); }
 
 SyncQueueItem newSyncItem(SyncAction action, const QString& expenseId, QString tripId, QJsonObject payload,
                           LocalReceipts local) {

@@ -10,7 +10,6 @@ namespace {
 
 using platform::PreferencesStore;
 
-
 template <typename T>
 void putFirstOrReplace(QList<T>& list, const T& record) {
     const qsizetype at = list.indexOf(record);  // records are equal by id
@@ -259,7 +258,7 @@ void SyncService::_recordRun(PreferencesStore& store, const QString& owner, cons
 
 QCoro::Task<bool> SyncService::holdsChangesOf(QString expenseId) {
     auto store = co_await _store();
-    co_return store && _outbox.holds(*store, expenseId);
+    co_return store&& _outbox.holds(*store, expenseId);
 }
 
 QCoro::Task<QList<SyncQueueItem>> SyncService::getRefused() {

@@ -35,7 +35,8 @@ struct ReceiptRef {
 
 // PDF, XML, photo: always in this order.
 std::array<ReceiptRef, 3> receiptsOf(const Expense& e) {
-    return {ReceiptRef{QStringLiteral("PDF"), e.rutaArchivoPdf()}, ReceiptRef{QStringLiteral("XML"), e.rutaArchivoXml()},
+    return {ReceiptRef{QStringLiteral("PDF"), e.rutaArchivoPdf()},
+            ReceiptRef{QStringLiteral("XML"), e.rutaArchivoXml()},
             ReceiptRef{QStringLiteral("FOTO"), e.rutaArchivoFoto()}};
 }
 
@@ -83,8 +84,8 @@ struct ExportRun {
     bool stopping() const { return fatal || cancelled; }
 
     void report(PackageProgress next) {
-        const bool changed = next.stage != progress.stage || next.done != progress.done ||
-                             next.receiptsDone != progress.receiptsDone;
+        const bool changed =
+            next.stage != progress.stage || next.done != progress.done || next.receiptsDone != progress.receiptsDone;
         progress = next;
         if (changed && control) Q_EMIT control->progressChanged(progress);
     }
@@ -102,8 +103,8 @@ struct ExportRun {
         PackageProgress next = progress;
         next.stage = PackageProgress::Stage::writingArchive;
         const int steps = archiveSteps();
-        next.done = std::max(progress.done,
-                             next.receiptsTotal + std::min(steps - 1, static_cast<int>(fraction * steps)));
+        next.done =
+            std::max(progress.done, next.receiptsTotal + std::min(steps - 1, static_cast<int>(fraction * steps)));
         report(next);
     }
     void cancel() {
@@ -176,16 +177,14 @@ QCoro::Task<> downloadWorker(ExportRun* run) {
 }  // namespace
 
 AccountingPackageService::AccountingPackageService()
-    : _ownConfig(std::make_unique<ServerConfigService>()),
-      _ownFetcher(std::make_unique<ReceiptFetcher>(*_ownConfig)),
+    : _ownConfig(std::make_unique<ServerConfigService>()), _ownFetcher(std::make_unique<ReceiptFetcher>(*_ownConfig)),
       _fetcher(_ownFetcher.get()) {}
 
 AccountingPackageService::AccountingPackageService(ServerConfigService& serverConfig, ExcelExportService excel,
                                                    std::chrono::milliseconds downloadLimit)
     : _ownFetcher(std::make_unique<ReceiptFetcher>(
           serverConfig, ReceiptFetcher::Limits{.time = downloadLimit, .bytes = ReceiptFetcher::kSizeLimit})),
-      _fetcher(_ownFetcher.get()),
-      _excel(std::move(excel)) {}
+      _fetcher(_ownFetcher.get()), _excel(std::move(excel)) {}
 
 AccountingPackageService::AccountingPackageService(const ReceiptFetcher& fetcher, ExcelExportService excel)
     : _fetcher(&fetcher), _excel(std::move(excel)) {}
@@ -239,9 +238,10 @@ AccountingPackagePreview AccountingPackageService::generatePreview(const QList<E
                 if (receipt.kind == u"XML") ++preview.xmlCount;
                 continue;
             }
-            const QString cause = receipt.kind == u"FOTO"
-                                      ? QStringLiteral("La fotografía de evidencia no fue encontrada en el disco.")
-                                      : QStringLiteral("El archivo %1 no fue encontrado en el disco.").arg(receipt.kind);
+            const QString cause =
+                receipt.kind == u"FOTO"
+                    ? QStringLiteral("La fotografía de evidencia no fue encontrada en el disco.")
+                    : QStringLiteral("El archivo %1 no fue encontrado en el disco.").arg(receipt.kind);
             preview.omittedFiles.append({e.proveedor(), receipt.kind, *receipt.path, cause});
         }
     }
@@ -280,7 +280,8 @@ QString AccountingPackageService::generateCsvReport(const QList<Expense>& expens
         QStringLiteral("# Presupuesto Asignado MXN: ") + formatPlainCents(toCents(trip.presupuestoAsignado())),
         QStringLiteral("# Fecha de generación: ") + formatDate(platform::now().date()),
         QString(),
-        QStringLiteral("ID_Gasto,Fecha,Proveedor,Categoria,Importe_MXN,UUID_Fiscal,Archivo_PDF,Archivo_XML,Descripcion"),
+        QStringLiteral(
+            "ID_Gasto,Fecha,Proveedor,Categoria,Importe_MXN,UUID_Fiscal,Archivo_PDF,Archivo_XML,Descripcion"),
     };
     std::int64_t totalCents = 0;
     for (const Expense& e : expenses) {
@@ -327,7 +328,8 @@ QCoro::Task<ExportPackageResult> AccountingPackageService::exportZipPackage(QLis
     {
         // Known before any download, in words the user can act on.
         QTemporaryFile probe(folder + QStringLiteral("/.kovalta-XXXXXX"));
-        if (!probe.open()) throw FileSystemError(QStringLiteral("No se puede escribir en la carpeta de destino"), folder);
+        if (!probe.open())
+            throw FileSystemError(QStringLiteral("No se puede escribir en la carpeta de destino"), folder);
     }
 
     ZipPackageWriter zip(zipPath);
@@ -382,7 +384,8 @@ QCoro::Task<ExportPackageResult> AccountingPackageService::exportZipPackage(QLis
     std::function<void(double)> onWritten;
     if (control)
         onWritten = [&run, relay = &relay](double fraction) {
-            QMetaObject::invokeMethod(relay, [&run, fraction] { run.archiveWritten(fraction); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                relay, [&run, fraction] { run.archiveWritten(fraction); }, Qt::QueuedConnection);
         };
     // Compressing and writing every receipt takes a while: off the UI thread,
     // so the window stays responsive and a cancel is heard.

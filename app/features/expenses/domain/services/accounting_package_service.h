@@ -68,7 +68,8 @@ public:
     // Reads the server address through a settings service of its own.
     AccountingPackageService();
     // downloadLimit: how long one server receipt may take to download.
-    explicit AccountingPackageService(ServerConfigService& serverConfig, ExcelExportService excel = ExcelExportService(),
+    explicit AccountingPackageService(ServerConfigService& serverConfig,
+                                      ExcelExportService excel = ExcelExportService(),
                                       std::chrono::milliseconds downloadLimit = kDownloadLimit);
     // Fetches server receipts through `fetcher`, which must outlive it.
     explicit AccountingPackageService(const ReceiptFetcher& fetcher, ExcelExportService excel = ExcelExportService());
@@ -98,7 +99,8 @@ public:
     // Where the bytes of one receipt are: the local file itself, or
     // downloadTarget once a server receipt has been downloaded into it
     // (ReceiptFetcher: the server's origin only); `control` may stop it.
-    QCoro::Task<QString> readReceipt(QString path, QString downloadTarget, ReceiptFetchControl* control = nullptr) const;
+    QCoro::Task<QString> readReceipt(QString path, QString downloadTarget,
+                                     ReceiptFetchControl* control = nullptr) const;
 
     // pdfEntries / xmlEntries: expense id -> entry name of its packed receipt.
     QString generateCsvReport(const QList<Expense>& expenses, const QHash<QString, QString>& pdfEntries,

@@ -24,11 +24,11 @@ using Words = std::initializer_list<std::string_view>;
 const Words kLodging = {"90111800", "90111500", "hospedaje", "hotel", "habitacion", "alojamiento", "motel"};
 const Words kFuel = {"15101514", "15101515", "15101500", "gasolina", "combustible", "diesel",
                      "magna",    "premium",  "pemex",    "oxxogas",  "hidrocarburo"};
-const Words kFood = {"90101501", "90101500", "alimento", "restaurante", "consumo",
+const Words kFood = {"90101501", "90101500",  "alimento", "restaurante", "consumo",
                      "comida",   "cafeteria", "desayuno", "cena",        "platillo"};
-const Words kTransport = {"78111800", "78111802", "78111804", "taxi",       "uber",        "didi",
-                          "autobus",  "boleto",   "vuelo",    "avion",      "pasaje",      "aeromexico",
-                          "volaris",  "vivaaerobus", "caseta", "peaje",     "estacionamiento"};
+const Words kTransport = {"78111800", "78111802",    "78111804", "taxi",  "uber",           "didi",
+                          "autobus",  "boleto",      "vuelo",    "avion", "pasaje",         "aeromexico",
+                          "volaris",  "vivaaerobus", "caseta",   "peaje", "estacionamiento"};
 
 // Subcategory clues.
 const Words kBreakfast = {"desayun"};
@@ -53,7 +53,8 @@ public:
         for (char c = 'a'; c <= 'z'; ++c) _byteClass[static_cast<unsigned char>(c)] = std::uint8_t(1 + (c - 'a'));
         for (char c = '0'; c <= '9'; ++c) _byteClass[static_cast<unsigned char>(c)] = std::uint8_t(27 + (c - '0'));
         _lowerCasedClass = _byteClass;
-        for (char c = 'A'; c <= 'Z'; ++c) _lowerCasedClass[static_cast<unsigned char>(c)] = _byteClass[static_cast<unsigned char>(c + ('a' - 'A'))];
+        for (char c = 'A'; c <= 'Z'; ++c)
+            _lowerCasedClass[static_cast<unsigned char>(c)] = _byteClass[static_cast<unsigned char>(c + ('a' - 'A'))];
         addState();
         for (const Words* list : {&kLodging, &kFuel, &kFood, &kTransport, &kBreakfast, &kDinner, &kToll, &kReturn,
                                   &kRide, &kTicket, &kParking})
@@ -120,8 +121,10 @@ private:
         std::vector<std::size_t> queue;
         for (std::size_t cls = 0; cls < kClasses; ++cls) {
             std::uint16_t& step = _next[cls];
-            if (step == kNone) step = 0;
-            else queue.push_back(step);
+            if (step == kNone)
+                step = 0;
+            else
+                queue.push_back(step);
         }
         for (std::size_t head = 0; head < queue.size(); ++head) {
             const std::size_t state = queue[head];
@@ -142,8 +145,8 @@ private:
     std::vector<std::string_view> _words;
     std::array<std::uint8_t, 256> _byteClass;
     std::array<std::uint8_t, 256> _lowerCasedClass;  // A-Z as a-z
-    std::vector<std::uint16_t> _next;  // per state and byte class: the next state's row
-    std::vector<Mask> _output;         // words that end at each state
+    std::vector<std::uint16_t> _next;                // per state and byte class: the next state's row
+    std::vector<Mask> _output;                       // words that end at each state
 };
 
 struct Rules {
@@ -176,16 +179,16 @@ QString transportSubcategory(WordFinder::Mask found) {
 }  // namespace
 
 CfdiParserService::SearchText CfdiParserService::_buildSearchText(const std::vector<CfdiConcept>& concepts,
-                                                                 std::optional<std::string_view> nombreEmisor,
-                                                                 std::optional<std::string_view> rfcEmisor) {
+                                                                  std::optional<std::string_view> nombreEmisor,
+                                                                  std::optional<std::string_view> rfcEmisor) {
     const WordFinder& finder = rules().finder;
     // Below U+0100 lower-casing maps ASCII to ASCII and the rest outside it,
     // which ends a match either way, so the bytes serve as they are. Other
     // scripts take the full mapping, which turns a few letters into ASCII
     // ones (U+0130 İ gives "i" and a combining dot).
     const auto findLowerCased = [&finder](std::string_view piece) {
-        const bool beyondLatin1 = std::any_of(piece.begin(), piece.end(),
-                                              [](char c) { return static_cast<unsigned char>(c) >= 0xC4; });
+        const bool beyondLatin1 =
+            std::any_of(piece.begin(), piece.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xC4; });
         return beyondLatin1 ? finder.find(cfdi_text::toLowerCase(piece), true) : finder.find(piece, true);
     };
     WordFinder::Mask words = 0;

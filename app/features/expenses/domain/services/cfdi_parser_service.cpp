@@ -34,10 +34,8 @@ bool isSyntaxError(pugi::xml_parse_status status) {
     case pugi::status_file_not_found:
     case pugi::status_io_error:
     case pugi::status_out_of_memory:
-    case pugi::status_internal_error:
-        return false;
-    default:
-        return true;
+    case pugi::status_internal_error: return false;
+    default: return true;
     }
 }
 
@@ -120,12 +118,9 @@ void checkUtf8(std::string_view bytes, std::size_t skipped) {
 
 QString cfdiErrorCodeName(CfdiErrorCode code) {
     switch (code) {
-    case CfdiErrorCode::emptyFile:
-        return u"emptyFile"_s;
-    case CfdiErrorCode::malformedXml:
-        return u"malformedXml"_s;
-    case CfdiErrorCode::notCfdi:
-        return u"notCfdi"_s;
+    case CfdiErrorCode::emptyFile: return u"emptyFile"_s;
+    case CfdiErrorCode::malformedXml: return u"malformedXml"_s;
+    case CfdiErrorCode::notCfdi: return u"notCfdi"_s;
     }
     return {};
 }
@@ -217,7 +212,8 @@ void CfdiParserService::_load(pugi::xml_document& document, char* buffer, std::s
 CfdiInvoiceData CfdiParserService::_parseDocument(const pugi::xml_node& document, const QString& sourcePath) const {
     const pugi::xml_node comprobante = _findElement(document, "Comprobante");
     if (!comprobante)
-        throw CfdiParserException(CfdiErrorCode::notCfdi, u"El archivo no contiene el elemento raíz <Comprobante> del SAT."_s);
+        throw CfdiParserException(CfdiErrorCode::notCfdi,
+                                  u"El archivo no contiene el elemento raíz <Comprobante> del SAT."_s);
 
     // Fields stay UTF-8 views into the document; only what the record keeps
     // becomes a QString, once.
@@ -227,25 +223,30 @@ CfdiInvoiceData CfdiParserService::_parseDocument(const pugi::xml_node& document
     QStringList& missing = f.datosFaltantes;
     found.reserve(6);
 
-    const auto [version, fecha, total] =
-        _getAttributes<3>(comprobante, {"Version", "Fecha", "Total"});
+    const auto [version, fecha, total] = _getAttributes<3>(comprobante, {"Version", "Fecha", "Total"});
 
     f.version = toQString(version);
-    if (f.version) found << QString(u"Versión CFDI: " % *f.version);
-    else missing << u"Versión CFDI"_s;
+    if (f.version)
+        found << QString(u"Versión CFDI: " % *f.version);
+    else
+        missing << u"Versión CFDI"_s;
 
     if (fecha) {
         f.fecha = tryParseIso8601Utf8(*fecha);
-        if (f.fecha) found << QString(u"Fecha: " % formatDate(*f.fecha));
-        else missing << u"Fecha (formato no reconocido)"_s;
+        if (f.fecha)
+            found << QString(u"Fecha: " % formatDate(*f.fecha));
+        else
+            missing << u"Fecha (formato no reconocido)"_s;
     } else {
         missing << u"Fecha"_s;
     }
 
     if (total) {
         f.total = cfdi_text::parseDecimal(*total);
-        if (f.total) found << QString(u"Total: $" % cfdi_text::formatFixed2(*f.total));
-        else missing << u"Total (formato numérico inválido)"_s;
+        if (f.total)
+            found << QString(u"Total: $" % cfdi_text::formatFixed2(*f.total));
+        else
+            missing << u"Total (formato numérico inválido)"_s;
     } else {
         missing << u"Total"_s;
     }
@@ -283,8 +284,7 @@ CfdiInvoiceData CfdiParserService::_parseDocument(const pugi::xml_node& document
     if (const pugi::xml_node conceptos = _findElement(comprobante, "Conceptos")) {
         for (pugi::xml_node child = conceptos.first_child(); child; child = child.next_sibling()) {
             if (child.type() != pugi::node_element || !cfdi_text::localNameEquals(child.name(), "concepto")) continue;
-            const auto [descripcion, clave] =
-                _getAttributes<2>(child, {"Descripcion", "ClaveProdServ"});
+            const auto [descripcion, clave] = _getAttributes<2>(child, {"Descripcion", "ClaveProdServ"});
             concepts.push_back({descripcion.value_or(std::string_view()), clave});
         }
     }
@@ -310,8 +310,7 @@ CfdiInvoiceData CfdiParserService::_parseDocument(const pugi::xml_node& document
 
 pugi::xml_node CfdiParserService::_findElement(const pugi::xml_node& parent, std::string_view name) {
     for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling())
-        if (child.type() == pugi::node_element && cfdi_text::localNameEquals(child.name(), name))
-            return child;
+        if (child.type() == pugi::node_element && cfdi_text::localNameEquals(child.name(), name)) return child;
     return {};
 }
 

@@ -19,7 +19,7 @@
 namespace pugi {
 class xml_document;
 class xml_node;
-}
+}  // namespace pugi
 
 namespace kovalta {
 
@@ -81,8 +81,8 @@ private:
     // ignoring case, so a candidate that differs from another only in case
     // finds nothing that one has not.
     template <std::size_t N>
-    static std::array<std::optional<std::string_view>, N> _getAttributes(
-        const pugi::xml_node& element, const std::array<std::string_view, N>& names);
+    static std::array<std::optional<std::string_view>, N> _getAttributes(const pugi::xml_node& element,
+                                                                         const std::array<std::string_view, N>& names);
 
     // What the rules need of the lower-cased issuer and line items: which of
     // their words it holds (one bit per word, looked up in a single pass).

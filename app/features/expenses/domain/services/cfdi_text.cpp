@@ -79,14 +79,22 @@ std::optional<std::size_t> firstInvalidUtf8Byte(std::string_view bytes) {
         // Allowed range of the second byte and the number of continuation bytes.
         unsigned char lo = 0x80, hi = 0xBF;
         std::size_t extra = 0;
-        if (c >= 0xC2 && c <= 0xDF) extra = 1;
-        else if (c == 0xE0) extra = 2, lo = 0xA0;
-        else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) extra = 2;
-        else if (c == 0xED) extra = 2, hi = 0x9F;
-        else if (c == 0xF0) extra = 3, lo = 0x90;
-        else if (c >= 0xF1 && c <= 0xF3) extra = 3;
-        else if (c == 0xF4) extra = 3, hi = 0x8F;
-        else return i;
+        if (c >= 0xC2 && c <= 0xDF)
+            extra = 1;
+        else if (c == 0xE0)
+            extra = 2, lo = 0xA0;
+        else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF)
+            extra = 2;
+        else if (c == 0xED)
+            extra = 2, hi = 0x9F;
+        else if (c == 0xF0)
+            extra = 3, lo = 0x90;
+        else if (c >= 0xF1 && c <= 0xF3)
+            extra = 3;
+        else if (c == 0xF4)
+            extra = 3, hi = 0x8F;
+        else
+            return i;
         if (i + extra >= n) return i;
         if (b[i + 1] < lo || b[i + 1] > hi) return i;
         for (std::size_t k = 2; k <= extra; ++k)
@@ -125,7 +133,9 @@ std::pair<qsizetype, qsizetype> lineAndColumn(std::string_view before) {
 }
 
 std::string_view trimWhitespace(std::string_view text) {
-    const auto plainEnd = [](char c) { return static_cast<unsigned char>(c) > ' ' && static_cast<unsigned char>(c) < 0x80; };
+    const auto plainEnd = [](char c) {
+        return static_cast<unsigned char>(c) > ' ' && static_cast<unsigned char>(c) < 0x80;
+    };
     if (text.empty() || (plainEnd(text.front()) && plainEnd(text.back()))) return text;
     std::size_t length = 0;
     while (!text.empty() && isWhitespace(decodeAt(text, 0, &length))) text.remove_prefix(length);
@@ -154,7 +164,8 @@ QString toUpperCase(std::string_view text) {
     QString upper(qsizetype(text.size()), Qt::Uninitialized);
     QChar* out = upper.data();
     for (const char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80) return QString::fromUtf8(text.data(), qsizetype(text.size())).toUpper();
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return QString::fromUtf8(text.data(), qsizetype(text.size())).toUpper();
         *out++ = QChar(c >= 'a' && c <= 'z' ? char16_t(c - ('a' - 'A')) : char16_t(c));
     }
     return upper;

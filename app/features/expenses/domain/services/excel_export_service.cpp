@@ -31,7 +31,9 @@ QString lowerTrimmed(const std::optional<QString>& text) { return text ? text->t
 
 const QList<ExportCategorySection>& ExportCategorySection::all() {
     static const QList<ExportCategorySection> sections{
-        {QStringLiteral("alimentos"), QStringLiteral("COMIDAS:"), QStringLiteral("DESAYUNO"),
+        {QStringLiteral("alimentos"),
+         QStringLiteral("COMIDAS:"),
+         QStringLiteral("DESAYUNO"),
          {QStringLiteral("DESAYUNO"), QStringLiteral("COMIDA"), QStringLiteral("CENA")}},
         {QStringLiteral("hospedaje"), QStringLiteral("HOSPEDAJE:"), QStringLiteral("HOTEL"), {}},
         {QStringLiteral("combustible"), QStringLiteral("Gasolina"), QStringLiteral("IDA Y REGRESO"), {}},
@@ -79,7 +81,8 @@ QString ExcelExportService::exportExcelToFile(const QList<Expense>& expenses, co
 
 QString ExcelExportService::generateExcelFileName(const Trip& trip) {
     const QString name = underscoreWhitespaceRuns(replaceReservedFileNameChars(trip.nombre().trimmed()));
-    return QStringLiteral("reporte_%1_%2_al_%3.xlsx").arg(name, formatDate(trip.fechaInicio()), formatDate(trip.fechaFin()));
+    return QStringLiteral("reporte_%1_%2_al_%3.xlsx")
+        .arg(name, formatDate(trip.fechaInicio()), formatDate(trip.fechaFin()));
 }
 
 QString ExcelExportService::_colLetter(int index) {
@@ -123,7 +126,7 @@ QString ExcelExportService::_normalizeRubro(const Expense& expense, const QStrin
     if (sectionKey == u"combustible") return QStringLiteral("IDA Y REGRESO");
     if (sectionKey == u"transporte")
         return desc.contains(u"regreso") || prov.contains(u"regreso") ? QStringLiteral("CASETA REGRESO")
-                                                                       : QStringLiteral("CASETA IDA");
+                                                                      : QStringLiteral("CASETA IDA");
     return desc.isEmpty() ? QStringLiteral("EMERGENCIA") : expense.descripcion()->trimmed().toUpper();
 }
 

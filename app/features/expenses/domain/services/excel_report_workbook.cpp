@@ -25,9 +25,7 @@ QString textOr(const std::optional<QString>& value, const QString& fallback) {
 
 bool isFilled(const std::optional<QString>& text) { return text && !text->trimmed().isEmpty(); }
 
-QString fileNameOf(const std::optional<QString>& path) {
-    return path ? lastPathSegment(path->trimmed()) : QString();
-}
+QString fileNameOf(const std::optional<QString>& path) { return path ? lastPathSegment(path->trimmed()) : QString(); }
 
 struct FormatSpec {
     bool bold = false;
@@ -60,32 +58,53 @@ struct Styles {
         : title(makeFormat(b, {.bold = true, .size = 14, .color = 0x1B365D})),
           subtitle(makeFormat(b, {.bold = true, .size = 12, .color = 0x2C3E50})),
           label(makeFormat(b, {.bold = true, .size = 10, .color = 0x34495E})),
-          dayHeader(makeFormat(b, {.bold = true, .fill = 0xD5D8DC, .horizontal = LXW_ALIGN_CENTER, .verticalCentre = true})),
+          dayHeader(
+              makeFormat(b, {.bold = true, .fill = 0xD5D8DC, .horizontal = LXW_ALIGN_CENTER, .verticalCentre = true})),
           dayDate(makeFormat(b, {.size = 10, .horizontal = LXW_ALIGN_CENTER, .verticalCentre = true})),
           sectionTitle(makeFormat(b, {.bold = true, .fill = 0xEAECEE, .verticalCentre = true})),
-          sectionAmount(makeFormat(b, {.bold = true, .color = 0x1F4E79, .fill = 0xEAECEE, .horizontal = LXW_ALIGN_RIGHT,
-                                       .verticalCentre = true, .numberFormat = kMoneyFormat})),
-          rowTotal(makeFormat(b, {.bold = true, .size = 10, .horizontal = LXW_ALIGN_RIGHT, .verticalCentre = true,
+          sectionAmount(makeFormat(b, {.bold = true,
+                                       .color = 0x1F4E79,
+                                       .fill = 0xEAECEE,
+                                       .horizontal = LXW_ALIGN_RIGHT,
+                                       .verticalCentre = true,
+                                       .numberFormat = kMoneyFormat})),
+          rowTotal(makeFormat(b, {.bold = true,
+                                  .size = 10,
+                                  .horizontal = LXW_ALIGN_RIGHT,
+                                  .verticalCentre = true,
                                   .numberFormat = kMoneyFormat})),
-          amount(makeFormat(b, {.size = 10, .horizontal = LXW_ALIGN_RIGHT, .verticalCentre = true,
-                                .numberFormat = kMoneyFormat})),
+          amount(makeFormat(
+              b, {.size = 10, .horizontal = LXW_ALIGN_RIGHT, .verticalCentre = true, .numberFormat = kMoneyFormat})),
           verifiedLabel(makeFormat(b, {.bold = true, .fill = 0xFEF9E7, .verticalCentre = true})),
-          verifiedTotal(makeFormat(b, {.bold = true, .color = 0x7F6000, .fill = 0xFEF9E7, .horizontal = LXW_ALIGN_RIGHT,
-                                       .verticalCentre = true, .numberFormat = kMoneyFormat})),
-          budget(makeFormat(b, {.bold = true, .horizontal = LXW_ALIGN_RIGHT, .verticalCentre = true,
-                                .numberFormat = kMoneyFormat})),
+          verifiedTotal(makeFormat(b, {.bold = true,
+                                       .color = 0x7F6000,
+                                       .fill = 0xFEF9E7,
+                                       .horizontal = LXW_ALIGN_RIGHT,
+                                       .verticalCentre = true,
+                                       .numberFormat = kMoneyFormat})),
+          budget(makeFormat(
+              b, {.bold = true, .horizontal = LXW_ALIGN_RIGHT, .verticalCentre = true, .numberFormat = kMoneyFormat})),
           balanceLabel(makeFormat(b, {.bold = true, .size = 12, .fill = 0xE8F8F5, .verticalCentre = true})),
-          balance(makeFormat(b, {.bold = true, .size = 12, .color = 0x117A65, .fill = 0xE8F8F5,
-                                 .horizontal = LXW_ALIGN_RIGHT, .verticalCentre = true, .numberFormat = kBalanceFormat})),
+          balance(makeFormat(b, {.bold = true,
+                                 .size = 12,
+                                 .color = 0x117A65,
+                                 .fill = 0xE8F8F5,
+                                 .horizontal = LXW_ALIGN_RIGHT,
+                                 .verticalCentre = true,
+                                 .numberFormat = kBalanceFormat})),
           signature(makeFormat(b, {.bold = true})),
           auditTitle(makeFormat(b, {.bold = true, .size = 13, .color = 0x1B365D})),
           auditSubtitle(makeFormat(b, {.size = 9, .color = 0x5D6D7E})),
-          summary(makeFormat(b, {.bold = true, .size = 10, .fill = 0xEAECEE, .horizontal = LXW_ALIGN_CENTER,
-                                 .verticalCentre = true})),
-          summaryMoney(makeFormat(b, {.bold = true, .size = 10, .fill = 0xEAECEE, .horizontal = LXW_ALIGN_CENTER,
-                                      .verticalCentre = true, .numberFormat = kMoneyFormat})),
-          tableHeader(makeFormat(b, {.bold = true, .size = 10, .fill = 0xD5D8DC, .horizontal = LXW_ALIGN_CENTER,
-                                     .verticalCentre = true})),
+          summary(makeFormat(
+              b, {.bold = true, .size = 10, .fill = 0xEAECEE, .horizontal = LXW_ALIGN_CENTER, .verticalCentre = true})),
+          summaryMoney(makeFormat(b, {.bold = true,
+                                      .size = 10,
+                                      .fill = 0xEAECEE,
+                                      .horizontal = LXW_ALIGN_CENTER,
+                                      .verticalCentre = true,
+                                      .numberFormat = kMoneyFormat})),
+          tableHeader(makeFormat(
+              b, {.bold = true, .size = 10, .fill = 0xD5D8DC, .horizontal = LXW_ALIGN_CENTER, .verticalCentre = true})),
           centred(makeFormat(b, {.horizontal = LXW_ALIGN_CENTER})) {}
 
     lxw_format *title, *subtitle, *label, *dayHeader, *dayDate, *sectionTitle, *sectionAmount, *rowTotal, *amount,
@@ -171,10 +190,12 @@ void writeHeading(Sheet& s, const Styles& st, const Layout& l, const ExcelReport
     s.text(12, 0, QStringLiteral("HORA SALIDA"), st.label);
     s.text(12, 2, QStringLiteral("KILOMETRAJE A RECORRER (CON AUTOMOVIL)"), st.label);
 
-    for (int d = 0; d < l.days.columns; ++d) s.text(14, l.firstDay + d, QStringLiteral("DIA %1").arg(d + 1), st.dayHeader);
+    for (int d = 0; d < l.days.columns; ++d)
+        s.text(14, l.firstDay + d, QStringLiteral("DIA %1").arg(d + 1), st.dayHeader);
     s.text(14, l.total, QStringLiteral("TOTAL"), st.dayHeader);
     s.text(15, 1, QStringLiteral("FECHA:"), st.label);
-    for (int d = 0; d < l.days.tripDays; ++d) s.text(15, l.firstDay + d, formatDate(l.days.start.addDays(d)), st.dayDate);
+    for (int d = 0; d < l.days.tripDays; ++d)
+        s.text(15, l.firstDay + d, formatDate(l.days.start.addDays(d)), st.dayDate);
 }
 
 // One section from its header row down; answers the header row's total and the next free row.
@@ -215,7 +236,8 @@ void writeSettlementSheet(lxw_workbook* book, const Styles& st, const ExcelRepor
     ReportAggregation amounts(l.days.columns);
     for (const Expense& e : in.expenses) {
         const QString key = ExcelExportService::_normalizeCategory(e);
-        amounts.add(key, ExcelExportService::_normalizeRubro(e, key), l.days.indexOf(e.fecha().date()), toCents(e.monto()));
+        amounts.add(key, ExcelExportService::_normalizeRubro(e, key), l.days.indexOf(e.fecha().date()),
+                    toCents(e.monto()));
     }
 
     const QString T = col(l.total);
@@ -282,9 +304,17 @@ void writeReconciliationSheet(lxw_workbook* book, const Styles& st, const ExcelR
     s.text(5, 6, QStringLiteral("Total Comprobado:"), st.summary);
     s.number(5, 7, fromCents(totalCents), st.summaryMoney);
 
-    const char* const headers[] = {"No.", "Fecha Consumo (App)", "Día de Viaje", "Categoría Kovalta",
-                                   "Rubro / Subcategoría", "Concepto / Descripción", "Proveedor / Razón Social",
-                                   "Folio Fiscal (UUID del SAT)", "Tipo de Comprobante", "Archivo PDF", "Archivo XML",
+    const char* const headers[] = {"No.",
+                                   "Fecha Consumo (App)",
+                                   "Día de Viaje",
+                                   "Categoría Kovalta",
+                                   "Rubro / Subcategoría",
+                                   "Concepto / Descripción",
+                                   "Proveedor / Razón Social",
+                                   "Folio Fiscal (UUID del SAT)",
+                                   "Tipo de Comprobante",
+                                   "Archivo PDF",
+                                   "Archivo XML",
                                    "Total ($ MXN)"};
     for (int c = 0; c < 12; ++c) s.text(7, c, QString::fromUtf8(headers[c]), st.tableHeader);
 

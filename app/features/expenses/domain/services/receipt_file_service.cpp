@@ -16,9 +16,7 @@ namespace {
 
 const QString kNotFound = QStringLiteral("El archivo no fue encontrado en la ruta indicada.");
 
-bool isWebAddress(const QString& text) {
-    return text.startsWith(u"http://") || text.startsWith(u"https://");
-}
+bool isWebAddress(const QString& text) { return text.startsWith(u"http://") || text.startsWith(u"https://"); }
 
 QString normalizeLocal(const QString& trimmed) {
     return QDir::toNativeSeparators(QDir::cleanPath(QDir::fromNativeSeparators(trimmed)));
@@ -55,19 +53,20 @@ ReceiptFileService::ReceiptFileService(ServerConfigService& serverConfig)
 ReceiptFileService::~ReceiptFileService() = default;
 
 const platform::FileFilter& ReceiptFileService::photoFilter() {
-    static const platform::FileFilter filter{QStringLiteral("Imágenes (*.jpg, *.jpeg, *.png, *.webp)"),
-                                             {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
-                                              QStringLiteral("webp")}};
+    static const platform::FileFilter filter{
+        QStringLiteral("Imágenes (*.jpg, *.jpeg, *.png, *.webp)"),
+        {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("webp")}};
     return filter;
 }
 
 QCoro::Task<std::optional<platform::PickedFile>> ReceiptFileService::pickReceiptEntry(QStringList extensions,
-                                                                                     QString filterLabel) const {
+                                                                                      QString filterLabel) const {
     try {
         // Locals rather than temporaries: g++ 12 mishandles temporaries around co_await.
         platform::FileFilter filter{filterLabel, extensions};
         QString title = QStringLiteral("Seleccionar comprobante");
-        auto picked = co_await platform::Platform::current().fileDialogs->pickFile(std::move(title), std::move(filter), true);
+        auto picked =
+            co_await platform::Platform::current().fileDialogs->pickFile(std::move(title), std::move(filter), true);
         co_return picked;
     } catch (const std::exception& e) {
         debugLog(QStringLiteral("Error al abrir selector de archivos: %1").arg(errorText(e)));
@@ -153,7 +152,8 @@ QCoro::Task<bool> ReceiptFileService::openFileWithDefaultApp(QString path) const
     if (isCloudPath(path)) {
         const QString address = co_await resolveCloudUrl(path);
         const QUrl url(address, QUrl::StrictMode);
-        const bool web = url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
+        const bool web =
+            url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
         try {
             if (web && launcher.canLaunch(url) && launcher.launch(url)) co_return true;
         } catch (const std::exception& e) {
@@ -219,18 +219,21 @@ QCoro::Task<PhotoSave> ReceiptFileService::downloadPhoto(std::optional<Expense> 
             if (fetched.networkError) throw NetworkError(*fetched.networkError);
             bytes = std::move(fetched.body);
         } else {
-            if (!QFileInfo(path).isFile()) throw GenericException(QStringLiteral("El archivo local de imagen no existe."));
+            if (!QFileInfo(path).isFile())
+                throw GenericException(QStringLiteral("El archivo local de imagen no existe."));
             bytes = readLocalFile(path);
         }
 
         const platform::FileFilter filter{QStringLiteral("Imagen (*.%1)").arg(extension), QStringList(extension)};
         QString title = QStringLiteral("Guardar fotografía de evidencia");
-        const auto target = co_await platform::Platform::current().fileDialogs->saveFile(std::move(title), suggested, filter);
+        const auto target =
+            co_await platform::Platform::current().fileDialogs->saveFile(std::move(title), suggested, filter);
         if (!target) co_return PhotoSave{};
 
         QSaveFile file(*target);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-            throw FileSystemError(QStringLiteral("No se pudo escribir el archivo: %1").arg(file.errorString()), *target);
+            throw FileSystemError(QStringLiteral("No se pudo escribir el archivo: %1").arg(file.errorString()),
+                                  *target);
         co_return PhotoSave{.savedTo = *target};
     } catch (const std::exception& e) {
         debugLog(QStringLiteral("Error al descargar fotografía: %1").arg(errorText(e)));

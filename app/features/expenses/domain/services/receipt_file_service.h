@@ -11,7 +11,6 @@
 #include <memory>
 #include <optional>
 
-
 namespace kovalta {
 
 class ServerConfigService;
@@ -24,7 +23,8 @@ class ReceiptFileInfo {
 public:
     ReceiptFileInfo(std::optional<QString> path, ReceiptFileStatus status, std::optional<qint64> sizeBytes = {},
                     std::optional<QString> message = {}, bool isCloud = false)
-        : _path(std::move(path)), _status(status), _sizeBytes(sizeBytes), _message(std::move(message)), _isCloud(isCloud) {}
+        : _path(std::move(path)), _status(status), _sizeBytes(sizeBytes), _message(std::move(message)),
+          _isCloud(isCloud) {}
 
     // Local paths normalised to the platform's form; server paths with "/" separators.
     const std::optional<QString>& path() const { return _path; }
@@ -71,7 +71,8 @@ public:
 
     static const platform::FileFilter& photoFilter();
 
-    QCoro::Task<std::optional<platform::PickedFile>> pickReceiptEntry(QStringList extensions, QString filterLabel) const;
+    QCoro::Task<std::optional<platform::PickedFile>> pickReceiptEntry(QStringList extensions,
+                                                                      QString filterLabel) const;
     QCoro::Task<std::optional<QString>> pickReceiptFile(QStringList extensions, QString filterLabel) const;
     QCoro::Task<std::optional<platform::PickedFile>> pickReceiptPhoto() const;
 

@@ -48,8 +48,9 @@ std::optional<QString> ReceiptOpener::checkedLocalPath(const QString& path, QStr
         return std::nullopt;
     }
     if (!kReceiptExtensions.contains(file.suffix().toLower())) {
-        *refusal = QStringLiteral("Solo se abren comprobantes PDF, XML o imágenes (JPG, PNG, WEBP, HEIC, GIF); "
-                                  "el archivo \"%1\" no se abrirá.")
+        *refusal = QStringLiteral(
+                       "Solo se abren comprobantes PDF, XML o imágenes (JPG, PNG, WEBP, HEIC, GIF); "
+                       "el archivo \"%1\" no se abrirá.")
                        .arg(given.fileName());
         return std::nullopt;
     }

@@ -20,10 +20,9 @@ class User;
 // the system associates with it.
 class ReceiptOpener {
 public:
-    static inline const QStringList kReceiptExtensions = {QStringLiteral("xml"),  QStringLiteral("pdf"),
-                                                          QStringLiteral("jpg"),  QStringLiteral("jpeg"),
-                                                          QStringLiteral("png"),  QStringLiteral("webp"),
-                                                          QStringLiteral("heic"), QStringLiteral("gif")};
+    static inline const QStringList kReceiptExtensions = {
+        QStringLiteral("xml"), QStringLiteral("pdf"),  QStringLiteral("jpg"),  QStringLiteral("jpeg"),
+        QStringLiteral("png"), QStringLiteral("webp"), QStringLiteral("heic"), QStringLiteral("gif")};
 
     // `signedIn` absent: nobody's local files are trusted.
     ReceiptOpener(const ReceiptFileService* files, const Trip& trip, const User* signedIn);

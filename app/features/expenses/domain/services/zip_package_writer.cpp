@@ -79,8 +79,9 @@ bool ZipPackageWriter::commit(std::function<void(double)> onProgress, const std:
     _cancel = cancel;
     if (_onProgress)
         zip_register_progress_callback_with_state(
-            _archive, 0.001, [](zip_t*, double done, void* self) { static_cast<ZipPackageWriter*>(self)->_onProgress(done); },
-            nullptr, this);
+            _archive, 0.001,
+            [](zip_t*, double done, void* self) { static_cast<ZipPackageWriter*>(self)->_onProgress(done); }, nullptr,
+            this);
     if (_cancel)
         zip_register_cancel_callback_with_state(
             _archive, [](zip_t*, void* self) { return static_cast<ZipPackageWriter*>(self)->_cancel->load() ? 1 : 0; },

@@ -54,11 +54,9 @@ QPushButton* button(const QString& text, const char* objectName, const char* var
 
 }  // namespace
 
-QCoro::Task<std::optional<ExportPackageResult>> AccountingPackageDialog::show(QWidget* parent, User user,
-                                                                              ReportTraveller traveller,
-                                                                              QList<Expense> expenses,
-                                                                              ReceiptFileService* fileService, Trip trip,
-                                                                              const AccountingPackageService* service) {
+QCoro::Task<std::optional<ExportPackageResult>> AccountingPackageDialog::show(
+    QWidget* parent, User user, ReportTraveller traveller, QList<Expense> expenses, ReceiptFileService* fileService,
+    Trip trip, const AccountingPackageService* service) {
     auto* dialog = new AccountingPackageDialog(std::move(user), std::move(traveller), std::move(expenses), fileService,
                                                std::move(trip), service, parent);
     co_return co_await openForAnswer(dialog, &AccountingPackageDialog::exportResult);
@@ -67,14 +65,9 @@ QCoro::Task<std::optional<ExportPackageResult>> AccountingPackageDialog::show(QW
 AccountingPackageDialog::AccountingPackageDialog(User user, ReportTraveller traveller, QList<Expense> expenses,
                                                  ReceiptFileService* fileService, Trip trip,
                                                  const AccountingPackageService* service, QWidget* parent)
-    : AppDialog(parent),
-      _ownService(service ? nullptr : packageServiceOver(fileService)),
-      _service(service ? *service : *_ownService),
-      _user(std::move(user)),
-      _traveller(std::move(traveller)),
-      _expenses(std::move(expenses)),
-      _fileService(fileService),
-      _trip(std::move(trip)),
+    : AppDialog(parent), _ownService(service ? nullptr : packageServiceOver(fileService)),
+      _service(service ? *service : *_ownService), _user(std::move(user)), _traveller(std::move(traveller)),
+      _expenses(std::move(expenses)), _fileService(fileService), _trip(std::move(trip)),
       _preview(_service.generatePreview(_expenses, _trip, _user)) {
     setObjectName(QStringLiteral("accounting_package_dialog"));
     setWindowTitle(QStringLiteral("Generar Paquete Contable (ZIP)"));
@@ -267,8 +260,8 @@ QCoro::Task<> AccountingPackageDialog::performExport() {
     std::optional<QString> failure;
     bool cancelled = false;
     try {
-        result = co_await _service.exportZipPackage(_expenses, _targetPath->trimmed(), _trip, _user, _traveller,
-                                                    control);
+        result =
+            co_await _service.exportZipPackage(_expenses, _targetPath->trimmed(), _trip, _user, _traveller, control);
     } catch (const PackageExportCancelled&) {
         cancelled = true;
     } catch (const std::exception& e) {
@@ -321,7 +314,7 @@ QCoro::Task<> AccountingPackageDialog::exportOnlyExcel() {
 }
 
 QCoro::Task<std::optional<QString>> AccountingPackageDialog::_askSavePath(QString title, QString suggested,
-                                                                        platform::FileFilter filter) {
+                                                                          platform::FileFilter filter) {
     QPointer self(this);
     try {
         auto dialogs = platform::Platform::current().fileDialogs;
@@ -374,17 +367,14 @@ void AccountingPackageDialog::_onProgress(const PackageProgress& progress) {
     _progressBar->setRange(0, std::max(1, progress.total));
     _progressBar->setValue(progress.done);
     switch (progress.stage) {
-        case PackageProgress::Stage::receipts:
-            _progressText->setText(QStringLiteral("Comprobantes: %1 de %2")
-                                       .arg(progress.receiptsDone)
-                                       .arg(progress.receiptsTotal));
-            break;
-        case PackageProgress::Stage::writingArchive:
-            _progressText->setText(QStringLiteral("Escribiendo el archivo ZIP..."));
-            break;
-        case PackageProgress::Stage::finished:
-            _progressText->setText(QStringLiteral("Paquete terminado."));
-            break;
+    case PackageProgress::Stage::receipts:
+        _progressText->setText(
+            QStringLiteral("Comprobantes: %1 de %2").arg(progress.receiptsDone).arg(progress.receiptsTotal));
+        break;
+    case PackageProgress::Stage::writingArchive:
+        _progressText->setText(QStringLiteral("Escribiendo el archivo ZIP..."));
+        break;
+    case PackageProgress::Stage::finished: _progressText->setText(QStringLiteral("Paquete terminado.")); break;
     }
     _progressBar->setAccessibleDescription(_progressText->text());
 }

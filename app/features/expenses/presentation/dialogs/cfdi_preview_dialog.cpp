@@ -73,10 +73,10 @@ QPushButton* pickButton(const QString& objectName) {
 }  // namespace
 
 QCoro::Task<std::optional<Expense>> CfdiPreviewDialog::show(QWidget* parent, std::optional<Expense> existingExpense,
-                                                             const ReceiptOpener& opener,
-                                                             CfdiInvoiceData invoice, QString tripId) {
-    auto* dialog = new CfdiPreviewDialog(parent, std::move(existingExpense), opener, std::move(invoice),
-                                         std::move(tripId));
+                                                            const ReceiptOpener& opener, CfdiInvoiceData invoice,
+                                                            QString tripId) {
+    auto* dialog =
+        new CfdiPreviewDialog(parent, std::move(existingExpense), opener, std::move(invoice), std::move(tripId));
     std::optional<Expense> result;
     connect(dialog, &QDialog::accepted, dialog, [dialog, &result] { result = dialog->result(); });
     co_await openAndWait(dialog);
@@ -99,11 +99,8 @@ CfdiPreviewDialog::CfdiPreviewDialog(QWidget* parent, std::optional<Expense> exi
                                      const ReceiptOpener& opener, CfdiInvoiceData invoice, QString tripId)
     : AppDialog(QStringLiteral("Vista Previa de Importación CFDI"), QStringLiteral("receipt"),
                 AppTheme::current().scheme().primary, kMaxWidth, parent),
-      _existingExpense(std::move(existingExpense)),
-      _opener(opener),
-      _invoice(std::move(invoice)),
-      _tripId(std::move(tripId)),
-      _pdfPath(pdfBeside(_invoice.rutaArchivo())) {
+      _existingExpense(std::move(existingExpense)), _opener(opener), _invoice(std::move(invoice)),
+      _tripId(std::move(tripId)), _pdfPath(pdfBeside(_invoice.rutaArchivo())) {
     setObjectName(QStringLiteral("cfdi_preview_dialog"));
     QVBoxLayout* column = content();
     const auto& version = _invoice.version();
@@ -113,8 +110,8 @@ CfdiPreviewDialog::CfdiPreviewDialog(QWidget* parent, std::optional<Expense> exi
 
     auto* notice = box();
     auto* noticeRow = new QHBoxLayout(notice);
-    noticeRow->addWidget(MaterialIcons::label(QStringLiteral("info"), AppTheme::current().scheme().primary, 20),
-                         0, Qt::AlignTop);
+    noticeRow->addWidget(MaterialIcons::label(QStringLiteral("info"), AppTheme::current().scheme().primary, 20), 0,
+                         Qt::AlignTop);
     noticeRow->addWidget(
         wrapped(QStringLiteral("Extracción local de comprobante. No valida autenticidad ni vigencia ante el SAT.")), 1);
     column->addWidget(notice);
@@ -134,7 +131,7 @@ CfdiPreviewDialog::CfdiPreviewDialog(QWidget* parent, std::optional<Expense> exi
     const auto& fecha = _invoice.fecha();
     const QDate invoiceDay = fecha ? fecha->date() : QDate();
     _entry.date = new DateField(invoiceDay.isValid() && invoiceDay <= today ? invoiceDay : today,
-                          QStringLiteral("Seleccionar fecha del gasto"));
+                                QStringLiteral("Seleccionar fecha del gasto"));
     _entry.date->setObjectName(QStringLiteral("cfdi_date_button"));
     auto* amountAndDate = new QHBoxLayout;
     amountAndDate->setSpacing(12);
@@ -151,8 +148,8 @@ CfdiPreviewDialog::CfdiPreviewDialog(QWidget* parent, std::optional<Expense> exi
                                  ? _invoice.categoriaSugerida()
                                  : AppConstants::expenseCategories.first();
     const QStringList& entries = AppConstants::getSubcategoriesFor(category);
-    const QString subcategory = entries.contains(_invoice.subcategoriaSugerida()) ? _invoice.subcategoriaSugerida()
-                                                                                   : entries.first();
+    const QString subcategory =
+        entries.contains(_invoice.subcategoriaSugerida()) ? _invoice.subcategoriaSugerida() : entries.first();
     _entry.categories = new ExpenseCategorySelector(category, subcategory, this);
     addLabelledField(column, QStringLiteral("Categoría de gasto *"), _entry.categories->categoryBox());
     addLabelledField(column, QStringLiteral("Rubro / Desglose Específico *"), _entry.categories->subcategoryBox());
@@ -193,10 +190,12 @@ QWidget* CfdiPreviewDialog::_buildDuplicateWarning() {
     message->setTextInteractionFlags(Qt::TextSelectableByMouse);
     texts->addWidget(message);
     // A check box does not wrap its text; the break keeps the dialog within its width.
-    auto* allow = new QCheckBox(QStringLiteral("Deseo continuar y registrar este gasto de todos modos\n(no se "
-                                               "sobrescribirá el existente)."));
-    allow->setAccessibleName(QStringLiteral("Deseo continuar y registrar este gasto de todos modos (no se "
-                                            "sobrescribirá el existente)."));
+    auto* allow =
+        new QCheckBox(QStringLiteral("Deseo continuar y registrar este gasto de todos modos\n(no se "
+                                     "sobrescribirá el existente)."));
+    allow->setAccessibleName(
+        QStringLiteral("Deseo continuar y registrar este gasto de todos modos (no se "
+                       "sobrescribirá el existente)."));
     allow->setObjectName(QStringLiteral("cfdi_allow_duplicate_checkbox"));
     connect(allow, &QCheckBox::toggled, this, [this](bool checked) {
         _duplicateConfirmed = checked;
@@ -218,7 +217,8 @@ QWidget* CfdiPreviewDialog::_buildMetadata() {
     for (const QString& found : _invoice.datosEncontrados())
         flow->addWidget(Badge::tinted(found, QStringLiteral("check_circle"), StatusColors::current().success));
     for (const QString& missing : _invoice.datosFaltantes())
-        flow->addWidget(Badge::tinted(QStringLiteral("Falta: ") + missing, QStringLiteral("help"), StatusColors::current().warning));
+        flow->addWidget(Badge::tinted(QStringLiteral("Falta: ") + missing, QStringLiteral("help"),
+                                      StatusColors::current().warning));
     lines->addWidget(chips);
     return metadata;
 }

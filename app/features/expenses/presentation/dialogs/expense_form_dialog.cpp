@@ -32,8 +32,8 @@ namespace {
 struct ReceiptRow {
     const char* filterLabel;
     const char* extension;
-    const char* logName;        // in the upload warning
-    const char* unlinkName;     // in the unlink confirmation
+    const char* logName;     // in the upload warning
+    const char* unlinkName;  // in the unlink confirmation
 };
 
 const ReceiptRow& rowOf(ReceiptKind kind) {
@@ -72,15 +72,13 @@ QCoro::Task<std::optional<Expense>> ExpenseFormDialog::show(QWidget* parent, con
     co_return co_await openForAnswer(dialog, &ExpenseFormDialog::result);
 }
 
-ExpenseFormDialog::ExpenseFormDialog(QWidget* parent, const ReceiptOpener& opener,
-                                     UploadFileFn onUploadFile, QString tripId,
-                                     std::optional<Expense> expenseToEdit, std::optional<QDate> initialDate)
+ExpenseFormDialog::ExpenseFormDialog(QWidget* parent, const ReceiptOpener& opener, UploadFileFn onUploadFile,
+                                     QString tripId, std::optional<Expense> expenseToEdit,
+                                     std::optional<QDate> initialDate)
     : AppDialog(expenseToEdit ? QStringLiteral("Editar Gasto") : QStringLiteral("Registrar Nuevo Gasto"),
                 expenseToEdit ? QStringLiteral("edit_note") : QStringLiteral("receipt_long"),
                 AppTheme::current().scheme().primary, kMaxWidth, parent),
-      _opener(opener),
-      _onUploadFile(std::move(onUploadFile)),
-      _tripId(std::move(tripId)),
+      _opener(opener), _onUploadFile(std::move(onUploadFile)), _tripId(std::move(tripId)),
       _expenseToEdit(std::move(expenseToEdit)) {
     setObjectName(QStringLiteral("expense_form_dialog"));
     const bool editing = _expenseToEdit.has_value();
@@ -151,8 +149,8 @@ ExpenseFormDialog::ExpenseFormDialog(QWidget* parent, const ReceiptOpener& opene
     _setPath(ReceiptKind::photo, initial.rutaArchivoFoto);
     column->addStretch(1);
 
-    auto* cancel = addButton(QStringLiteral("Cancelar"), QStringLiteral("text"),
-                             QStringLiteral("expense_form_cancel_button"));
+    auto* cancel =
+        addButton(QStringLiteral("Cancelar"), QStringLiteral("text"), QStringLiteral("expense_form_cancel_button"));
     auto* submit = addButton(editing ? QStringLiteral("Guardar cambios") : QStringLiteral("Registrar gasto"),
                              QStringLiteral("filled"), QStringLiteral("expense_form_submit_button"),
                              editing ? QStringLiteral("save") : QStringLiteral("add"));
@@ -171,9 +169,9 @@ void ExpenseFormDialog::_setPath(ReceiptKind kind, std::optional<QString> path) 
     if (path && path->trimmed().isEmpty()) path.reset();
     _paths[indexOf(kind)] = path;
     switch (kind) {
-        case ReceiptKind::pdf: _pdfTile->setPath(path); break;
-        case ReceiptKind::xml: _xmlTile->setPath(path); break;
-        case ReceiptKind::photo: _photoTile->setPath(path); break;
+    case ReceiptKind::pdf: _pdfTile->setPath(path); break;
+    case ReceiptKind::xml: _xmlTile->setPath(path); break;
+    case ReceiptKind::photo: _photoTile->setPath(path); break;
     }
 }
 
@@ -216,7 +214,8 @@ QCoro::Task<> ExpenseFormDialog::_confirmRemoveAttachment(ReceiptKind kind) {
 }
 
 QCoro::Task<> ExpenseFormDialog::_viewPhoto() {
-    if (const auto& photo = path(ReceiptKind::photo)) co_await ReceiptPhotoViewerDialog::show(this, *photo, _expenseToEdit, &_opener);
+    if (const auto& photo = path(ReceiptKind::photo))
+        co_await ReceiptPhotoViewerDialog::show(this, *photo, _expenseToEdit, &_opener);
 }
 
 void ExpenseFormDialog::_submit() {

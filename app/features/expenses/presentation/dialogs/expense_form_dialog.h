@@ -42,8 +42,8 @@ public:
                                                     std::optional<Expense> expenseToEdit,
                                                     std::optional<QDate> initialDate);
 
-    ExpenseFormDialog(QWidget* parent, const ReceiptOpener& opener, UploadFileFn onUploadFile,
-                      QString tripId, std::optional<Expense> expenseToEdit, std::optional<QDate> initialDate);
+    ExpenseFormDialog(QWidget* parent, const ReceiptOpener& opener, UploadFileFn onUploadFile, QString tripId,
+                      std::optional<Expense> expenseToEdit, std::optional<QDate> initialDate);
 
     const std::optional<Expense>& result() const { return _result; }
     const std::optional<QString>& path(ReceiptKind kind) const { return _paths[indexOf(kind)]; }

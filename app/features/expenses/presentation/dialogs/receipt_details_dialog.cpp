@@ -31,11 +31,11 @@ namespace kovalta {
 namespace {
 
 struct KindInfo {
-    QString label;          // "PDF", "XML", "Foto"
+    QString label;  // "PDF", "XML", "Foto"
     QString title;
     QString icon;
-    QString extension;      // expected, without dot; empty for the photo
-    QString objectSuffix;   // "pdf", "xml", "foto"
+    QString extension;     // expected, without dot; empty for the photo
+    QString objectSuffix;  // "pdf", "xml", "foto"
 };
 
 // A change whose dialog was closed while it was being prepared: saved, and nothing shown.
@@ -52,12 +52,18 @@ QCoro::Task<> saveUnseen(UpdateExpenseFn update, Expense changed) {
 
 static KindInfo infoOf(int kind) {
     switch (kind) {
-        case 0: return {QStringLiteral("PDF"), QStringLiteral("Comprobante PDF"), QStringLiteral("picture_as_pdf"),
-                        QStringLiteral("pdf"), QStringLiteral("pdf")};
-        case 1: return {QStringLiteral("XML"), QStringLiteral("Comprobante Fiscal XML (CFDI)"), QStringLiteral("code"),
-                        QStringLiteral("xml"), QStringLiteral("xml")};
-        default: return {QStringLiteral("Foto"), QStringLiteral("Foto de Evidencia / Ticket"),
-                         QStringLiteral("photo_camera"), {}, QStringLiteral("foto")};
+    case 0:
+        return {QStringLiteral("PDF"), QStringLiteral("Comprobante PDF"), QStringLiteral("picture_as_pdf"),
+                QStringLiteral("pdf"), QStringLiteral("pdf")};
+    case 1:
+        return {QStringLiteral("XML"), QStringLiteral("Comprobante Fiscal XML (CFDI)"), QStringLiteral("code"),
+                QStringLiteral("xml"), QStringLiteral("xml")};
+    default:
+        return {QStringLiteral("Foto"),
+                QStringLiteral("Foto de Evidencia / Ticket"),
+                QStringLiteral("photo_camera"),
+                {},
+                QStringLiteral("foto")};
     }
 }
 
@@ -126,8 +132,8 @@ ReceiptDetailsDialog::ReceiptDetailsDialog(Expense expense, bool isReadOnly, Upd
 
 void ReceiptDetailsDialog::_rebuild() {
     const auto& theme = AppTheme::current();
-    _subtitle->setText(QStringLiteral("Importe: %1 • Categoría: %2")
-                           .arg(formatMoneyMxn(_current.monto()), _current.categoria()));
+    _subtitle->setText(
+        QStringLiteral("Importe: %1 • Categoría: %2").arg(formatMoneyMxn(_current.monto()), _current.categoria()));
     _busyRow->setVisible(_busy);
     _close->setEnabled(!_busy);
     if (_sections) _sections->deleteLater();
@@ -148,7 +154,8 @@ void ReceiptDetailsDialog::_rebuild() {
     auto* row = new QHBoxLayout(notice);
     row->setContentsMargins(12, 10, 12, 10);
     row->addWidget(MaterialIcons::label(cloud ? QStringLiteral("cloud_done") : QStringLiteral("shield"),
-                                        theme.scheme().primary, 20, notice), 0, Qt::AlignTop);
+                                        theme.scheme().primary, 20, notice),
+                   0, Qt::AlignTop);
     auto* text = plainLabel(cloud ? QStringLiteral("Almacenamiento corporativo: Los comprobantes están resguardados y "
                                                    "sincronizados en el servidor central (Docker).")
                                   : QStringLiteral("Modo local-first: Los archivos originales en tu disco no son "
@@ -205,9 +212,11 @@ QWidget* ReceiptDetailsDialog::_buildSection(Kind kind) {
         status = new Badge(kOwnersComputerNotice, QStringLiteral("devices_other"), c.onSurfaceVariant,
                            c.surfaceContainerHigh, section);
     else if (info.status() == ReceiptFileStatus::unreadable)
-        status = new Badge(QStringLiteral("Error de permisos"), {}, c.error, StatusColors::tint(c.error, theme), section);
+        status =
+            new Badge(QStringLiteral("Error de permisos"), {}, c.error, StatusColors::tint(c.error, theme), section);
     else
-        status = new Badge(QStringLiteral("Extensión inválida"), {}, c.error, StatusColors::tint(c.error, theme), section);
+        status =
+            new Badge(QStringLiteral("Extensión inválida"), {}, c.error, StatusColors::tint(c.error, theme), section);
     status->setObjectName(QStringLiteral("receipt_status_") + k.objectSuffix);
     heading->addWidget(status);
     column->addLayout(heading);
@@ -223,8 +232,10 @@ QWidget* ReceiptDetailsDialog::_buildSection(Kind kind) {
         mono.setStyleHint(QFont::Monospace);
         mono.setPointSizeF(QFont().pointSizeF() * textScale(TextSize::bodySmall));
         path->setFont(mono);
-        if (info.isCloud()) setTextColor(path, c.primary);
-        else if (notFound) setTextColor(path, theme.isDark() ? colors.pdfRed : QColor(0xB7, 0x1C, 0x1C));
+        if (info.isCloud())
+            setTextColor(path, c.primary);
+        else if (notFound)
+            setTextColor(path, theme.isDark() ? colors.pdfRed : QColor(0xB7, 0x1C, 0x1C));
         pathRow->addWidget(path, 1);
         column->addLayout(pathRow);
         if (info.message() && info.status() != ReceiptFileStatus::onOwnersComputer) {
@@ -258,12 +269,14 @@ QWidget* ReceiptDetailsDialog::_buildSection(Kind kind) {
     };
     const QString path = info.path().value_or(QString());
     if (info.status() == ReceiptFileStatus::available) {
-        auto* open = addButton(QStringLiteral("open"), info.isCloud() ? QStringLiteral("Abrir comprobante")
-                                                                      : QStringLiteral("Abrir archivo"),
+        auto* open = addButton(QStringLiteral("open"),
+                               info.isCloud() ? QStringLiteral("Abrir comprobante") : QStringLiteral("Abrir archivo"),
                                QStringLiteral("open_in_new"), QStringLiteral("outlined"));
         connect(open, &QPushButton::clicked, this, [this, kind, path] {
-            if (kind == Kind::foto) _openPhoto(path);
-            else _openFile(path);
+            if (kind == Kind::foto)
+                _openPhoto(path);
+            else
+                _openFile(path);
         });
         if (!info.isCloud()) {
             auto* folder = addButton(QStringLiteral("show_in_folder"), QStringLiteral("Mostrar en carpeta"),
@@ -275,8 +288,9 @@ QWidget* ReceiptDetailsDialog::_buildSection(Kind kind) {
         const QString pickText = !info.isLinked() ? QStringLiteral("Adjuntar archivo")
                                  : notFound       ? QStringLiteral("Volver a vincular")
                                                   : QStringLiteral("Cambiar archivo");
-        auto* pick = addButton(QStringLiteral("pick"), pickText, notFound ? QStringLiteral("link") : QStringLiteral("upload_file"),
-                               QStringLiteral("text"));
+        auto* pick =
+            addButton(QStringLiteral("pick"), pickText,
+                      notFound ? QStringLiteral("link") : QStringLiteral("upload_file"), QStringLiteral("text"));
         connect(pick, &QPushButton::clicked, this, [this, kind] { _pickFile(kind); });
         if (info.isLinked()) {
             auto* unlink = new QPushButton(QStringLiteral("Desvincular"), actions);
@@ -289,8 +303,10 @@ QWidget* ReceiptDetailsDialog::_buildSection(Kind kind) {
             flow->addWidget(unlink);
         }
     }
-    if (flow->count() > 0) column->addWidget(actions);
-    else actions->deleteLater();
+    if (flow->count() > 0)
+        column->addWidget(actions);
+    else
+        actions->deleteLater();
     return section;
 }
 
@@ -310,8 +326,10 @@ QCoro::Task<> ReceiptDetailsDialog::_reportOpening(QCoro::Task<ReceiptOpener::Ou
     try {
         const auto outcome = co_await std::move(opening);
         if (!self) co_return;
-        if (outcome.refusal) SnackBar::show(this, *outcome.refusal, {.durationMs = 5000});
-        else if (!outcome.opened) SnackBar::show(this, notOpened, {.durationMs = 4000});
+        if (outcome.refusal)
+            SnackBar::show(this, *outcome.refusal, {.durationMs = 5000});
+        else if (!outcome.opened)
+            SnackBar::show(this, notOpened, {.durationMs = 4000});
     } catch (const std::exception& e) {
         if (self) SnackBar::show(this, failure.arg(errorText(e)));
     }
@@ -348,8 +366,9 @@ QCoro::Task<> ReceiptDetailsDialog::_unlinkFile(Kind kind) {
 QCoro::Task<> ReceiptDetailsDialog::_pickFile(Kind kind) {
     QPointer self(this);
     const KindInfo k = infoOf(static_cast<int>(kind));
-    const auto& stored = kind == Kind::pdf ? _current.rutaArchivoPdf()
-                         : kind == Kind::xml ? _current.rutaArchivoXml() : _current.rutaArchivoFoto();
+    const auto& stored = kind == Kind::pdf   ? _current.rutaArchivoPdf()
+                         : kind == Kind::xml ? _current.rutaArchivoXml()
+                                             : _current.rutaArchivoFoto();
     if (stored && !stored->trimmed().isEmpty()) {
         const StatusColors colors = StatusColors::current();
         Confirmation options{
@@ -357,15 +376,16 @@ QCoro::Task<> ReceiptDetailsDialog::_pickFile(Kind kind) {
                                         : QStringLiteral("¿Reemplazar comprobante %1?").arg(k.label),
             .iconName = QStringLiteral("swap_horiz"),
             .iconColor = colors.warning,
-            .text = kind == Kind::foto
-                        ? QStringLiteral("Al capturar o seleccionar una nueva fotografía, la imagen actual en el servidor "
-                                         "corporativo será sustituida y eliminada.\n\n¿Deseas continuar?")
-                        : QStringLiteral("Al seleccionar un nuevo comprobante, el archivo actual en el servidor "
-                                         "corporativo será sustituido y eliminado para evitar duplicados en la "
-                                         "nube.\n\n¿Deseas seleccionar un nuevo archivo?"),
+            .text =
+                kind == Kind::foto
+                    ? QStringLiteral("Al capturar o seleccionar una nueva fotografía, la imagen actual en el servidor "
+                                     "corporativo será sustituida y eliminada.\n\n¿Deseas continuar?")
+                    : QStringLiteral("Al seleccionar un nuevo comprobante, el archivo actual en el servidor "
+                                     "corporativo será sustituido y eliminado para evitar duplicados en la "
+                                     "nube.\n\n¿Deseas seleccionar un nuevo archivo?"),
             .actionLabel = kind == Kind::foto ? QStringLiteral("Continuar") : QStringLiteral("Seleccionar nuevo"),
             .actionObjectName = kind == Kind::foto ? QStringLiteral("confirm_replace_photo_button")
-                                                    : QStringLiteral("confirm_replace_%1_button").arg(k.label.toLower()),
+                                                   : QStringLiteral("confirm_replace_%1_button").arg(k.label.toLower()),
             .tone = QStringLiteral("warning"),
         };
         const bool confirmed = co_await confirm(this, std::move(options));
@@ -393,15 +413,20 @@ QCoro::Task<> ReceiptDetailsDialog::_pickFile(Kind kind) {
             QString uploaded = co_await upload(*picked);
             path = uploaded;
         } catch (const std::exception& e) {
-            debugLog(kind == Kind::foto
-                         ? QStringLiteral("Aviso: no se pudo subir foto de evidencia directamente: %1").arg(errorText(e))
-                         : QStringLiteral("Aviso: no se pudo subir comprobante %1 directamente: %2").arg(k.label, errorText(e)));
+            debugLog(
+                kind == Kind::foto
+                    ? QStringLiteral("Aviso: no se pudo subir foto de evidencia directamente: %1").arg(errorText(e))
+                    : QStringLiteral("Aviso: no se pudo subir comprobante %1 directamente: %2")
+                          .arg(k.label, errorText(e)));
         }
     }
     ExpenseChanges changes;
-    if (kind == Kind::pdf) changes.rutaArchivoPdf = path;
-    else if (kind == Kind::xml) changes.rutaArchivoXml = path;
-    else changes.rutaArchivoFoto = path;
+    if (kind == Kind::pdf)
+        changes.rutaArchivoPdf = path;
+    else if (kind == Kind::xml)
+        changes.rutaArchivoXml = path;
+    else
+        changes.rutaArchivoFoto = path;
     if (self) {
         co_await _save(changes);
         co_return;

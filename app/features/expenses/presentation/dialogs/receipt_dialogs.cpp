@@ -3,7 +3,6 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/confirm_dialog.h"
 
-
 namespace kovalta {
 
 QCoro::Task<bool> confirmUnlink(QWidget* parent, QString name) {

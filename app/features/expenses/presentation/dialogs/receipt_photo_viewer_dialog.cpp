@@ -79,11 +79,11 @@ void ZoomableImageView::wheelEvent(QWheelEvent* event) {
 
 void ZoomableImageView::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
-        case Qt::Key_Plus:
-        case Qt::Key_Equal: zoomBy(kZoomStep); return;
-        case Qt::Key_Minus: zoomBy(1 / kZoomStep); return;
-        case Qt::Key_0: fitWhole(); return;
-        default: QGraphicsView::keyPressEvent(event);
+    case Qt::Key_Plus:
+    case Qt::Key_Equal: zoomBy(kZoomStep); return;
+    case Qt::Key_Minus: zoomBy(1 / kZoomStep); return;
+    case Qt::Key_0: fitWhole(); return;
+    default: QGraphicsView::keyPressEvent(event);
     }
 }
 
@@ -113,7 +113,8 @@ ReceiptPhotoViewerDialog::ReceiptPhotoViewerDialog(QString photoPath, std::optio
     setTextStyle(titleLabel, TextSize::subtitle, QFont::DemiBold);
     titles->addWidget(titleLabel);
     if (_expense) {
-        auto* line = plainLabel(QStringLiteral("%1 • %2").arg(formatMoneyMxn(_expense->monto()), formatDate(_expense->fecha())), this);
+        auto* line = plainLabel(
+            QStringLiteral("%1 • %2").arg(formatMoneyMxn(_expense->monto()), formatDate(_expense->fecha())), this);
         line->setProperty("role", QStringLiteral("muted"));
         titles->addWidget(line);
     }
@@ -130,8 +131,9 @@ ReceiptPhotoViewerDialog::ReceiptPhotoViewerDialog(QString photoPath, std::optio
     connect(iconButton(QStringLiteral("photo_viewer_download_icon_button"), QStringLiteral("download"),
                        QStringLiteral("Descargar fotografía")),
             &QToolButton::clicked, this, [this] { _download(); });
-    connect(iconButton(QStringLiteral("photo_viewer_close_icon_button"), QStringLiteral("close"), QStringLiteral("Cerrar")),
-            &QToolButton::clicked, this, &QDialog::reject);
+    connect(
+        iconButton(QStringLiteral("photo_viewer_close_icon_button"), QStringLiteral("close"), QStringLiteral("Cerrar")),
+        &QToolButton::clicked, this, &QDialog::reject);
     column->addLayout(header);
 
     _stack = new QStackedWidget(this);
@@ -206,8 +208,10 @@ QCoro::Task<> ReceiptPhotoViewerDialog::_resolveUrl() {
     if (!self) co_return;
     _resolvedUrl = resolved;
     _isResolving = false;
-    if (isWebAddress(_resolvedUrl)) co_await _loadRemote();
-    else _loadLocal();
+    if (isWebAddress(_resolvedUrl))
+        co_await _loadRemote();
+    else
+        _loadLocal();
 }
 
 void ReceiptPhotoViewerDialog::_loadLocal() {
@@ -252,12 +256,17 @@ QCoro::Task<> ReceiptPhotoViewerDialog::_loadRemote() {
     fetching->deleteLater();
     QString error;
     QImage image;
-    if (fetched.refusal) error = *fetched.refusal;
-    else if (fetched.networkError) error = *fetched.networkError;
-    else if (fetched.status != 200) error = QStringLiteral("HTTP %1").arg(fetched.status.value_or(0));
-    else if (!image.loadFromData(fetched.body)) error = QStringLiteral("El contenido no es una imagen válida.");
+    if (fetched.refusal)
+        error = *fetched.refusal;
+    else if (fetched.networkError)
+        error = *fetched.networkError;
+    else if (fetched.status != 200)
+        error = QStringLiteral("HTTP %1").arg(fetched.status.value_or(0));
+    else if (!image.loadFromData(fetched.body))
+        error = QStringLiteral("El contenido no es una imagen válida.");
     if (!error.isEmpty()) {
-        _showProblem(QStringLiteral("broken_image"), QStringLiteral("No se pudo cargar la imagen remota:\n%1").arg(error));
+        _showProblem(QStringLiteral("broken_image"),
+                     QStringLiteral("No se pudo cargar la imagen remota:\n%1").arg(error));
         co_return;
     }
     _view->setImage(image);

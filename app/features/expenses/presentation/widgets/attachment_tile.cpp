@@ -120,8 +120,8 @@ PhotoAttachmentTile::PhotoAttachmentTile(const ReceiptOpener* opener, QWidget* p
     _fileName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     _fileName->setProperty("role", QStringLiteral("muted"));
     texts->addWidget(_fileName);
-    auto* view = textButton(QStringLiteral("Toca para ver en grande"), QStringLiteral("expense_photo_view_link"),
-                            _attached);
+    auto* view =
+        textButton(QStringLiteral("Toca para ver en grande"), QStringLiteral("expense_photo_view_link"), _attached);
     view->setCursor(Qt::PointingHandCursor);
     connect(view, &QPushButton::clicked, this, &PhotoAttachmentTile::viewRequested);
     texts->addWidget(view, 0, Qt::AlignLeft);

@@ -43,16 +43,17 @@ Badge* newRefusedBadge(const QString& expenseId, const RefusedChange& refusal, Q
 
 Badge* newPendingSyncBadge(const QString& expenseId, QWidget* parent) {
     const StatusColors colors = StatusColors::current();
-    auto* badge = new Badge(QStringLiteral("Pendiente de sincronizar"), QStringLiteral("cloud_upload"), colors.amberText,
-                            colors.amberBackground, parent);
+    auto* badge = new Badge(QStringLiteral("Pendiente de sincronizar"), QStringLiteral("cloud_upload"),
+                            colors.amberText, colors.amberBackground, parent);
     badge->setObjectName(QStringLiteral("pending_sync_badge_") + expenseId);
-    badge->setToolTip(QStringLiteral("Este gasto se registró sin conexión y se sincronizará automáticamente "
-                                     "con el servidor al haber internet."));
+    badge->setToolTip(
+        QStringLiteral("Este gasto se registró sin conexión y se sincronizará automáticamente "
+                       "con el servidor al haber internet."));
     return badge;
 }
 
-RefusedChangeBox::RefusedChangeBox(const QString& expenseId, const RefusedChange& refusal, std::function<void()> onRetry,
-                                   std::function<void()> onDiscard, QWidget* parent)
+RefusedChangeBox::RefusedChangeBox(const QString& expenseId, const RefusedChange& refusal,
+                                   std::function<void()> onRetry, std::function<void()> onDiscard, QWidget* parent)
     : QFrame(parent) {
     setObjectName(QStringLiteral("refused_change_") + expenseId);
     setProperty("role", QStringLiteral("tintedBox"));
@@ -70,10 +71,9 @@ RefusedChangeBox::RefusedChangeBox(const QString& expenseId, const RefusedChange
     row->addStretch();
     row->addWidget(refusalButton(QStringLiteral("retry_refused_button_") + expenseId, QStringLiteral("Reintentar"),
                                  QStringLiteral("Enviar de nuevo este cambio al servidor"), std::move(onRetry), this));
-    row->addWidget(refusalButton(QStringLiteral("discard_refused_button_") + expenseId,
-                                 QStringLiteral("Descartar cambio"),
-                                 QStringLiteral("Olvidar este cambio y quedarse con la versión del servidor"),
-                                 std::move(onDiscard), this));
+    row->addWidget(refusalButton(
+        QStringLiteral("discard_refused_button_") + expenseId, QStringLiteral("Descartar cambio"),
+        QStringLiteral("Olvidar este cambio y quedarse con la versión del servidor"), std::move(onDiscard), this));
     column->addLayout(row);
 }
 

@@ -18,9 +18,12 @@ bool ExpenseEntry::validate(const QString& notPositive) const {
     bool isNumber = false;
     const double value = amountText.toDouble(&isNumber);
     QString amountMessage;
-    if (amountText.isEmpty()) amountMessage = QStringLiteral("El importe es obligatorio.");
-    else if (!isNumber || !std::isfinite(value) || !(value > 0)) amountMessage = notPositive;
-    else if (value > kLargestAmount) amountMessage = tooLargeAmountMessage(QStringLiteral("El importe"));
+    if (amountText.isEmpty())
+        amountMessage = QStringLiteral("El importe es obligatorio.");
+    else if (!isNumber || !std::isfinite(value) || !(value > 0))
+        amountMessage = notPositive;
+    else if (value > kLargestAmount)
+        amountMessage = tooLargeAmountMessage(QStringLiteral("El importe"));
     setFieldError(amountError, amountMessage);
     return hasSupplier && amountMessage.isEmpty();
 }

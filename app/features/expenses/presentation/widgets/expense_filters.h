@@ -20,11 +20,9 @@ struct ExpenseFilters {
     std::optional<QString> categoryFilter;  // none: every category
     std::optional<QDate> dateFilter;
     int currentPage = 1;
-    int pageSize = 10;                      // 10, 25, 50, or -1 for all on one page
+    int pageSize = 10;  // 10, 25, 50, or -1 for all on one page
 
-    bool anyActive() const {
-        return !searchQuery.isEmpty() || categoryFilter || receiptFilter != 0 || dateFilter;
-    }
+    bool anyActive() const { return !searchQuery.isEmpty() || categoryFilter || receiptFilter != 0 || dateFilter; }
 };
 
 // What the search looks in, lower-cased once per load: supplier, concept,
@@ -33,7 +31,8 @@ QString expenseSearchText(const Expense& expense);
 
 // Indexes into `expenses`, in list order, of those every filter keeps.
 // `searchTexts` holds expenseSearchText of each expense.
-QList<int> filterExpenses(const QList<Expense>& expenses, const QStringList& searchTexts, const ExpenseFilters& filters);
+QList<int> filterExpenses(const QList<Expense>& expenses, const QStringList& searchTexts,
+                          const ExpenseFilters& filters);
 
 // [first, last) of the current page within `count` filtered items; empty past the end.
 std::pair<int, int> pageBounds(int count, int currentPage, int pageSize);

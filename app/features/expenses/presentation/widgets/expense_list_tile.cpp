@@ -82,8 +82,9 @@ ExpenseListTile::ExpenseListTile(Expense expense, std::function<void()> onEdit, 
     QWidget* badges = _buildBadges();
     QWidget* refusalBox = nullptr;
     if (refused) {
-        const auto retry = _context.onRetryRefused ? std::function<void()>([this] { _context.onRetryRefused(_expense); })
-                                                   : std::function<void()>();
+        const auto retry = _context.onRetryRefused
+                               ? std::function<void()>([this] { _context.onRetryRefused(_expense); })
+                               : std::function<void()>();
         const auto discard = _context.onDiscardRefused
                                  ? std::function<void()>([this] { _context.onDiscardRefused(_expense); })
                                  : std::function<void()>();
@@ -133,9 +134,7 @@ ExpenseListTile::ExpenseListTile(Expense expense, std::function<void()> onEdit, 
     column->addWidget(_buildActions(), 0, Qt::AlignRight);
 }
 
-QWidget* ExpenseListTile::_buildIcon() {
-    return iconBadge(_getCategoryIcon(_expense.categoria()), 44, 24, this);
-}
+QWidget* ExpenseListTile::_buildIcon() { return iconBadge(_getCategoryIcon(_expense.categoria()), 44, 24, this); }
 
 QWidget* ExpenseListTile::_buildChips() {
     const auto& theme = AppTheme::current();
@@ -144,7 +143,8 @@ QWidget* ExpenseListTile::_buildChips() {
     auto* flow = new FlowLayout(chips, 6, 4);
     flow->addWidget(new Badge(_expense.categoria(), {}, c.onSecondaryContainer, c.secondaryContainer, chips));
     if (linked(_expense.subcategoria()))
-        flow->addWidget(new Badge(_expense.subcategoria()->trimmed(), {}, c.onSurfaceVariant, c.surfaceContainerHigh, chips));
+        flow->addWidget(
+            new Badge(_expense.subcategoria()->trimmed(), {}, c.onSurfaceVariant, c.surfaceContainerHigh, chips));
     auto* date = plainLabel(formatDate(_expense.fecha()), chips);
     date->setObjectName(QStringLiteral("expense_date"));
     date->setProperty("role", QStringLiteral("muted"));
@@ -220,8 +220,9 @@ QWidget* ExpenseListTile::_buildActions() {
     auto* row = new QHBoxLayout(actions);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(2);
-    auto* receipts = actionButton(QStringLiteral("expense_receipts_button_") + _expense.id(), QStringLiteral("attach_file"),
-                                  c.primary, QStringLiteral("Comprobantes (PDF/XML)"), actions);
+    auto* receipts =
+        actionButton(QStringLiteral("expense_receipts_button_") + _expense.id(), QStringLiteral("attach_file"),
+                     c.primary, QStringLiteral("Comprobantes (PDF/XML)"), actions);
     connect(receipts, &QToolButton::clicked, this, [this] { _openReceiptDetails(); });
     row->addWidget(receipts);
     if (_context.isReadOnly) return actions;

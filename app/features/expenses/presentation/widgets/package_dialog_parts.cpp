@@ -78,11 +78,11 @@ QWidget* packageSummaryBox(const AccountingPackagePreview& preview, int expenseC
         grid->addWidget(label, row, 0, Qt::AlignTop);
         grid->addWidget(value, row, 1);
     };
-    addRow(0, QStringLiteral("Gastos en el reporte:"),
-           textLabel(QStringLiteral("%1 gastos (%2 MXN)")
-                         .arg(expenseCount)
-                         .arg(formatMoney(preview.budgetSummary.totalSpent())),
-                     frame));
+    addRow(
+        0, QStringLiteral("Gastos en el reporte:"),
+        textLabel(
+            QStringLiteral("%1 gastos (%2 MXN)").arg(expenseCount).arg(formatMoney(preview.budgetSummary.totalSpent())),
+            frame));
     addRow(1, QStringLiteral("Comprobantes disponibles:"),
            textLabel(QStringLiteral("%1 (%2 PDF • %3 XML)")
                          .arg(preview.pdfCount + preview.xmlCount)
@@ -92,9 +92,8 @@ QWidget* packageSummaryBox(const AccountingPackagePreview& preview, int expenseC
     // Entry names are long: they get the whole width under their caption.
     auto* structure = textLabel(QStringLiteral("Estructura del paquete:"), frame, "muted");
     grid->addWidget(structure, 2, 0, 1, 2);
-    auto* entries =
-        monoLabel(QStringList{preview.csvFileName, preview.excelFileName, QStringLiteral("comprobantes/")}.join(u'\n'),
-                  frame);
+    auto* entries = monoLabel(
+        QStringList{preview.csvFileName, preview.excelFileName, QStringLiteral("comprobantes/")}.join(u'\n'), frame);
     entries->setContentsMargins(12, 0, 0, 0);
     grid->addWidget(entries, 3, 0, 1, 2);
     grid->setColumnStretch(1, 1);
@@ -108,9 +107,8 @@ QWidget* omittedReceiptsWarningBox(const QList<OmittedReceiptInfo>& omitted, QWi
     auto* row = new QHBoxLayout(frame);
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(10);
-    row->addWidget(MaterialIcons::label(QStringLiteral("warning_amber"), StatusColors::current().warning, 22,
-                                        frame),
-                   0, Qt::AlignTop);
+    row->addWidget(MaterialIcons::label(QStringLiteral("warning_amber"), StatusColors::current().warning, 22, frame), 0,
+                   Qt::AlignTop);
     auto* column = new QVBoxLayout;
     column->setSpacing(6);
     auto* heading = textLabel(QStringLiteral("%1 comprobante(s) no encontrado(s) en disco").arg(omitted.size()), frame);

@@ -51,7 +51,7 @@ private:
 };
 
 QWidget* summaryMetric(const QString& name, const QString& label, const QString& value, const QColor& color, bool bold,
-                QWidget* parent) {
+                       QWidget* parent) {
     auto* box = new QWidget(parent);
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
@@ -112,20 +112,20 @@ TripBudgetSummaryCard::TripBudgetSummaryCard(const TripBudgetSummary& s, std::fu
     auto* figures = new QWidget(this);
     auto* flow = new FlowLayout(figures, 28, 10);
     flow->addWidget(summaryMetric(QStringLiteral("budget_total_value"), QStringLiteral("Presupuesto"),
-                           formatMoneyMxn(s.totalBudget()), {}, false, figures));
+                                  formatMoneyMxn(s.totalBudget()), {}, false, figures));
     flow->addWidget(summaryMetric(QStringLiteral("budget_spent_value"), QStringLiteral("Total Gastado"),
-                           formatMoneyMxn(s.totalSpent()), status, true, figures));
+                                  formatMoneyMxn(s.totalSpent()), status, true, figures));
     if (s.isOverBudget())
         flow->addWidget(summaryMetric(QStringLiteral("budget_balance_value"), QStringLiteral("Exceso Presupuestario"),
-                               u'+' + formatMoneyMxn(s.overBudgetAmount()), c.error, true, figures));
+                                      u'+' + formatMoneyMxn(s.overBudgetAmount()), c.error, true, figures));
     else
         flow->addWidget(summaryMetric(QStringLiteral("budget_balance_value"), QStringLiteral("Saldo Disponible"),
-                               formatMoneyMxn(s.remainingBudget()), colors.success, true, figures));
+                                      formatMoneyMxn(s.remainingBudget()), colors.success, true, figures));
     column->addWidget(figures);
 
     auto* usageRow = new QHBoxLayout;
-    auto* usage = plainLabel(QStringLiteral("Ejecución del presupuesto: %1%").arg(QString::number(s.usagePercent(), 'f', 1)),
-                             this);
+    auto* usage = plainLabel(
+        QStringLiteral("Ejecución del presupuesto: %1%").arg(QString::number(s.usagePercent(), 'f', 1)), this);
     usage->setObjectName(QStringLiteral("budget_usage_text"));
     setTextStyle(usage, TextSize::bodySmall, QFont::DemiBold);
     setTextColor(usage, status);
@@ -142,10 +142,9 @@ TripBudgetSummaryCard::TripBudgetSummaryCard(const TripBudgetSummary& s, std::fu
     if (s.expenseCount() > 0) {
         auto* receipts = new QHBoxLayout;
         receipts->addWidget(MaterialIcons::label(QStringLiteral("attach_file"), c.onSurfaceVariant, 16, this));
-        auto* text = plainLabel(QStringLiteral("Comprobantes adjuntos: %1 PDF • %2 XML")
-                                    .arg(s.pdfReceiptCount())
-                                    .arg(s.xmlReceiptCount()),
-                                this);
+        auto* text = plainLabel(
+            QStringLiteral("Comprobantes adjuntos: %1 PDF • %2 XML").arg(s.pdfReceiptCount()).arg(s.xmlReceiptCount()),
+            this);
         text->setObjectName(QStringLiteral("budget_receipts_text"));
         text->setProperty("role", QStringLiteral("muted"));
         receipts->addWidget(text, 1);
@@ -162,8 +161,8 @@ TripBudgetSummaryCard::TripBudgetSummaryCard(const TripBudgetSummary& s, std::fu
         chips->setObjectName(QStringLiteral("budget_category_chips"));
         auto* chipFlow = new FlowLayout(chips, 6, 6);
         for (const CategoryTotal& total : s.categoryTotals())
-            chipFlow->addWidget(new Badge(QStringLiteral("%1: %2").arg(total.category, formatMoneyMxn(total.amount)), {},
-                                          c.onSurfaceVariant, c.surfaceContainerHigh, chips));
+            chipFlow->addWidget(new Badge(QStringLiteral("%1: %2").arg(total.category, formatMoneyMxn(total.amount)),
+                                          {}, c.onSurfaceVariant, c.surfaceContainerHigh, chips));
         column->addWidget(chips);
     }
 }

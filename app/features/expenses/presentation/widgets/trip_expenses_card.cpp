@@ -36,7 +36,9 @@ QPushButton* button(const QString& name, const QString& text, const QString& ico
     auto* b = new QPushButton(text, parent);
     b->setObjectName(name);
     b->setProperty("variant", variant);
-    const QColor iconColor = variant == u"filled" ? c.onPrimary : variant == u"tonal" ? c.onSecondaryContainer : c.primary;
+    const QColor iconColor = variant == u"filled"  ? c.onPrimary
+                             : variant == u"tonal" ? c.onSecondaryContainer
+                                                   : c.primary;
     b->setIcon(MaterialIcons::icon(icon, iconColor, 18));
     b->setCursor(Qt::PointingHandCursor);
     return b;
@@ -139,7 +141,8 @@ QWidget* TripExpensesCard::_buildHeader() {
     _export = button(QStringLiteral("export_accounting_package_button"), {}, QStringLiteral("inventory_2"),
                      QStringLiteral("tonal"), buttons);
     wire(_export, _actions.exportPackage);
-    _import = button(QStringLiteral("import_cfdi_button"), {}, QStringLiteral("upload_file"), QStringLiteral("tonal"), buttons);
+    _import = button(QStringLiteral("import_cfdi_button"), {}, QStringLiteral("upload_file"), QStringLiteral("tonal"),
+                     buttons);
     wire(_import, _actions.importCfdi);
     _add = button(QStringLiteral("add_expense_button"), {}, QStringLiteral("add"), QStringLiteral("outlined"), buttons);
     wire(_add, _actions.addExpense);
@@ -168,12 +171,11 @@ QWidget* TripExpensesCard::_buildFilters() {
 
     auto* row = new QWidget(area);
     auto* flow = new FlowLayout(row, 10, 8);
-    _receiptFilter = new SegmentedButtons(
-        {{QStringLiteral("receipt_filter_all"), QStringLiteral("Todos")},
-         {QStringLiteral("receipt_filter_with"), QStringLiteral("Con factura"),
-          MaterialIcons::icon(QStringLiteral("attach_file"), c.primary, 16)},
-         {QStringLiteral("receipt_filter_without"), QStringLiteral("Sin factura")}},
-        _filters->receiptFilter, row);
+    _receiptFilter = new SegmentedButtons({{QStringLiteral("receipt_filter_all"), QStringLiteral("Todos")},
+                                           {QStringLiteral("receipt_filter_with"), QStringLiteral("Con factura"),
+                                            MaterialIcons::icon(QStringLiteral("attach_file"), c.primary, 16)},
+                                           {QStringLiteral("receipt_filter_without"), QStringLiteral("Sin factura")}},
+                                          _filters->receiptFilter, row);
     _receiptFilter->setObjectName(QStringLiteral("receipt_filter_segments"));
     connect(_receiptFilter, &SegmentedButtons::picked, this, [this](int id) {
         _filters->receiptFilter = id;
@@ -199,8 +201,8 @@ QWidget* TripExpensesCard::_buildFilters() {
     auto* dateRow = new QHBoxLayout(dateGroup);
     dateRow->setContentsMargins(0, 0, 0, 0);
     dateRow->setSpacing(2);
-    _dateButton = button(QStringLiteral("date_filter_button"), QStringLiteral("Fecha"), QStringLiteral("calendar_today"),
-                         QStringLiteral("outlined"), dateGroup);
+    _dateButton = button(QStringLiteral("date_filter_button"), QStringLiteral("Fecha"),
+                         QStringLiteral("calendar_today"), QStringLiteral("outlined"), dateGroup);
     connect(_dateButton, &QPushButton::clicked, this, [this] { _pickDate(); });
     dateRow->addWidget(_dateButton);
     _clearDate = new QToolButton(dateGroup);
@@ -240,7 +242,8 @@ QWidget* TripExpensesCard::_buildEmpty() {
     title->setAlignment(Qt::AlignCenter);
     title->setWordWrap(true);
     column->addWidget(title);
-    auto* text = plainLabel(QStringLiteral("Registra los gastos incurridos para visualizar el saldo disponible."), page);
+    auto* text =
+        plainLabel(QStringLiteral("Registra los gastos incurridos para visualizar el saldo disponible."), page);
     text->setProperty("role", QStringLiteral("muted"));
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
@@ -253,9 +256,9 @@ QWidget* TripExpensesCard::_buildEmpty() {
     auto* import = button(QStringLiteral("import_first_cfdi_button"), QStringLiteral("Importar Factura XML"),
                           QStringLiteral("upload_file"), QStringLiteral("tonal"), buttons);
     wire(import, _actions.importCfdi);
-    auto* exportButton = button(QStringLiteral("export_first_accounting_package_button"),
-                                QStringLiteral("Exportar paquete contable"), QStringLiteral("inventory_2"),
-                                QStringLiteral("outlined"), buttons);
+    auto* exportButton =
+        button(QStringLiteral("export_first_accounting_package_button"), QStringLiteral("Exportar paquete contable"),
+               QStringLiteral("inventory_2"), QStringLiteral("outlined"), buttons);
     wire(exportButton, _actions.exportPackage);
     flow->addWidget(add);
     flow->addWidget(import);
@@ -365,9 +368,12 @@ void TripExpensesCard::_showBody() {
     _countPill->updateGeometry();
     _filterArea->setVisible(total > 0);
     _showFilterControls();
-    if (_isLoading) _body->setCurrentIndex(kLoading);
-    else if (total == 0) _body->setCurrentIndex(kEmpty);
-    else if (_filtered.isEmpty()) _body->setCurrentIndex(kNoResults);
+    if (_isLoading)
+        _body->setCurrentIndex(kLoading);
+    else if (total == 0)
+        _body->setCurrentIndex(kEmpty);
+    else if (_filtered.isEmpty())
+        _body->setCurrentIndex(kNoResults);
     else {
         _body->setCurrentIndex(kList);
         _showPage();
@@ -402,7 +408,10 @@ void TripExpensesCard::_buildNextTiles() {
         std::function<void()> onEdit;
         if (_actions.editExpense) onEdit = [this, expense] { _actions.editExpense(expense); };
         auto* tile = new ExpenseListTile(
-            expense, std::move(onEdit), [this, expense] { if (_actions.deleteExpense) _actions.deleteExpense(expense); },
+            expense, std::move(onEdit),
+            [this, expense] {
+                if (_actions.deleteExpense) _actions.deleteExpense(expense);
+            },
             _tileContext, _list);
         _rows->addWidget(tile);
         ++_builtTiles;

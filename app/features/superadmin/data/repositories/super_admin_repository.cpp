@@ -25,10 +25,14 @@ QCoro::Task<QList<Company>> HttpSuperAdminRepository::getCompanies() {
 }
 
 QCoro::Task<Company> HttpSuperAdminRepository::createCompany(NewCompany c) {
-    const QJsonObject body{{QStringLiteral("nombre_empresa"), c.nombreEmpresa}, {QStringLiteral("rfc"), c.rfc},
-                           {QStringLiteral("telefono"), c.telefono},           {QStringLiteral("nombre_admin"), c.nombreAdmin},
-                           {QStringLiteral("email_admin"), c.emailAdmin},       {QStringLiteral("email_contacto"), c.emailContacto},
-                           {QStringLiteral("password"), c.password},           {QStringLiteral("estatus"), c.estatus}};
+    const QJsonObject body{{QStringLiteral("nombre_empresa"), c.nombreEmpresa},
+                           {QStringLiteral("rfc"), c.rfc},
+                           {QStringLiteral("telefono"), c.telefono},
+                           {QStringLiteral("nombre_admin"), c.nombreAdmin},
+                           {QStringLiteral("email_admin"), c.emailAdmin},
+                           {QStringLiteral("email_contacto"), c.emailContacto},
+                           {QStringLiteral("password"), c.password},
+                           {QStringLiteral("estatus"), c.estatus}};
     const QJsonValue answer = co_await _api->post(kCompaniesPath, body);
     if (!answer.isObject()) throw GenericException(QStringLiteral("Respuesta inesperada al crear empresa"));
     const QJsonObject object = answer.toObject();

@@ -46,8 +46,8 @@ CompanyEditDialog::CompanyEditDialog(Company company, SuperAdminRepository* repo
     addLabelledField(form, QStringLiteral("Teléfono"), _phone);
     _emailError = addLabelledField(form, QStringLiteral("Correo de contacto"), _email);
 
-    QPushButton* cancel =
-        addButton(QStringLiteral("Cancelar"), QStringLiteral("text"), QStringLiteral("cancel_superadmin_company_button"));
+    QPushButton* cancel = addButton(QStringLiteral("Cancelar"), QStringLiteral("text"),
+                                    QStringLiteral("cancel_superadmin_company_button"));
     QPushButton* saveButton = addButton(QStringLiteral("Guardar"), QStringLiteral("filled"),
                                         QStringLiteral("save_superadmin_company_button"), QStringLiteral("save"));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -58,8 +58,9 @@ CompanyEditDialog::CompanyEditDialog(Company company, SuperAdminRepository* repo
 }
 
 bool CompanyEditDialog::_validate() {
-    const QString errors[] = {_name->text().trimmed().isEmpty() ? QStringLiteral("El nombre es obligatorio.") : QString(),
-                              rfcLengthError(_rfc->text()), contactEmailError(_email->text())};
+    const QString errors[] = {
+        _name->text().trimmed().isEmpty() ? QStringLiteral("El nombre es obligatorio.") : QString(),
+        rfcLengthError(_rfc->text()), contactEmailError(_email->text())};
     setFieldError(_nameError, errors[0]);
     setFieldError(_rfcError, errors[1]);
     setFieldError(_emailError, errors[2]);

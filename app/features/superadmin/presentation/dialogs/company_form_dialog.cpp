@@ -37,17 +37,19 @@ QString looseEmailError(const QString& email, const QString& blankMessage) {
 }  // namespace
 
 CompanyFormDialog::CompanyFormDialog(SuperAdminRepository* repository, QWidget* parent)
-    : FormDialog(QStringLiteral("Alta de Nueva Empresa"), QStringLiteral("add_business"),
-                 StatusColors::current().teal, 500, parent),
+    : FormDialog(QStringLiteral("Alta de Nueva Empresa"), QStringLiteral("add_business"), StatusColors::current().teal,
+                 500, parent),
       _repository(repository) {
     setObjectName(QStringLiteral("company_form_dialog"));
     QVBoxLayout* form = content();
     saveErrorBox()->setObjectName(QStringLiteral("company_form_error"));
 
     form->addWidget(formSectionTitle(QStringLiteral("Datos de la Empresa / Razón Social"), QStringLiteral("business")));
-    _name = lineEdit(QStringLiteral("new_company_name_field"), QStringLiteral("Ej. Grupo Industrial del Norte S.A."), this);
+    _name =
+        lineEdit(QStringLiteral("new_company_name_field"), QStringLiteral("Ej. Grupo Industrial del Norte S.A."), this);
     _nameError = addLabelledField(form, QStringLiteral("Nombre / Razón Social *"), _name);
-    _contactEmail = lineEdit(QStringLiteral("new_company_contact_email_field"), QStringLiteral("contacto@empresa.com.mx"), this);
+    _contactEmail =
+        lineEdit(QStringLiteral("new_company_contact_email_field"), QStringLiteral("contacto@empresa.com.mx"), this);
     _contactEmail->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     _contactEmailError = addLabelledField(form, QStringLiteral("Correo de contacto de la empresa *"), _contactEmail);
     auto* pair = new QHBoxLayout();
@@ -66,18 +68,22 @@ CompanyFormDialog::CompanyFormDialog(SuperAdminRepository* repository, QWidget* 
 
     form->addWidget(formSectionTitle(QStringLiteral("Administrador Principal de la Empresa"),
                                      QStringLiteral("admin_panel_settings")));
-    _adminName = lineEdit(QStringLiteral("new_company_admin_name_field"), QStringLiteral("Ej. Laura Gómez Pérez"), this);
+    _adminName =
+        lineEdit(QStringLiteral("new_company_admin_name_field"), QStringLiteral("Ej. Laura Gómez Pérez"), this);
     _adminNameError = addLabelledField(form, QStringLiteral("Nombre Completo del Administrador *"), _adminName);
-    _adminEmail = lineEdit(QStringLiteral("new_company_admin_email_field"), QStringLiteral("admin@empresa.com.mx"), this);
+    _adminEmail =
+        lineEdit(QStringLiteral("new_company_admin_email_field"), QStringLiteral("admin@empresa.com.mx"), this);
     _adminEmail->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     _adminEmailError = addLabelledField(form, QStringLiteral("Correo Electrónico (Login) *"), _adminEmail);
-    _password = lineEdit(QStringLiteral("new_company_admin_password_field"), QStringLiteral("Mínimo 6 caracteres"), this);
+    _password =
+        lineEdit(QStringLiteral("new_company_admin_password_field"), QStringLiteral("Mínimo 6 caracteres"), this);
     _password->setEchoMode(QLineEdit::Password);
     _passwordError = addLabelledField(form, QStringLiteral("Contraseña Temporal de Acceso *"), _password);
 
-    auto* cancel = addButton(QStringLiteral("Cancelar"), QStringLiteral("text"), QStringLiteral("cancel_company_button"));
+    auto* cancel =
+        addButton(QStringLiteral("Cancelar"), QStringLiteral("text"), QStringLiteral("cancel_company_button"));
     auto* submitButton = addButton(QStringLiteral("Dar de Alta Empresa"), QStringLiteral("filled"),
-                                    QStringLiteral("register_company_button"), QStringLiteral("add_business"));
+                                   QStringLiteral("register_company_button"), QStringLiteral("add_business"));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(submitButton, &QPushButton::clicked, this, [this] { submit(); });
     setSaveButtons(submitButton, cancel, QStringLiteral("Registrando..."));
@@ -91,8 +97,10 @@ bool CompanyFormDialog::_validate() {
         setFieldError(error, message);
         if (!message.isEmpty()) ok = false;
     };
-    check(_nameError, _name->text().trimmed().isEmpty() ? QStringLiteral("El nombre de la empresa es obligatorio") : QString());
-    check(_contactEmailError, looseEmailError(_contactEmail->text(), QStringLiteral("El correo de contacto es obligatorio")));
+    check(_nameError,
+          _name->text().trimmed().isEmpty() ? QStringLiteral("El nombre de la empresa es obligatorio") : QString());
+    check(_contactEmailError,
+          looseEmailError(_contactEmail->text(), QStringLiteral("El correo de contacto es obligatorio")));
     const qsizetype rfcLength = _rfc->text().trimmed().size();
     check(_rfcError, rfcLength == 0                     ? QStringLiteral("RFC requerido")
                      : rfcLength < 12 || rfcLength > 13 ? QStringLiteral("12 o 13 caracteres")

@@ -43,10 +43,9 @@ const QString kSuspended = QStringLiteral("suspendido");
 }  // namespace
 
 SuperAdminView::SuperAdminView(SuperAdminRepository* superAdminRepository, CompanyUsersViewFactory companyUsersView,
-                               std::function<void()> openWebPanel,
-                               SectionHandle* sectionHandle, QWidget* parent)
-    : QWidget(parent), _repository(superAdminRepository),
-      _companyUsersView(std::move(companyUsersView)), _openWebPanel(std::move(openWebPanel)) {
+                               std::function<void()> openWebPanel, SectionHandle* sectionHandle, QWidget* parent)
+    : QWidget(parent), _repository(superAdminRepository), _companyUsersView(std::move(companyUsersView)),
+      _openWebPanel(std::move(openWebPanel)) {
     setObjectName(QStringLiteral("super_admin_view"));
     _cardActions.toggleStatus = [this](const Company& c) { toggleStatus(c); };
     _cardActions.edit = [this](const Company& c) { editCompany(c); };
@@ -62,7 +61,8 @@ SuperAdminView::SuperAdminView(SuperAdminRepository* superAdminRepository, Compa
     column->setSpacing(14);
     _metricsGrid = new QGridLayout();
     _metricsGrid->setSpacing(12);
-    _total = new MetricCard(QStringLiteral("Total Empresas"), QStringLiteral("business"), theme.scheme().primary, directory);
+    _total =
+        new MetricCard(QStringLiteral("Total Empresas"), QStringLiteral("business"), theme.scheme().primary, directory);
     _total->setObjectName(QStringLiteral("metric_total_companies"));
     _active = new MetricCard(QStringLiteral("Empresas Activas"), QStringLiteral("check_circle"),
                              StatusColors::of(theme).success, directory);
@@ -135,8 +135,9 @@ QWidget* SuperAdminView::_buildToolbar() {
     column->setSpacing(10);
     auto* top = new QHBoxLayout();
     top->setSpacing(10);
-    _search = new SearchField(QStringLiteral("companies_search_field"), QStringLiteral("Buscar por razón social, RFC o correo..."),
-                             QStringLiteral("Buscar empresas por razón social, RFC o correo"), card);
+    _search = new SearchField(QStringLiteral("companies_search_field"),
+                              QStringLiteral("Buscar por razón social, RFC o correo..."),
+                              QStringLiteral("Buscar empresas por razón social, RFC o correo"), card);
     connect(_search, &QLineEdit::textChanged, this, [this](const QString& text) {
         _searchQuery = text.trimmed();
         _applyFilters();
@@ -186,7 +187,8 @@ void SuperAdminView::_layoutMetrics() {
     const bool oneRow = width() > kWideMetrics;
     if (_metricsInOneRow == oneRow) return;
     _metricsInOneRow = oneRow;
-    for (QWidget* w : {static_cast<QWidget*>(_total), static_cast<QWidget*>(_active), static_cast<QWidget*>(_activeUsers)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(_total), static_cast<QWidget*>(_active), static_cast<QWidget*>(_activeUsers)})
         _metricsGrid->removeWidget(w);
     const int perRow = oneRow ? 3 : 2;
     int i = 0;
@@ -261,10 +263,12 @@ QCoro::Task<> SuperAdminView::toggleStatus(Company company) {
     const QString action = reactivate ? QStringLiteral("Reactivar") : QStringLiteral("Suspender");
     const QString newStatus = reactivate ? kActive : kSuspended;
     const QString text =
-        reactivate ? QStringLiteral("La empresa \"%1\" volverá a tener acceso completo a la plataforma.").arg(company.nombre())
-                   : QStringLiteral("La empresa \"%1\" no podrá iniciar sesión ni sincronizar comprobantes hasta ser "
-                                    "reactivada.")
-                         .arg(company.nombre());
+        reactivate
+            ? QStringLiteral("La empresa \"%1\" volverá a tener acceso completo a la plataforma.").arg(company.nombre())
+            : QStringLiteral(
+                  "La empresa \"%1\" no podrá iniciar sesión ni sincronizar comprobantes hasta ser "
+                  "reactivada.")
+                  .arg(company.nombre());
     const bool confirmed = co_await confirmAction(this, QStringLiteral("¿%1 empresa?").arg(action), text, action,
                                                   reactivate ? QStringLiteral("success") : QStringLiteral("error"),
                                                   QStringLiteral("confirm_company_status_button"));

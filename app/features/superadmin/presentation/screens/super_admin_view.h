@@ -38,8 +38,8 @@ public:
     static constexpr int kWideMetrics = 700;
 
     SuperAdminView(SuperAdminRepository* superAdminRepository, CompanyUsersViewFactory companyUsersView,
-                   std::function<void()> openWebPanel,
-                   SectionHandle* sectionHandle = nullptr, QWidget* parent = nullptr);
+                   std::function<void()> openWebPanel, SectionHandle* sectionHandle = nullptr,
+                   QWidget* parent = nullptr);
 
     QCoro::Task<> refresh();
     QCoro::Task<> toggleStatus(Company company);

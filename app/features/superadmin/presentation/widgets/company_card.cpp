@@ -24,7 +24,8 @@ constexpr int kCircle = 48;
 
 QString CompanyCard::detailLine(const Company& c) {
     return QStringLiteral("RFC: %1 • Contacto: %2 • Tel: %3")
-        .arg(c.rfc(), c.emailContacto().value_or(QStringLiteral("Sin correo")), c.telefono().value_or(QStringLiteral("N/A")));
+        .arg(c.rfc(), c.emailContacto().value_or(QStringLiteral("Sin correo")),
+             c.telefono().value_or(QStringLiteral("N/A")));
 }
 
 CompanyCard::CompanyCard(const CompanyCardActions* actions, QWidget* parent) : QFrame(parent), _actions(actions) {
@@ -95,10 +96,10 @@ void CompanyCard::setCompany(const Company& company) {
     _menu->setObjectName(QStringLiteral("company_menu_button_") + id);
     QMenu* menu = _menu->menu();
     menu->clear();
-    QAction* action = menu->addAction(
-        MaterialIcons::icon(suspended ? QStringLiteral("play_arrow") : QStringLiteral("pause"),
-                            suspended ? StatusColors::of(theme).success : theme.scheme().error),
-        suspended ? QStringLiteral("Reactivar") : QStringLiteral("Suspender"));
+    QAction* action =
+        menu->addAction(MaterialIcons::icon(suspended ? QStringLiteral("play_arrow") : QStringLiteral("pause"),
+                                            suspended ? StatusColors::of(theme).success : theme.scheme().error),
+                        suspended ? QStringLiteral("Reactivar") : QStringLiteral("Suspender"));
     action->setObjectName(QStringLiteral("toggle_company_status_action_") + id);
     connect(action, &QAction::triggered, this, [this] { _actions->toggleStatus(*_company); });
     update();

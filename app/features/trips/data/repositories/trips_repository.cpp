@@ -22,7 +22,8 @@ QList<Trip> tripsFrom(const QJsonArray& array) {
     QList<Trip> trips;
     trips.reserve(array.size());
     for (const QJsonValue& element : array) {
-        if (!element.isObject()) throw FormatError(QStringLiteral("Viaje con formato inesperado en la respuesta del servidor."));
+        if (!element.isObject())
+            throw FormatError(QStringLiteral("Viaje con formato inesperado en la respuesta del servidor."));
         trips.append(Trip::fromDatabaseMap(element.toObject()));
     }
     return trips;
@@ -52,7 +53,8 @@ QCoro::Task<QList<Trip>> HttpTripsRepository::getTrips(std::optional<QString> us
         unreachable = true;
     }
     if (unreachable) co_return co_await _sync->getCachedTrips(usuarioId);
-    if (!answer.isArray()) throw FormatError(QStringLiteral("La respuesta del servidor no contiene la lista de viajes."));
+    if (!answer.isArray())
+        throw FormatError(QStringLiteral("La respuesta del servidor no contiene la lista de viajes."));
     const QList<Trip> fresh = tripsFrom(answer.toArray());
     quint64& cached = _cachedTripListRequest[usuarioId.value_or(QString())];
     if (request < cached) co_return fresh;
@@ -88,8 +90,8 @@ QCoro::Task<std::optional<Trip>> HttpTripsRepository::getTripById(QString id) {
 
 QCoro::Task<Trip> HttpTripsRepository::createTripAndReturn(Trip trip) {
     // A retry of the same form sends the same id: a lost answer does not make a second trip.
-    const QJsonValue answer = co_await _api->post(QStringLiteral("/api/v1/trips"), tripBody(trip, true),
-                                                  idempotencyKey(trip.id()));
+    const QJsonValue answer =
+        co_await _api->post(QStringLiteral("/api/v1/trips"), tripBody(trip, true), idempotencyKey(trip.id()));
     if (!answer.isObject()) throw FormatError(QStringLiteral("La respuesta al crear el viaje no contiene sus datos."));
     const Trip stored = Trip::fromDatabaseMap(answer.toObject());
     co_await _keepInCache(stored);
@@ -97,8 +99,8 @@ QCoro::Task<Trip> HttpTripsRepository::createTripAndReturn(Trip trip) {
 }
 
 QCoro::Task<> HttpTripsRepository::updateTrip(Trip trip) {
-    const bool reopening = trip.estatus() == TripStatus::activo && trip.motivoReapertura() &&
-                           !trip.motivoReapertura()->isEmpty();
+    const bool reopening =
+        trip.estatus() == TripStatus::activo && trip.motivoReapertura() && !trip.motivoReapertura()->isEmpty();
     if (trip.isClosed() || reopening) {
         const std::optional<Trip> current = co_await getTripById(trip.id());
         if (trip.isClosed() && current && current->estatus() == TripStatus::activo) {
@@ -139,7 +141,8 @@ QCoro::Task<int> HttpTripsRepository::getExpensesCountForTrip(QString tripId) {
     bool listed = false;
     try {
         const QJsonValue answer = co_await _api->get(tripPath(tripId) + QStringLiteral("/expenses"));
-        for (const QJsonValue& element : answer.toArray()) expenses.insert(element.toObject().value(QStringLiteral("id")).toString());
+        for (const QJsonValue& element : answer.toArray())
+            expenses.insert(element.toObject().value(QStringLiteral("id")).toString());
         listed = true;
     } catch (const std::exception& e) {
         if (!isUnreachable(e)) throw;

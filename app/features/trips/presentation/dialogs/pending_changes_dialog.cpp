@@ -45,17 +45,20 @@ PendingChangesDialog::PendingChangesDialog(PendingChangesDialogContext context, 
     setObjectName(QStringLiteral("pending_changes_dialog"));
     setDismissible(true);
     for (const Trip& trip : _context.knownTrips) _tripsById.insert(trip.id(), trip);
-    addParagraph(QStringLiteral("Estos cambios se hicieron en este equipo y el servidor aún no los tiene. Los pendientes "
-                                "se envían solos cuando hay conexión; los rechazados esperan a que decidas qué hacer."),
-                 QStringLiteral("muted"));
-    auto* close = addButton(QStringLiteral("Cerrar"), QStringLiteral("text"), QStringLiteral("close_pending_changes_button"));
+    addParagraph(
+        QStringLiteral("Estos cambios se hicieron en este equipo y el servidor aún no los tiene. Los pendientes "
+                       "se envían solos cuando hay conexión; los rechazados esperan a que decidas qué hacer."),
+        QStringLiteral("muted"));
+    auto* close =
+        addButton(QStringLiteral("Cerrar"), QStringLiteral("text"), QStringLiteral("close_pending_changes_button"));
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     _sendButton = addButton(QStringLiteral("Enviar ahora"), QStringLiteral("filled"),
                             QStringLiteral("send_pending_changes_button"), QStringLiteral("cloud_upload"));
     _sendButton->setEnabled(false);
     connect(_sendButton, &QPushButton::clicked, this, [this] { _sendNow(); });
     // Queued: an action of a row may change the outbox while its button is still handling the click.
-    connect(_context.sync, &SyncService::changed, this, [this] { refresh(); }, Qt::QueuedConnection);
+    connect(
+        _context.sync, &SyncService::changed, this, [this] { refresh(); }, Qt::QueuedConnection);
 }
 
 QCoro::Task<std::optional<Trip>> PendingChangesDialog::show(QWidget* parent, PendingChangesDialogContext context) {
@@ -82,8 +85,9 @@ QCoro::Task<> PendingChangesDialog::refresh() {
     _isLoading = false;
     _render();
     if (failure) {
-        auto* error = wrappedLabel(QStringLiteral("No se pudieron leer los cambios guardados en este equipo: ") + *failure,
-                                 QStringLiteral("fieldError"), _list);
+        auto* error =
+            wrappedLabel(QStringLiteral("No se pudieron leer los cambios guardados en este equipo: ") + *failure,
+                         QStringLiteral("fieldError"), _list);
         _list->layout()->addWidget(error);
     }
     co_await _nameUnknownTrips();
@@ -187,8 +191,8 @@ void PendingChangesDialog::_render() {
     const QList<Row> rows = _rows();
     if (rows.isEmpty())
         column->addWidget(wrappedLabel(QStringLiteral("No quedan cambios por enviar: el servidor tiene todo lo que se "
-                                                    "hizo en este equipo."),
-                                     {}, _list));
+                                                      "hizo en este equipo."),
+                                       {}, _list));
     QStringList tripOrder;
     QHash<QString, QList<Row>> byTrip;
     for (const Row& row : rows) {
@@ -215,7 +219,7 @@ QWidget* PendingChangesDialog::_buildTripGroup(const QString& tripId, const QLis
     const auto trip = _tripsById.constFind(tripId);
     const bool known = trip != _tripsById.constEnd();
     auto* name = wrappedLabel(known ? trip->nombre() : QStringLiteral("Viaje no disponible en este equipo"),
-                            known ? QStringLiteral("strong") : QStringLiteral("muted"), card);
+                              known ? QStringLiteral("strong") : QStringLiteral("muted"), card);
     name->setObjectName(QStringLiteral("pending_changes_trip_name_") + tripId);
     header->addWidget(name, 1);
     if (known) {
@@ -254,7 +258,8 @@ QWidget* PendingChangesDialog::_buildRow(const Row& row) {
     heading->addWidget(wrappedLabel(row.proveedor, QStringLiteral("strong"), box));
     heading->addWidget(wrappedLabel(kindOf(row.items), QStringLiteral("muted"), box));
     top->addLayout(heading, 1);
-    if (row.monto) top->addWidget(wrappedLabel(formatMoneyMxn(*row.monto), QStringLiteral("strong"), box), 0, Qt::AlignTop);
+    if (row.monto)
+        top->addWidget(wrappedLabel(formatMoneyMxn(*row.monto), QStringLiteral("strong"), box), 0, Qt::AlignTop);
     column->addLayout(top);
 
     auto* badges = new QHBoxLayout;
@@ -275,8 +280,8 @@ QWidget* PendingChangesDialog::_buildRow(const Row& row) {
         }
         return box;
     }
-    const RefusedChangeFlowContext flows{.messageHost = _context.messageHost, .dialogParent = this,
-                                         .expenses = _context.expenses, .reload = {}};
+    const RefusedChangeFlowContext flows{
+        .messageHost = _context.messageHost, .dialogParent = this, .expenses = _context.expenses, .reload = {}};
     const RefusedExpense expense{row.expenseId, row.proveedor, refusal.isNewExpense};
     column->addWidget(new RefusedChangeBox(
         row.expenseId, refusal, [flows, expense] { retryRefusedChange(flows, expense); },

@@ -23,9 +23,11 @@ QString unsentExpensesText(int unsentExpenses) {
 }
 
 CloseTripConfirmationDialog::CloseTripConfirmationDialog(const Trip& trip, QWidget* parent, int unsentExpenses)
-    : AppDialog(QStringLiteral("Cerrar viaje"), QStringLiteral("lock"), AppTheme::current().scheme().primary, 460, parent) {
+    : AppDialog(QStringLiteral("Cerrar viaje"), QStringLiteral("lock"), AppTheme::current().scheme().primary, 460,
+                parent) {
     setObjectName(QStringLiteral("close_trip_dialog"));
-    addParagraph(QStringLiteral("¿Deseas cerrar el viaje %1 y enviarlo a revisión contable?").arg(quoted(trip.nombre())));
+    addParagraph(
+        QStringLiteral("¿Deseas cerrar el viaje %1 y enviarlo a revisión contable?").arg(quoted(trip.nombre())));
     // Closed now, they would reach a closed trip and be refused, and accounting would review it without them.
     if (unsentExpenses > 0)
         addTintedBox(QStringLiteral("error"), unsentExpensesText(unsentExpenses),
@@ -40,7 +42,8 @@ CloseTripConfirmationDialog::CloseTripConfirmationDialog(const Trip& trip, QWidg
                   QStringLiteral("• Los gastos y comprobantes existentes no podrán modificarse ni eliminarse."),
                   QStringLiteral("• Los reportes contables y paquetes ZIP continuarán disponibles para exportación."),
                   QStringLiteral("• Solo un Administrador podrá reabrir el viaje si se requiere alguna corrección.")});
-    auto* cancel = addButton(QStringLiteral("Cancelar"), QStringLiteral("text"), QStringLiteral("cancel_close_trip_button"));
+    auto* cancel =
+        addButton(QStringLiteral("Cancelar"), QStringLiteral("text"), QStringLiteral("cancel_close_trip_button"));
     auto* confirm = addButton(QStringLiteral("Cerrar viaje y enviar"), QStringLiteral("filled"),
                               QStringLiteral("confirm_close_trip_button"), QStringLiteral("lock"));
     confirm->setEnabled(unsentExpenses < 1);
@@ -56,8 +59,9 @@ QCoro::Task<bool> CloseTripConfirmationDialog::show(QWidget* context, Trip trip,
 
 QString DeleteTripConfirmationDialog::expensesLine(int linkedExpenseCount) {
     if (linkedExpenseCount < 1) return QStringLiteral("• Este viaje no tiene gastos vinculados actualmente.");
-    return QStringLiteral("• Este viaje tiene %1 gasto(s) vinculado(s). Se eliminarán de la base de datos automáticamente "
-                          "(integridad referencial en cascada).")
+    return QStringLiteral(
+               "• Este viaje tiene %1 gasto(s) vinculado(s). Se eliminarán de la base de datos automáticamente "
+               "(integridad referencial en cascada).")
         .arg(linkedExpenseCount);
 }
 
@@ -68,14 +72,16 @@ QString DeleteTripConfirmationDialog::unsentLine(int unsentExpenses) {
 
 DeleteTripConfirmationDialog::DeleteTripConfirmationDialog(int linkedExpenseCount, const Trip& trip, QWidget* parent,
                                                            int unsentExpenses)
-    : AppDialog(QStringLiteral("Eliminar viaje"), QStringLiteral("warning_amber"), AppTheme::current().scheme().error, 440,
-                parent) {
+    : AppDialog(QStringLiteral("Eliminar viaje"), QStringLiteral("warning_amber"), AppTheme::current().scheme().error,
+                440, parent) {
     setObjectName(QStringLiteral("delete_trip_dialog"));
-    addParagraph(QStringLiteral("¿Estás seguro de que deseas eliminar permanentemente el viaje %1?").arg(quoted(trip.nombre())));
+    addParagraph(
+        QStringLiteral("¿Estás seguro de que deseas eliminar permanentemente el viaje %1?").arg(quoted(trip.nombre())));
     QStringList policy{expensesLine(linkedExpenseCount)};
     if (unsentExpenses > 0) policy << unsentLine(unsentExpenses);
-    policy << QStringLiteral("• Los archivos comprobantes originales (PDF/XML) guardados en tu equipo NO serán "
-                             "eliminados ni modificados.");
+    policy << QStringLiteral(
+        "• Los archivos comprobantes originales (PDF/XML) guardados en tu equipo NO serán "
+        "eliminados ni modificados.");
     addTintedBox(QStringLiteral("error"), QStringLiteral("Política de eliminación:"), policy);
     addQuestionButtons(this,
                        {.label = QStringLiteral("Eliminar definitivamente"),
@@ -94,12 +100,13 @@ QCoro::Task<bool> DeleteTripConfirmationDialog::show(QWidget* context, int linke
 }
 
 ReopenTripDialog::ReopenTripDialog(const Trip& trip, QWidget* parent)
-    : AppDialog(QStringLiteral("Reabrir viaje"), QStringLiteral("lock_open"),
-                StatusColors::current().darkOrange, 480, parent) {
+    : AppDialog(QStringLiteral("Reabrir viaje"), QStringLiteral("lock_open"), StatusColors::current().darkOrange, 480,
+                parent) {
     setObjectName(QStringLiteral("reopen_trip_dialog"));
     addParagraph(QStringLiteral("¿Deseas reabrir el viaje %1?").arg(quoted(trip.nombre())), QStringLiteral("strong"));
-    addParagraph(QStringLiteral("Al reabrir el viaje, el colaborador podrá volver a registrar o editar gastos y "
-                                "comprobantes asociados."));
+    addParagraph(
+        QStringLiteral("Al reabrir el viaje, el colaborador podrá volver a registrar o editar gastos y "
+                       "comprobantes asociados."));
     _reason = new QPlainTextEdit;
     _reason->setObjectName(QStringLiteral("reopen_reason_field"));
     _reason->setPlaceholderText(QStringLiteral("Ej. Corrección de factura por parte del proveedor de hotel..."));
@@ -108,9 +115,11 @@ ReopenTripDialog::ReopenTripDialog(const Trip& trip, QWidget* parent)
     addTintedBox(QStringLiteral("warning"), {},
                  {QStringLiteral("Esta acción y su motivo quedarán registrados en la auditoría del viaje.")},
                  QStringLiteral("info_outline"));
-    auto* cancel = addButton(QStringLiteral("Cancelar"), QStringLiteral("text"), QStringLiteral("cancel_reopen_trip_button"));
-    auto* confirm = addButton(QStringLiteral("Confirmar reapertura"), QStringLiteral("filled"),
-                              QStringLiteral("confirm_reopen_trip_button"), QStringLiteral("lock_open"), QStringLiteral("warning"));
+    auto* cancel =
+        addButton(QStringLiteral("Cancelar"), QStringLiteral("text"), QStringLiteral("cancel_reopen_trip_button"));
+    auto* confirm =
+        addButton(QStringLiteral("Confirmar reapertura"), QStringLiteral("filled"),
+                  QStringLiteral("confirm_reopen_trip_button"), QStringLiteral("lock_open"), QStringLiteral("warning"));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(confirm, &QPushButton::clicked, this, &ReopenTripDialog::_confirm);
     _reason->setFocus();

@@ -50,10 +50,9 @@ std::optional<double> TripFormDialog::parseBudget(const QString& text) {
 
 TripFormDialog::TripFormDialog(TripFormOptions options, QWidget* parent)
     : FormDialog(options.tripToEdit ? QStringLiteral("Editar viaje") : QStringLiteral("Nuevo viaje"),
-                options.tripToEdit ? QStringLiteral("edit") : QStringLiteral("flight_takeoff"),
-                AppTheme::current().scheme().primary, 480, parent),
-      _options(std::move(options)),
-      _newId(_options.tripToEdit ? QString() : newUuidV4()) {
+                 options.tripToEdit ? QStringLiteral("edit") : QStringLiteral("flight_takeoff"),
+                 AppTheme::current().scheme().primary, 480, parent),
+      _options(std::move(options)), _newId(_options.tripToEdit ? QString() : newUuidV4()) {
     setObjectName(QStringLiteral("trip_form_dialog"));
     const auto& edited = _options.tripToEdit;
     auto* column = content();
@@ -113,9 +112,10 @@ TripFormDialog::TripFormDialog(TripFormOptions options, QWidget* parent)
     addLabelledField(column, QStringLiteral("Notas / Observaciones (opcional)"), _notes, 3);
     column->addStretch(1);
 
-    auto* cancel = addButton(QStringLiteral("Cancelar"), QStringLiteral("text"), QStringLiteral("trip_form_cancel_button"));
-    auto* save = addButton(edited ? QStringLiteral("Guardar cambios") : QStringLiteral("Crear viaje"), QStringLiteral("filled"),
-                           QStringLiteral("trip_form_save_button"), QStringLiteral("check"));
+    auto* cancel =
+        addButton(QStringLiteral("Cancelar"), QStringLiteral("text"), QStringLiteral("trip_form_cancel_button"));
+    auto* save = addButton(edited ? QStringLiteral("Guardar cambios") : QStringLiteral("Crear viaje"),
+                           QStringLiteral("filled"), QStringLiteral("trip_form_save_button"), QStringLiteral("check"));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(save, &QPushButton::clicked, this, [this] { _onSave(); });
     setSaveButtons(save, cancel);
@@ -186,8 +186,8 @@ QCoro::Task<> TripFormDialog::_pickStartDate() {
 QCoro::Task<> TripFormDialog::_pickEndDate() {
     QPointer self(this);
     const QDate initial = _endDate < _startDate ? _startDate : _endDate;
-    const auto picked =
-        co_await DatePickerDialog::show(this, QStringLiteral("Seleccionar fecha de fin"), initial, _startDate, kLastDate);
+    const auto picked = co_await DatePickerDialog::show(this, QStringLiteral("Seleccionar fecha de fin"), initial,
+                                                        _startDate, kLastDate);
     if (!self || !picked || *picked == _endDate) co_return;
     _endDate = *picked;
     _updateDateButtons();
@@ -199,7 +199,8 @@ bool TripFormDialog::_runFieldChecks() {
         setFieldError(message, error);
         if (!error.isEmpty() && !firstBad) firstBad = field;
     };
-    check(_nameError, _name, _name->text().trimmed().isEmpty() ? QStringLiteral("El nombre del viaje es obligatorio.") : QString());
+    check(_nameError, _name,
+          _name->text().trimmed().isEmpty() ? QStringLiteral("El nombre del viaje es obligatorio.") : QString());
     if (_assignee)
         check(_assigneeError, _assignee, _selectedUserId ? QString() : QStringLiteral("Seleccione un colaborador."));
     QString budgetError;
@@ -221,7 +222,8 @@ QCoro::Task<> TripFormDialog::_onSave() {
     if (isSaving() || !_runFieldChecks()) co_return;
     const auto budget = parseBudget(_budget->text());
     if (!budget || *budget < 0) {
-        SnackBar::show(this, QStringLiteral("El presupuesto asignado debe ser un número decimal válido mayor o igual a cero."));
+        SnackBar::show(
+            this, QStringLiteral("El presupuesto asignado debe ser un número decimal válido mayor o igual a cero."));
         co_return;
     }
     if (_endDate < _startDate) {
@@ -242,7 +244,8 @@ QCoro::Task<> TripFormDialog::_onSave() {
     if (edited) {
         f.usuarioId = edited->usuarioId();
     } else {
-        const std::optional<QString> owner = _options.allowAssignment ? _selectedUserId : std::optional(_options.usuarioId);
+        const std::optional<QString> owner =
+            _options.allowAssignment ? _selectedUserId : std::optional(_options.usuarioId);
         f.usuarioId = owner && !owner->isEmpty() ? *owner : QStringLiteral("admin-default");
     }
     f.estatus = edited ? edited->estatus() : TripStatus(TripStatus::activo);

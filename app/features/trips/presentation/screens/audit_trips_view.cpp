@@ -56,10 +56,7 @@ QCoro::Task<AuditLists> fetchAuditLists(TripsRepository* trips, UsersRepository*
 AuditTripsView::AuditTripsView(TripsRepository* tripsRepository, UsersRepository* usersRepository,
                                SessionService* session, OpenTrip onOpenTrip, SectionHandle* sectionHandle,
                                QWidget* parent)
-    : QWidget(parent),
-      _tripsRepository(tripsRepository),
-      _usersRepository(usersRepository),
-      _session(session),
+    : QWidget(parent), _tripsRepository(tripsRepository), _usersRepository(usersRepository), _session(session),
       _onOpenTrip(std::move(onOpenTrip)) {
     setObjectName(QStringLiteral("audit_trips_view"));
     auto* column = new QVBoxLayout(this);
@@ -135,16 +132,18 @@ AuditTripsView::AuditTripsView(TripsRepository* tripsRepository, UsersRepository
     _tree->viewport()->setAutoFillBackground(false);
     _tree->setAttribute(Qt::WA_TranslucentBackground);
     _tree->setModel(_model);
-    _delegate = new AuditCardDelegate(_model, [this](const QModelIndex& index) { return _tree->isExpanded(index); }, this);
+    _delegate = new AuditCardDelegate(
+        _model, [this](const QModelIndex& index) { return _tree->isExpanded(index); }, this);
     _tree->setItemDelegate(_delegate);
     _tree->installEventFilter(this);
     connect(_tree, &QTreeView::clicked, this, &AuditTripsView::_activate);
-    connect(_tree->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this](const QItemSelection& chosen) {
-        if (chosen.isEmpty()) return;
-        const QModelIndex index = chosen.indexes().constFirst();
-        _tree->selectionModel()->clearSelection();
-        _activate(index);
-    });
+    connect(_tree->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection& chosen) {
+                if (chosen.isEmpty()) return;
+                const QModelIndex index = chosen.indexes().constFirst();
+                _tree->selectionModel()->clearSelection();
+                _activate(index);
+            });
     list->addWidget(_tree, 1);
     _body->addWidget(_listPage);
 
@@ -228,10 +227,10 @@ void AuditTripsView::_render() {
     _model->setGroups(_groupedUsersWithTrips(), signedInId);
     if (_model->groups().isEmpty()) {
         delete _emptyPage;
-        _emptyPage = new EmptyStateView(statusFilter != 0
-                                            ? QStringLiteral("No se encontraron viajes en la bandeja de auditoría.")
-                                            : QStringLiteral("No hay colaboradores con viajes activos en este momento."),
-                                        QString(), QStringLiteral("person_search"), {}, {}, _body);
+        _emptyPage = new EmptyStateView(
+            statusFilter != 0 ? QStringLiteral("No se encontraron viajes en la bandeja de auditoría.")
+                              : QStringLiteral("No hay colaboradores con viajes activos en este momento."),
+            QString(), QStringLiteral("person_search"), {}, {}, _body);
         _body->addWidget(_emptyPage);
         _body->setCurrentWidget(_emptyPage);
         return;
@@ -281,7 +280,8 @@ bool AuditTripsView::eventFilter(QObject* watched, QEvent* event) {
     // Enter and Space act on the card with the focus, as a click does.
     if (watched == _tree && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && _tree->currentIndex().isValid()) {
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) &&
+            _tree->currentIndex().isValid()) {
             _activate(_tree->currentIndex());
             return true;
         }

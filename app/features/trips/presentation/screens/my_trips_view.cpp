@@ -47,11 +47,12 @@ MyTripsView::MyTripsView(MyTripsActions actions, QWidget* parent) : QWidget(pare
     loadingLayout->addWidget(_loading, 0, Qt::AlignCenter);
     _content->addWidget(loadingPage);
 
-    _empty = new EmptyStateView(QStringLiteral("No hay viajes registrados aún"),
-                                QStringLiteral("Comienza creando un viaje de trabajo para registrar y comprobar tus "
-                                               "viáticos corporativos."),
-                                QStringLiteral("flight_takeoff"), QStringLiteral("Crear primer viaje"),
-                                [this] { _actions.create(); }, contentHost);
+    _empty = new EmptyStateView(
+        QStringLiteral("No hay viajes registrados aún"),
+        QStringLiteral("Comienza creando un viaje de trabajo para registrar y comprobar tus "
+                       "viáticos corporativos."),
+        QStringLiteral("flight_takeoff"), QStringLiteral("Crear primer viaje"), [this] { _actions.create(); },
+        contentHost);
     _empty->setObjectName(QStringLiteral("my_trips_empty_state"));
     _content->addWidget(_empty);
 
@@ -142,7 +143,8 @@ void MyTripsView::setState(const QList<Trip>& trips, bool isLoading, const std::
         delete _banner;
         _banner = nullptr;
         if (errorMessage) {
-            _banner = new ErrorBanner(*errorMessage, [this] { _actions.dismissError(); }, [this] { _actions.retry(); }, this);
+            _banner = new ErrorBanner(
+                *errorMessage, [this] { _actions.dismissError(); }, [this] { _actions.retry(); }, this);
             _column->insertWidget(0, _banner);
         }
     }

@@ -39,7 +39,8 @@ public:
     TripListView* list() const { return _list; }
 
     // The trips that match the search, split by status in their order.
-    static void filterTrips(const QList<Trip>& trips, const QString& searchQuery, QList<Trip>& active, QList<Trip>& closed);
+    static void filterTrips(const QList<Trip>& trips, const QString& searchQuery, QList<Trip>& active,
+                            QList<Trip>& closed);
     // The text shown instead of the list, or empty when the list shows.
     static QString noMatchText(int statusFilter, const QString& searchQuery, bool anyActive, bool anyClosed);
 

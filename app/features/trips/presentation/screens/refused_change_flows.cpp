@@ -27,9 +27,8 @@ QCoro::Task<> retryRefusedChange(RefusedChangeFlowContext context, RefusedExpens
     RetryOutcome outcome = RetryOutcome::sent;
     ExpensesRepository* expenses = context.expenses;
     const QString id = expense.id;
-    const auto failure = co_await changeAndReload(context, [&]() -> QCoro::Task<> {
-        outcome = co_await expenses->retryRefusedChange(id);
-    });
+    const auto failure = co_await changeAndReload(
+        context, [&]() -> QCoro::Task<> { outcome = co_await expenses->retryRefusedChange(id); });
     const QString& name = expense.proveedor;
     if (failure)
         tell(context, QStringLiteral("Error al reintentar el envío: ") + *failure);
@@ -44,12 +43,14 @@ QCoro::Task<> retryRefusedChange(RefusedChangeFlowContext context, RefusedExpens
 QCoro::Task<> discardRefusedChange(RefusedChangeFlowContext context, RefusedExpense expense) {
     if (!context.dialogParent) co_return;
     const QString question =
-        expense.isNew ? QStringLiteral("El gasto \"%1\" nunca llegó al servidor. Si descartas el cambio, se eliminará de "
-                                      "este equipo.")
-                     : QStringLiteral("Se descartará tu cambio a \"%1\" y se mostrará la versión del servidor.");
-    const bool confirmed = co_await confirmAction(
-        context.dialogParent, QStringLiteral("¿Descartar cambio?"), question.arg(expense.proveedor),
-        QStringLiteral("Descartar cambio"), QStringLiteral("error"), QStringLiteral("confirm_discard_refused_button"), true);
+        expense.isNew ? QStringLiteral(
+                            "El gasto \"%1\" nunca llegó al servidor. Si descartas el cambio, se eliminará de "
+                            "este equipo.")
+                      : QStringLiteral("Se descartará tu cambio a \"%1\" y se mostrará la versión del servidor.");
+    const bool confirmed =
+        co_await confirmAction(context.dialogParent, QStringLiteral("¿Descartar cambio?"),
+                               question.arg(expense.proveedor), QStringLiteral("Descartar cambio"),
+                               QStringLiteral("error"), QStringLiteral("confirm_discard_refused_button"), true);
     if (!confirmed || !context.messageHost) co_return;
     ExpensesRepository* expenses = context.expenses;
     const QString id = expense.id;

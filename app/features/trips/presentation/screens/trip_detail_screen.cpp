@@ -176,12 +176,14 @@ void TripDetailScreen::_rebuildTitleActions() {
     };
     auto action = [&](const QString& name, const QString& text, const QString& icon, const QString& look,
                       const QColor& iconColor, const QColor& narrowColor, const QString& narrowRole = {}) {
-        return wide ? textButton(name, text, icon, look, iconColor) : iconButton(name, text, icon, narrowColor, narrowRole);
+        return wide ? textButton(name, text, icon, look, iconColor)
+                    : iconButton(name, text, icon, narrowColor, narrowRole);
     };
     if (_currentTrip.isEditable()) {
-        connect(action(QStringLiteral("close_trip_button"), QStringLiteral("Cerrar viaje"), QStringLiteral("lock"),
-                       QStringLiteral("tonal"), c.onSecondaryContainer, c.onSecondaryContainer, QStringLiteral("fabSmall")),
-                &QAbstractButton::clicked, this, [this] { _closeTrip(); });
+        connect(
+            action(QStringLiteral("close_trip_button"), QStringLiteral("Cerrar viaje"), QStringLiteral("lock"),
+                   QStringLiteral("tonal"), c.onSecondaryContainer, c.onSecondaryContainer, QStringLiteral("fabSmall")),
+            &QAbstractButton::clicked, this, [this] { _closeTrip(); });
         connect(action(QStringLiteral("edit_trip_button"), QStringLiteral("Editar Viaje"), QStringLiteral("edit"),
                        QStringLiteral("outlined"), c.primary, c.onSurfaceVariant),
                 &QAbstractButton::clicked, this, [this] { _editTrip(); });
@@ -189,16 +191,18 @@ void TripDetailScreen::_rebuildTitleActions() {
                        QStringLiteral("error"), c.onError, c.error),
                 &QAbstractButton::clicked, this, [this] { _deleteTrip(); });
     } else if (_sessionService->canReopenTrips()) {
-        QAbstractButton* reopen =
-            wide ? textButton(QStringLiteral("reopen_trip_button"), QStringLiteral("Reabrir viaje"),
-                              QStringLiteral("lock_open"), QStringLiteral("warning"), StatusColors::current().onDarkOrange)
-                 : iconButton(QStringLiteral("reopen_trip_button"), QStringLiteral("Reabrir viaje"),
-                              QStringLiteral("lock_open"), StatusColors::current().onDarkOrange,
-                              QStringLiteral("warningIcon"));
+        QAbstractButton* reopen = wide
+                                      ? textButton(QStringLiteral("reopen_trip_button"),
+                                                   QStringLiteral("Reabrir viaje"), QStringLiteral("lock_open"),
+                                                   QStringLiteral("warning"), StatusColors::current().onDarkOrange)
+                                      : iconButton(QStringLiteral("reopen_trip_button"),
+                                                   QStringLiteral("Reabrir viaje"), QStringLiteral("lock_open"),
+                                                   StatusColors::current().onDarkOrange, QStringLiteral("warningIcon"));
         connect(reopen, &QAbstractButton::clicked, this, [this] { _reopenTrip(); });
     }
-    auto* refreshButton = iconButton(QStringLiteral("refresh_trip_expenses_appbar_button"),
-                                     QStringLiteral("Actualizar gastos"), QStringLiteral("refresh"), c.onSurfaceVariant);
+    auto* refreshButton =
+        iconButton(QStringLiteral("refresh_trip_expenses_appbar_button"), QStringLiteral("Actualizar gastos"),
+                   QStringLiteral("refresh"), c.onSurfaceVariant);
     connect(refreshButton, &QAbstractButton::clicked, this, [this] { _refreshWithMessage(); });
 }
 
@@ -243,13 +247,17 @@ void TripDetailScreen::_render() {
     layout->addWidget(_buildTripInfoCard());
     if (_summary) {
         std::function<void()> addExpense = [this] { _addExpense(); };
-        layout->addWidget(new TripBudgetSummaryCard(*_summary, _currentTrip.isEditable() ? addExpense : nullptr, _sections));
+        layout->addWidget(
+            new TripBudgetSummaryCard(*_summary, _currentTrip.isEditable() ? addExpense : nullptr, _sections));
     }
     if (_errorMessage)
-        layout->addWidget(new ErrorBanner(*_errorMessage, [this] {
-            _errorMessage.reset();
-            _render();
-        }, {}, _sections));
+        layout->addWidget(new ErrorBanner(
+            *_errorMessage,
+            [this] {
+                _errorMessage.reset();
+                _render();
+            },
+            {}, _sections));
     _card->setTripActive(_currentTrip.isEditable());
     _card->setRefusals(_refusals);
     _card->setExpenses(&_expenses, _isLoading);

@@ -45,7 +45,8 @@ public:
     static constexpr int kCompactWidth = 600;
 
     TripDetailScreen(Trip trip, TripsRepository* tripsRepository, SessionService* sessionService,
-                     ExpensesRepository* expensesRepository, ReceiptFileService* fileService, QWidget* parent = nullptr);
+                     ExpensesRepository* expensesRepository, ReceiptFileService* fileService,
+                     QWidget* parent = nullptr);
     ~TripDetailScreen() override;
 
     const Trip& currentTrip() const { return _currentTrip; }

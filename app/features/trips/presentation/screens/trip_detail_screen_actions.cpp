@@ -59,9 +59,8 @@ QCoro::Task<> TripDetailScreen::_editTrip() {
 
 QCoro::Task<> TripDetailScreen::_closeTrip() {
     QPointer self(this);
-    const bool hadUnsent = !_refusals.isEmpty() || std::any_of(_expenses.cbegin(), _expenses.cend(), [](const Expense& e) {
-        return e.isPendingSync();
-    });
+    const bool hadUnsent = !_refusals.isEmpty() || std::any_of(_expenses.cbegin(), _expenses.cend(),
+                                                               [](const Expense& e) { return e.isPendingSync(); });
     std::optional<QString> failure;
     bool confirmed = false;
     try {
@@ -139,8 +138,9 @@ QCoro::Task<> TripDetailScreen::_deleteExpense(Expense expense) {
 }
 
 RefusedChangeFlowContext TripDetailScreen::_refusedChangeFlowContext() {
-    return {.messageHost = this, .dialogParent = this, .expenses = _expensesRepository,
-            .reload = [this] { return refresh(); }};
+    return {.messageHost = this, .dialogParent = this, .expenses = _expensesRepository, .reload = [this] {
+                return refresh();
+            }};
 }
 
 QCoro::Task<> TripDetailScreen::_retryRefusedChange(Expense expense) {
@@ -182,8 +182,8 @@ QCoro::Task<> TripDetailScreen::_exportAccountingPackage() {
         co_await findReportTraveller(_currentTrip, signedIn, _sessionService->usersRepository());
     if (!self) co_return;
     // Every expense of the trip, whatever the card's filters show.
-    const auto result = co_await AccountingPackageDialog::show(this, signedIn, traveller, _expenses, _fileService,
-                                                               _currentTrip);
+    const auto result =
+        co_await AccountingPackageDialog::show(this, signedIn, traveller, _expenses, _fileService, _currentTrip);
     if (!self || !result) co_return;
     SnackBar::show(this,
                    QStringLiteral("Paquete contable exportado: %1 (%2 comprobantes)")

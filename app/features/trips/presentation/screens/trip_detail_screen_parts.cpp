@@ -76,7 +76,8 @@ QWidget* TripDetailScreen::_buildTripStatusAlerts() {
         setTextStyle(title, TextSize::body, QFont::Bold);
         column->addWidget(title);
         QString text = QStringLiteral("Los gastos y comprobantes están bloqueados para modificaciones.");
-        if (_currentTrip.cerradoAt()) text += QStringLiteral(" Cerrado el %1.").arg(formatDate(*_currentTrip.cerradoAt()));
+        if (_currentTrip.cerradoAt())
+            text += QStringLiteral(" Cerrado el %1.").arg(formatDate(*_currentTrip.cerradoAt()));
         auto* body = plainLabel(text, alert);
         body->setObjectName(QStringLiteral("trip_closed_banner_text"));
         body->setWordWrap(true);
@@ -98,7 +99,8 @@ QWidget* TripDetailScreen::_buildTripStatusAlerts() {
         auto* row = new QHBoxLayout(alert);
         row->setContentsMargins(14, 12, 14, 12);
         row->setSpacing(12);
-        row->addWidget(MaterialIcons::label(QStringLiteral("warning_amber"), colors.amberText, 24, alert), 0, Qt::AlignTop);
+        row->addWidget(MaterialIcons::label(QStringLiteral("warning_amber"), colors.amberText, 24, alert), 0,
+                       Qt::AlignTop);
         auto* column = new QVBoxLayout;
         auto* title = plainLabel(QStringLiteral("Período programado concluido"), alert);
         setTextStyle(title, TextSize::body, QFont::Bold);
@@ -149,7 +151,7 @@ QWidget* TripDetailScreen::_buildTripInfoCard() {
     status->setObjectName(QStringLiteral("trip_status_chip"));
     chips->addWidget(status);
     const QString code = _currentTrip.codigo() && !_currentTrip.codigo()->isEmpty() ? *_currentTrip.codigo()
-                                                                                     : QStringLiteral("Pendiente");
+                                                                                    : QStringLiteral("Pendiente");
     auto* codeLabel = plainLabel(QStringLiteral("Código de viaje: %1").arg(code), card);
     codeLabel->setObjectName(QStringLiteral("trip_code_text"));
     codeLabel->setProperty("role", QStringLiteral("muted"));
@@ -164,14 +166,16 @@ QWidget* TripDetailScreen::_buildTripInfoCard() {
     column->addWidget(divider);
     auto* dates = new QHBoxLayout;
     dates->setSpacing(16);
-    dates->addWidget(detailItem(QStringLiteral("trip_start_date"), QStringLiteral("event"), QStringLiteral("Fecha de inicio"),
-                                formatDate(_currentTrip.fechaInicio()), card), 1);
+    dates->addWidget(detailItem(QStringLiteral("trip_start_date"), QStringLiteral("event"),
+                                QStringLiteral("Fecha de inicio"), formatDate(_currentTrip.fechaInicio()), card),
+                     1);
     dates->addWidget(detailItem(QStringLiteral("trip_end_date"), QStringLiteral("event_available"),
-                                QStringLiteral("Fecha de fin"), formatDate(_currentTrip.fechaFin()), card), 1);
+                                QStringLiteral("Fecha de fin"), formatDate(_currentTrip.fechaFin()), card),
+                     1);
     column->addLayout(dates);
     column->addWidget(detailItem(QStringLiteral("trip_budget_value"), QStringLiteral("payments"),
-                                 QStringLiteral("Presupuesto fijado"), formatMoneyMxn(_currentTrip.presupuestoAsignado()),
-                                 card, c.primary));
+                                 QStringLiteral("Presupuesto fijado"),
+                                 formatMoneyMxn(_currentTrip.presupuestoAsignado()), card, c.primary));
     if (_currentTrip.notas() && !_currentTrip.notas()->trimmed().isEmpty())
         column->addWidget(detailItem(QStringLiteral("trip_notes"), QStringLiteral("notes"),
                                      QStringLiteral("Notas / Observaciones"), *_currentTrip.notas(), card));

@@ -65,7 +65,8 @@ void tellChangeResult(QWidget* screen, const ChangeResult& result, const ChangeT
 
 QDate initialExpenseDate(const Trip& trip, const QDateTime& now) {
     const QDateTime today(now.date(), QTime(0, 0));
-    const bool duringTrip = today > trip.fechaInicio().addSecs(-kDaySeconds) && today < trip.fechaFin().addSecs(kDaySeconds);
+    const bool duringTrip =
+        today > trip.fechaInicio().addSecs(-kDaySeconds) && today < trip.fechaFin().addSecs(kDaySeconds);
     return duringTrip ? today.date() : trip.fechaInicio().date();
 }
 
@@ -73,22 +74,23 @@ QCoro::Task<> addExpense(TripExpenseFlowContext context) {
     const QDate initialDate = initialExpenseDate(context.trip, platform::now());
     std::exception_ptr failure;
     try {
-        const auto expense = co_await ExpenseFormDialog::show(context.screen, *context.opener,
-                                                              context.upload, context.trip.id(),
-                                                              std::nullopt, initialDate);
+        const auto expense = co_await ExpenseFormDialog::show(context.screen, *context.opener, context.upload,
+                                                              context.trip.id(), std::nullopt, initialDate);
         if (!expense || !context.screen) co_return;
         const ChangeResult result = co_await context.expenses->createExpense(*expense, context.opener->localReceipts());
         if (!context.screen) co_return;
         co_await context.reloadExpenses();
         if (!context.screen) co_return;
-        tellChangeResult(context.screen, result,
-                         {.stored = QStringLiteral("Gasto de \"%1\" registrado correctamente.").arg(expense->proveedor()),
-                          .kept = kKeptExpenseText,
-                          .refusedPrefix = QStringLiteral("Error al guardar el gasto: ")});
+        tellChangeResult(
+            context.screen, result,
+            {.stored = QStringLiteral("Gasto de \"%1\" registrado correctamente.").arg(expense->proveedor()),
+             .kept = kKeptExpenseText,
+             .refusedPrefix = QStringLiteral("Error al guardar el gasto: ")});
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure && context.screen) showFailure(context.screen, QStringLiteral("Error al guardar el gasto: "), textOf(failure));
+    if (failure && context.screen)
+        showFailure(context.screen, QStringLiteral("Error al guardar el gasto: "), textOf(failure));
 }
 
 QCoro::Task<> editExpense(TripExpenseFlowContext context, Expense expense) {
@@ -104,14 +106,16 @@ QCoro::Task<> editExpense(TripExpenseFlowContext context, Expense expense) {
         if (!context.screen) co_return;
         co_await context.reloadExpenses();
         if (!context.screen) co_return;
-        tellChangeResult(context.screen, saved.result,
-                         {.stored = QStringLiteral("Gasto de \"%1\" actualizado correctamente.").arg(saved.expense.proveedor()),
-                          .kept = kKeptExpenseText,
-                          .refusedPrefix = QStringLiteral("Error al actualizar el gasto: ")});
+        tellChangeResult(
+            context.screen, saved.result,
+            {.stored = QStringLiteral("Gasto de \"%1\" actualizado correctamente.").arg(saved.expense.proveedor()),
+             .kept = kKeptExpenseText,
+             .refusedPrefix = QStringLiteral("Error al actualizar el gasto: ")});
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure && context.screen) showFailure(context.screen, QStringLiteral("Error al actualizar el gasto: "), textOf(failure));
+    if (failure && context.screen)
+        showFailure(context.screen, QStringLiteral("Error al actualizar el gasto: "), textOf(failure));
 }
 
 QCoro::Task<> importCfdiXml(TripExpenseFlowContext context) {
@@ -158,7 +162,8 @@ QCoro::Task<> importCfdiXml(TripExpenseFlowContext context) {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure && context.screen) showFailure(context.screen, QStringLiteral("Error al importar CFDI: "), textOf(failure));
+    if (failure && context.screen)
+        showFailure(context.screen, QStringLiteral("Error al importar CFDI: "), textOf(failure));
 }
 
 QCoro::Task<> showErrorDialog(QWidget* parent, QString title, QString message) {

@@ -40,7 +40,8 @@ struct ChangeTexts {
     QString refusedPrefix;
 };
 
-inline const QString kKeptExpenseText = QStringLiteral("Gasto guardado en este equipo. Se enviará cuando haya conexión.");
+inline const QString kKeptExpenseText =
+    QStringLiteral("Gasto guardado en este equipo. Se enviará cuando haya conexión.");
 
 // Success is said only when the server took the change; a refusal is shown as an error.
 void tellChangeResult(QWidget* screen, const ChangeResult& result, const ChangeTexts& texts,

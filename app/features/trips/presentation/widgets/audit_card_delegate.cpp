@@ -27,8 +27,8 @@ struct AuditColors {
         const StatusColors status = StatusColors::of(theme);
         // Icons on a green or blue-grey disc: white on the dark shades of the light theme, dark on the light ones.
         const QColor onDisc = status.onSuccess;
-        return {status.success, onDisc, status.blueGrey, onDisc, status.amberBackground, status.amberText,
-                s.surfaceVariant, s.onSurfaceVariant};
+        return {status.success,         onDisc,           status.blueGrey,  onDisc,
+                status.amberBackground, status.amberText, s.surfaceVariant, s.onSurfaceVariant};
     }
 };
 
@@ -145,7 +145,8 @@ void AuditCardDelegate::paintOwner(QPainter* p, const QStyleOptionViewItem& opti
     p->drawEllipse(avatar);
     p->setPen(scheme.onPrimaryContainer);
     p->setFont(withSize(base, 1.15, true));
-    p->drawText(avatar, Qt::AlignCenter, user.nombre().isEmpty() ? QStringLiteral("U") : user.nombre().left(1).toUpper());
+    p->drawText(avatar, Qt::AlignCenter,
+                user.nombre().isEmpty() ? QStringLiteral("U") : user.nombre().left(1).toUpper());
 
     // Right side: chevron, then the active trips pill.
     const QRect chevron(header.right() - kPadding - 24, centreY - 12, 24, 24);
@@ -170,8 +171,8 @@ void AuditCardDelegate::paintOwner(QPainter* p, const QStyleOptionViewItem& opti
                             (user.id() == _model->signedInUserId()
                                  ? QFontMetrics(badgeFont).horizontalAdvance(QStringLiteral("Tu usuario")) + 24
                                  : 0);
-    const int nameWidth = std::max(40, std::min(boldMetrics.horizontalAdvance(user.nombre()) + 2,
-                                                textRight - textLeft - badgesWidth));
+    const int nameWidth =
+        std::max(40, std::min(boldMetrics.horizontalAdvance(user.nombre()) + 2, textRight - textLeft - badgesWidth));
     p->setPen(scheme.onSurface);
     p->setFont(bold);
     const QRect nameBox(textLeft, line1, nameWidth, boldMetrics.height());
@@ -179,7 +180,8 @@ void AuditCardDelegate::paintOwner(QPainter* p, const QStyleOptionViewItem& opti
                 boldMetrics.elidedText(user.nombre(), Qt::ElideRight, nameWidth));
     int x = nameBox.right() + 8;
     x = drawBadge(p, x, nameBox.center().y(), user.rol().displayName(), badgeFont, scheme.onSecondaryContainer,
-                  scheme.secondaryContainer) + 6;
+                  scheme.secondaryContainer) +
+        6;
     if (user.id() == _model->signedInUserId())
         drawBadge(p, x, nameBox.center().y(), QStringLiteral("Tu usuario"), badgeFont, colors.amberText,
                   colors.amberBackground);
@@ -191,7 +193,8 @@ void AuditCardDelegate::paintOwner(QPainter* p, const QStyleOptionViewItem& opti
     p->setFont(regular);
     p->setPen(scheme.onSurfaceVariant);
     p->drawText(QRect(textLeft, nameBox.bottom() + 6, textRight - textLeft, regularMetrics.height()),
-                Qt::AlignVCenter | Qt::AlignLeft, regularMetrics.elidedText(second, Qt::ElideRight, textRight - textLeft));
+                Qt::AlignVCenter | Qt::AlignLeft,
+                regularMetrics.elidedText(second, Qt::ElideRight, textRight - textLeft));
 }
 
 void AuditCardDelegate::paintTrip(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -231,8 +234,8 @@ void AuditCardDelegate::paintTrip(QPainter* p, const QStyleOptionViewItem& optio
     p->setPen(Qt::NoPen);
     p->setBrush(statusColor);
     p->drawEllipse(badge);
-    drawIcon(p, badge, active ? QStringLiteral("work") : QStringLiteral("lock"), active ? colors.onGreen : colors.onBlueGrey,
-             20);
+    drawIcon(p, badge, active ? QStringLiteral("work") : QStringLiteral("lock"),
+             active ? colors.onGreen : colors.onBlueGrey, 20);
 
     const QRect arrow(card.right() - 14 - 16, card.center().y() - 8, 16, 16);
     drawIcon(p, arrow, QStringLiteral("arrow_forward_ios"), scheme.onSurfaceVariant, 14);
@@ -247,38 +250,43 @@ void AuditCardDelegate::paintTrip(QPainter* p, const QStyleOptionViewItem& optio
     const int right = arrow.left() - 12;
 
     const int line1 = card.top() + 10;
-    const int ownWidth = own ? QFontMetrics(chipFont).horizontalAdvance(QStringLiteral("Tu viaje personal")) +
-                                   16 + QFontMetrics(chipFont).height() + 12
+    const int ownWidth = own ? QFontMetrics(chipFont).horizontalAdvance(QStringLiteral("Tu viaje personal")) + 16 +
+                                   QFontMetrics(chipFont).height() + 12
                              : 0;
-    const int nameWidth = std::max(40, std::min(boldMetrics.horizontalAdvance(trip.nombre()) + 2, right - left - ownWidth));
+    const int nameWidth =
+        std::max(40, std::min(boldMetrics.horizontalAdvance(trip.nombre()) + 2, right - left - ownWidth));
     p->setFont(bold);
     p->setPen(scheme.onSurface);
     const QRect nameBox(left, line1, nameWidth, boldMetrics.height());
-    p->drawText(nameBox, Qt::AlignVCenter | Qt::AlignLeft, boldMetrics.elidedText(trip.nombre(), Qt::ElideRight, nameWidth));
+    p->drawText(nameBox, Qt::AlignVCenter | Qt::AlignLeft,
+                boldMetrics.elidedText(trip.nombre(), Qt::ElideRight, nameWidth));
     if (own)
         drawBadge(p, nameBox.right() + 8, nameBox.center().y(), QStringLiteral("Tu viaje personal"), chipFont,
                   colors.amberText, colors.amberBackground, QStringLiteral("person"));
 
-    const QString details = QStringLiteral("Código: %1 • Presupuesto: %2 MXN • %3 al %4")
-                                .arg(trip.codigo().value_or(QStringLiteral("Pendiente")),
-                                     formatMoney(trip.presupuestoAsignado()), formatDate(trip.fechaInicio()),
-                                     formatDate(trip.fechaFin()));
+    const QString details =
+        QStringLiteral("Código: %1 • Presupuesto: %2 MXN • %3 al %4")
+            .arg(trip.codigo().value_or(QStringLiteral("Pendiente")), formatMoney(trip.presupuestoAsignado()),
+                 formatDate(trip.fechaInicio()), formatDate(trip.fechaFin()));
     p->setFont(regular);
     p->setPen(scheme.onSurfaceVariant);
     const QRect detailsBox(left, nameBox.bottom() + 5, right - left, regularMetrics.height());
-    p->drawText(detailsBox, Qt::AlignVCenter | Qt::AlignLeft, regularMetrics.elidedText(details, Qt::ElideRight, right - left));
+    p->drawText(detailsBox, Qt::AlignVCenter | Qt::AlignLeft,
+                regularMetrics.elidedText(details, Qt::ElideRight, right - left));
 
     QColor chipBg = statusColor;
     chipBg.setAlphaF(0.16f);
-    const int chipRight = drawBadge(p, left, detailsBox.bottom() + 6 + QFontMetrics(chipFont).height() / 2 + 3,
-                                    active ? QStringLiteral("Activo (En captura)") : QStringLiteral("Cerrado para revisión"),
-                                    chipFont, statusColor, chipBg);
+    const int chipRight =
+        drawBadge(p, left, detailsBox.bottom() + 6 + QFontMetrics(chipFont).height() / 2 + 3,
+                  active ? QStringLiteral("Activo (En captura)") : QStringLiteral("Cerrado para revisión"), chipFont,
+                  statusColor, chipBg);
     if (own) {
         const QFont note = withSize(base, 0.82, false, true);
         p->setFont(note);
         p->setPen(scheme.onSurfaceVariant);
-        p->drawText(QRect(chipRight + 10, detailsBox.bottom() + 6, right - chipRight - 10, QFontMetrics(chipFont).height() + 6),
-                    Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("🔒 Candado antifraude activo"));
+        p->drawText(
+            QRect(chipRight + 10, detailsBox.bottom() + 6, right - chipRight - 10, QFontMetrics(chipFont).height() + 6),
+            Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("🔒 Candado antifraude activo"));
     }
 }
 

@@ -63,8 +63,9 @@ QList<AuditUserGroup> groupAuditTrips(const QList<Trip>& trips, const QHash<QStr
         for (const Trip* t : byOwner.value(ownerId)) {
             const bool isActive = t->estatus() == TripStatus::activo;
             if (isActive) active << *t;
-            const bool inFilter = filter == AuditStatusFilter::all ||
-                                  (filter == AuditStatusFilter::activeOnly ? isActive : t->estatus() == TripStatus::cerrado);
+            const bool inFilter =
+                filter == AuditStatusFilter::all ||
+                (filter == AuditStatusFilter::activeOnly ? isActive : t->estatus() == TripStatus::cerrado);
             if (!inFilter) continue;
             if (userMatches || t->nombre().toLower().contains(q) || contains(t->codigo(), q) || contains(t->notas(), q))
                 shown << *t;

@@ -40,8 +40,9 @@ AuditHeaderBar::AuditHeaderBar(int statusFilter, QWidget* parent) : QWidget(pare
     auto* controls = new QHBoxLayout;
     controls->setSpacing(16);
     _search = new SearchField(QStringLiteral("audit_search_field"), QStringLiteral("Buscar usuario o viaje..."),
-                             QStringLiteral("Buscar en la bandeja de auditoría"), this);
-    connect(_search, &QLineEdit::textChanged, this, [this](const QString& text) { Q_EMIT searchChanged(text.trimmed()); });
+                              QStringLiteral("Buscar en la bandeja de auditoría"), this);
+    connect(_search, &QLineEdit::textChanged, this,
+            [this](const QString& text) { Q_EMIT searchChanged(text.trimmed()); });
     controls->addWidget(_search, 1);
 
     auto* filter = newTripStatusFilter(QStringLiteral("audit"), statusFilter, false, this);

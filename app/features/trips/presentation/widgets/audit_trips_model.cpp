@@ -67,19 +67,19 @@ int AuditTripsModel::columnCount(const QModelIndex&) const { return 1; }
 QVariant AuditTripsModel::data(const QModelIndex& index, int role) const {
     if (const AuditUserGroup* group = groupAt(index)) {
         switch (role) {
-            case Qt::DisplayRole: return group->user.nombre();
-            case Qt::AccessibleTextRole:
-                return QStringLiteral("%1, %2").arg(group->user.nombre(), activeTripsText(group->activeTrips.size()));
-            case IdentifierRole: return QStringLiteral("audit_user_header_") + group->user.id();
-            default: return {};
+        case Qt::DisplayRole: return group->user.nombre();
+        case Qt::AccessibleTextRole:
+            return QStringLiteral("%1, %2").arg(group->user.nombre(), activeTripsText(group->activeTrips.size()));
+        case IdentifierRole: return QStringLiteral("audit_user_header_") + group->user.id();
+        default: return {};
         }
     }
     if (const Trip* trip = tripAt(index)) {
         switch (role) {
-            case Qt::DisplayRole:
-            case Qt::AccessibleTextRole: return trip->nombre();
-            case IdentifierRole: return QStringLiteral("audit_trip_card_") + trip->id();
-            default: return {};
+        case Qt::DisplayRole:
+        case Qt::AccessibleTextRole: return trip->nombre();
+        case IdentifierRole: return QStringLiteral("audit_trip_card_") + trip->id();
+        default: return {};
         }
     }
     return {};

@@ -53,7 +53,8 @@ void PendingChangesNotice::_show(const ChangeCounts& counts) {
     setText(text);
     setAccessibleName(text);
     setToolTip(QStringLiteral("Ver los cambios que el servidor aún no tiene"));
-    setIcon(MaterialIcons::icon(anyRefused ? QStringLiteral("sync_problem") : QStringLiteral("cloud_upload"), color, 18));
+    setIcon(
+        MaterialIcons::icon(anyRefused ? QStringLiteral("sync_problem") : QStringLiteral("cloud_upload"), color, 18));
     if (property("tone").toString() != tone) {
         setProperty("tone", tone);
         style()->unpolish(this);

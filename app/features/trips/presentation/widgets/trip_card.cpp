@@ -30,8 +30,10 @@ TripCard::TripCard(const MyTripsActions* actions, QWidget* parent) : QAbstractBu
     const auto& c = theme.scheme();
     _closeButton = _addButton(QStringLiteral("lock"), QStringLiteral("Cerrar comprobación de viaje"), c.primary,
                               &MyTripsActions::close);
-    _editButton = _addButton(QStringLiteral("edit"), QStringLiteral("Editar viaje"), c.onSurfaceVariant, &MyTripsActions::edit);
-    _deleteButton = _addButton(QStringLiteral("delete"), QStringLiteral("Eliminar viaje"), c.error, &MyTripsActions::remove);
+    _editButton =
+        _addButton(QStringLiteral("edit"), QStringLiteral("Editar viaje"), c.onSurfaceVariant, &MyTripsActions::edit);
+    _deleteButton =
+        _addButton(QStringLiteral("delete"), QStringLiteral("Eliminar viaje"), c.error, &MyTripsActions::remove);
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (_trip) _actions->open(*_trip);
     });
@@ -69,7 +71,9 @@ QString budget(const Trip& trip) {
     return QStringLiteral("Presupuesto: ") + formatMoney(trip.presupuestoAsignado()) + QStringLiteral(" MXN");
 }
 
-QString dates(const Trip& trip) { return formatDate(trip.fechaInicio()) + QStringLiteral(" al ") + formatDate(trip.fechaFin()); }
+QString dates(const Trip& trip) {
+    return formatDate(trip.fechaInicio()) + QStringLiteral(" al ") + formatDate(trip.fechaFin());
+}
 
 }  // namespace
 
@@ -79,7 +83,8 @@ QString TripCard::subtitleFor(const Trip& trip) {
 
 void TripCard::setTrip(const Trip& trip) {
     QString subtitle = subtitleFor(trip);
-    const bool sameLook = _trip && _trip->id() == trip.id() && _trip->nombre() == trip.nombre() && _subtitle == subtitle;
+    const bool sameLook =
+        _trip && _trip->id() == trip.id() && _trip->nombre() == trip.nombre() && _subtitle == subtitle;
     _trip = trip;
     if (sameLook) return;
     setObjectName(QStringLiteral("trip_card_") + trip.id());
@@ -164,7 +169,8 @@ void TripCard::paintEvent(QPaintEvent*) {
     p.setFont(bold);
     p.setPen(c.onSurface);
     for (const auto& line : _titleLines) {
-        p.drawText(QRect(g.textLeft, y, g.textWidth, titleMetrics.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter, line);
+        p.drawText(QRect(g.textLeft, y, g.textWidth, titleMetrics.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter,
+                   line);
         y += titleMetrics.lineSpacing();
     }
     y = g.detailsTop;
@@ -177,7 +183,8 @@ void TripCard::paintEvent(QPaintEvent*) {
         y += lineHeight;
     }
     p.setFont(MaterialIcons::font(kArrow));
-    p.drawText(QRect(width() - kPadding - kArrow, 0, kArrow, height()), Qt::AlignCenter, QStringLiteral("chevron_right"));
+    p.drawText(QRect(width() - kPadding - kArrow, 0, kArrow, height()), Qt::AlignCenter,
+               QStringLiteral("chevron_right"));
 }
 
 void TripCard::keyPressEvent(QKeyEvent* event) {

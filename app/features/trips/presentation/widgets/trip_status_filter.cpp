@@ -12,10 +12,10 @@ SegmentedButtons* newTripStatusFilter(const QString& prefix, int checked, bool w
         return Segment{prefix + QString::fromLatin1(name), QString::fromUtf8(text),
                        withIcons ? MaterialIcons::icon(QString::fromLatin1(icon), ink, 18) : QIcon()};
     };
-    auto* filter = new SegmentedButtons({segment("_filter_active", "Solo Activos", "flight_takeoff"),
-                                         segment("_filter_all", "Todos los viajes", "view_list"),
-                                         segment("_filter_closed", "Cerrados", "lock")},
-                                        checked, parent);
+    auto* filter = new SegmentedButtons(
+        {segment("_filter_active", "Solo Activos", "flight_takeoff"),
+         segment("_filter_all", "Todos los viajes", "view_list"), segment("_filter_closed", "Cerrados", "lock")},
+        checked, parent);
     filter->setObjectName(prefix + QStringLiteral("_status_segmented"));
     filter->setAccessibleName(QStringLiteral("Filtrar por estatus"));
     return filter;
