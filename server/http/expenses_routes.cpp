@@ -10,6 +10,11 @@
 #include "http/routes.h"
 #include "context/server_context.h"
 #include "http/trip_access.h"
+#include "store/expenses_store.h"
+
+#include <QJsonArray>
+#include <map>
+#include <set>
 
 namespace kovalta::server {
 
@@ -176,28 +181,95 @@ Reply deleteExpense(RequestContext& context) {
     return Reply::noContent();
 }
 
-// Expenses already recorded with a fiscal UUID, so a client can warn about a duplicate invoice.
-Reply findByFiscalUuid(RequestContext& context) {
+// Expenses already recorded with these fiscal UUIDs that the caller may be told of.
+// A colleague's expense is named for the warning only: its notes and receipt
+// addresses stay with its trip. Trips read on the way are kept in `trips`.
+std::vector<ExpenseRecord> fiscalUuidMatches(RequestContext& context, const QStringList& uuids,
+                                             std::map<QString, std::optional<TripRecord>>& trips) {
     const Caller& caller = context.caller();
-    const QString uuid = context.query("uuid_cfdi").value_or(QString()).trimmed();
-    if (uuid.isEmpty()) throw badRequest(QStringLiteral("Indica el UUID fiscal a buscar (parámetro uuid_cfdi)."));
     auto& server = context.server;
+    const auto tripOf = [&](const QString& id) -> const std::optional<TripRecord>& {
+        auto [at, added] = trips.try_emplace(id);
+        if (added) at->second = server.trips.findById(id);
+        return at->second;
+    };
     std::vector<ExpenseRecord> found;
     if (caller.empresaId || caller.isSuperadmin()) {
-        found = server.expenses.findByFiscalUuid(uuid, caller.empresaId, caller.isSuperadmin() && !caller.empresaId);
+        found = server.expenses.findByFiscalUuids(uuids, caller.empresaId, caller.isSuperadmin() && !caller.empresaId);
     } else {
         // Without a company a user reaches only their own trips.
-        for (const ExpenseRecord& e : server.expenses.findByFiscalUuid(uuid, std::nullopt, false))
-            if (const auto trip = server.trips.findById(e.viajeId); trip && trip->usuarioId == caller.userId)
-                found.push_back(e);
+        for (const ExpenseRecord& e : server.expenses.findByFiscalUuids(uuids, std::nullopt, false))
+            if (const auto& trip = tripOf(e.viajeId); trip && trip->usuarioId == caller.userId) found.push_back(e);
     }
-    // A colleague's expense is named for the warning only: its notes and receipt addresses stay with its trip.
     for (ExpenseRecord& e : found) {
-        const auto trip = server.trips.findById(e.viajeId);
+        const auto& trip = tripOf(e.viajeId);
         if (trip && canAccessTrip(caller, trip->usuarioId, trip->empresaId)) continue;
         e.subcategoria = e.descripcion = e.rutaArchivoPdf = e.rutaArchivoXml = e.rutaArchivoFoto = std::nullopt;
     }
-    return Reply::jsonText(jsonListOf(found));
+    return found;
+}
+
+// Expenses already recorded with a fiscal UUID, so a client can warn about a duplicate invoice.
+Reply findByFiscalUuid(RequestContext& context) {
+    const QString uuid = context.query("uuid_cfdi").value_or(QString()).trimmed();
+    if (uuid.isEmpty()) throw badRequest(QStringLiteral("Indica el UUID fiscal a buscar (parámetro uuid_cfdi)."));
+    std::map<QString, std::optional<TripRecord>> trips;
+    return Reply::jsonText(jsonListOf(fiscalUuidMatches(context, {uuid}, trips)));
+}
+
+constexpr qsizetype kMaxLookedUpUuids = 5000;
+
+QStringList requestedUuids(const JsonBody& body) {
+    const QJsonValue list = body.object().value(QStringLiteral("uuids"));
+    if (!list.isArray()) throw badRequest(QStringLiteral("Indica los UUID fiscales a buscar en la lista \"uuids\"."));
+    const QJsonArray array = list.toArray();
+    if (array.size() > kMaxLookedUpUuids)
+        throw badRequest(
+            QStringLiteral("Se pueden buscar a lo más %1 UUID fiscales por solicitud.").arg(kMaxLookedUpUuids));
+    QStringList uuids;
+    for (const QJsonValue& value : array) {
+        const QString uuid = fiscalUuidKey(value.toString());
+        if (!value.isString() || uuid.isEmpty())
+            throw badRequest(QStringLiteral("Cada UUID fiscal de la lista \"uuids\" debe ser un texto no vacío."));
+        if (!uuids.contains(uuid)) uuids << uuid;
+    }
+    return uuids;
+}
+
+// The duplicate question of a whole import in one request: per UUID what the
+// single look-up answers, and the trips those expenses belong to, named by
+// title, code and owner so the warning can say where the invoice is.
+Reply lookUpFiscalUuids(RequestContext& context) {
+    const QStringList uuids = requestedUuids(context.json());
+    std::map<QString, std::optional<TripRecord>> trips;
+    const std::vector<ExpenseRecord> found = fiscalUuidMatches(context, uuids, trips);
+    std::map<QString, std::vector<const ExpenseRecord*>> byUuid;
+    std::set<QString> namedTrips;
+    for (const ExpenseRecord& e : found) {
+        byUuid[fiscalUuidKey(e.uuidFactura.value_or(QString()))].push_back(&e);
+        namedTrips.insert(e.viajeId);
+    }
+    JsonWriter json;
+    json.beginObject().key("resultados").beginArray();
+    for (const QString& uuid : uuids) {
+        json.beginObject().field("uuid", uuid).key("gastos").beginArray();
+        for (const ExpenseRecord* e : byUuid[uuid]) write(json, *e);
+        json.endArray().endObject();
+    }
+    json.endArray().key("viajes").beginArray();
+    for (const QString& id : namedTrips) {
+        const auto& trip = trips[id];
+        if (!trip) continue;
+        const auto owner = context.server.users.findById(trip->usuarioId);
+        json.beginObject()
+            .field("id", trip->id)
+            .field("nombre", trip->nombre)
+            .field("codigo", trip->codigo)
+            .field("usuario_nombre", owner ? std::optional(owner->nombre) : std::nullopt)
+            .endObject();
+    }
+    json.endArray().endObject();
+    return Reply::jsonText(json.take());
 }
 
 }  // namespace
@@ -209,6 +281,7 @@ void registerExpenseRoutes(Router& router) {
     });
     router.post(R"(/api/v1/trips/([^/]+)/expenses)", createExpense);
     router.get(R"(/api/v1/expenses)", findByFiscalUuid);
+    router.post(R"(/api/v1/expenses/uuid-lookup)", lookUpFiscalUuids);
     router.put(R"(/api/v1/expenses/([^/]+))", updateExpense);
     router.del(R"(/api/v1/expenses/([^/]+))", deleteExpense);
 }

@@ -4,6 +4,9 @@
 #include "store/database.h"
 #include "store/sat_checks_store.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace kovalta::server {
 
 namespace {
@@ -79,11 +82,29 @@ std::optional<ExpenseRecord> ExpensesStore::findById(const QString& id) {
 
 std::vector<ExpenseRecord> ExpensesStore::findByFiscalUuid(const QString& uuid, const std::optional<QString>& empresaId,
                                                            bool everywhere) {
-    const QString key = fiscalUuidKey(uuid);
-    if (everywhere) return query(QStringLiteral("WHERE uuid_clave = ? ORDER BY secuencia"), {key});
-    if (empresaId)
-        return query(QStringLiteral("WHERE empresa_id = ? AND uuid_clave = ? ORDER BY secuencia"), {*empresaId, key});
-    return query(QStringLiteral("WHERE empresa_id IS NULL AND uuid_clave = ? ORDER BY secuencia"), {key});
+    return findByFiscalUuids({uuid}, empresaId, everywhere);
+}
+
+std::vector<ExpenseRecord> ExpensesStore::findByFiscalUuids(const QStringList& uuids,
+                                                            const std::optional<QString>& empresaId, bool everywhere) {
+    // Chunks keep each statement under the engines' limits on bound parameters.
+    constexpr qsizetype kChunk = 500;
+    std::vector<ExpenseRecord> found;
+    for (qsizetype start = 0; start < uuids.size(); start += kChunk) {
+        QVariantList params;
+        if (!everywhere && empresaId) params << *empresaId;
+        const qsizetype end = std::min(uuids.size(), start + kChunk);
+        for (qsizetype i = start; i < end; ++i) params << fiscalUuidKey(uuids[i]);
+        QString placeholders = QStringLiteral("?, ").repeated(end - start);
+        placeholders.chop(2);
+        const QString company = everywhere  ? QString()
+                                : empresaId ? QStringLiteral("empresa_id = ? AND ")
+                                            : QStringLiteral("empresa_id IS NULL AND ");
+        auto chunk =
+            query(QStringLiteral("WHERE %1uuid_clave IN (%2) ORDER BY secuencia").arg(company, placeholders), params);
+        std::move(chunk.begin(), chunk.end(), std::back_inserter(found));
+    }
+    return found;
 }
 
 void ExpensesStore::insert(const ExpenseRecord& e) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <vector>
 
@@ -23,6 +24,9 @@ public:
     // when no company is given.
     std::vector<ExpenseRecord> findByFiscalUuid(const QString& uuid, const std::optional<QString>& empresaId,
                                                 bool everywhere);
+    // The same for many UUIDs at once, in order of creation within each chunk of them.
+    std::vector<ExpenseRecord> findByFiscalUuids(const QStringList& uuids, const std::optional<QString>& empresaId,
+                                                 bool everywhere);
 
     void insert(const ExpenseRecord& expense);
     // False when the expense is gone.

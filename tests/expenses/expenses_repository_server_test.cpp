@@ -134,6 +134,45 @@ TEST_F(ExpensesAgainstServer, OnlineWritesAndTheUuidLookUp) {
     EXPECT_TRUE(runTask(sync.getQueue()).isEmpty());
 }
 
+TEST_F(ExpensesAgainstServer, ManyUuidsAreLookedUpInOneRequestNamingWhereEachIsRecorded) {
+    const TestAccount bea = server.createUser(company, QStringLiteral("colaborador"), QStringLiteral("Beatriz Ruiz"));
+    const QString beasTrip = createServerTrip(server, bea, QStringLiteral("Congreso Monterrey"));
+    // Recorded from Bea's computer: Ana's has no copy of it.
+    const QString beasUuid = QStringLiteral("AAAA2822-396D-4725-8521-CDC4BDD20CCF");
+    const ApiResponse beasExpense = server.post(QStringLiteral("/api/v1/trips/%1/expenses").arg(beasTrip), bea.token,
+                                                QJsonObject{{"monto", 300},
+                                                            {"fecha", "2026-06-02"},
+                                                            {"proveedor", "Hotel Sol"},
+                                                            {"categoria", "Hospedaje"},
+                                                            {"uuid_cfdi", beasUuid}});
+    ASSERT_EQ(beasExpense.status, 201);
+    // Ana's own expense waits in her outbox: only her computer knows it.
+    ExpenseFields pending = sampleExpenseFields(QStringLiteral("c0ffee00-0000-4000-8000-000000000011"), 90, tripId);
+    pending.uuidFactura = QStringLiteral("BBBB2822-396D-4725-8521-CDC4BDD20CCF");
+    server.stop();
+    runTask(expenses.createExpense(Expense::create(pending), LocalReceipts::upload));
+    const QStringList asked{QStringLiteral(" aaaa2822-396d-4725-8521-cdc4bdd20ccf"),
+                            QStringLiteral("bbbb2822-396d-4725-8521-cdc4bdd20ccf"),
+                            QStringLiteral("00000000-0000-4000-8000-000000000000")};
+    const RecordedInvoices offline = runTask(expenses.lookUpFiscalUuids(asked));
+    EXPECT_FALSE(offline.serverAnswered);
+    EXPECT_EQ(offline.byUuid.keys(), QList<QString>{*pending.uuidFactura});
+
+    server.restart();
+    const qsizetype mark = proxy->requests().size();
+    const RecordedInvoices online = runTask(expenses.lookUpFiscalUuids(asked));
+    EXPECT_EQ(proxy->requestLines(mark), QStringList{"POST /api/v1/expenses/uuid-lookup"});
+    EXPECT_TRUE(online.serverAnswered);
+    ASSERT_EQ(online.byUuid.size(), 2);
+    const RecordedInvoice colleagues = online.byUuid.value(beasUuid);
+    EXPECT_EQ(colleagues.expenseId, beasExpense.object().value("id").toString());
+    EXPECT_EQ(colleagues.viajeId, beasTrip);
+    EXPECT_EQ(colleagues.viajeNombre, QStringLiteral("Congreso Monterrey"));
+    EXPECT_TRUE(colleagues.viajeCodigo && !colleagues.viajeCodigo->isEmpty());
+    EXPECT_EQ(colleagues.usuarioNombre, QStringLiteral("Beatriz Ruiz"));
+    EXPECT_EQ(online.byUuid.value(*pending.uuidFactura).expenseId, pending.id);
+}
+
 TEST_F(ExpensesAgainstServer, ACreateWhoseAnswerWasLostIsStoredOnce) {
     LoopbackProxy& dropping = dropTheFirstCreatesAnswer();
 

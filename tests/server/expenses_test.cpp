@@ -255,6 +255,79 @@ TEST_P(ExpensesTest, FiscalUuidLookUpStaysInsideTheCompany) {
     EXPECT_EQ(s.get(QStringLiteral("/api/v1/expenses?uuid_cfdi=") + uuid).status, 401);
 }
 
+TEST_P(ExpensesTest, ManyFiscalUuidsAreLookedUpAtOnceWithTheSamePrivacy) {
+    ServerProcess& s = server();
+    const Setup a = setUpTrip(QStringLiteral("Lote A"));
+    const Setup b = setUpTrip(QStringLiteral("Lote B"));
+    const QString shared = QStringLiteral("bb11bb22-cc33-4d44-8e55-ff6677889900");
+    const QString otherCompanyOnly = QStringLiteral("cc11bb22-cc33-4d44-8e55-ff6677889900");
+    QJsonObject body = expenseBody(640);
+    body[QStringLiteral("uuid_cfdi")] = otherCompanyOnly;
+    createExpense(s, b.worker.token, b.trip, body);
+    body[QStringLiteral("uuid_cfdi")] = shared;
+    createExpense(s, b.worker.token, b.trip, body);
+    body[QStringLiteral("descripcion")] = QStringLiteral("Hotel del congreso");
+    body[QStringLiteral("ruta_archivo_pdf")] =
+        s.upload(a.worker.token, "%PDF-1.4 factura", QStringLiteral("factura.pdf")).object()[QStringLiteral("url")];
+    const QJsonObject stored = createExpense(s, a.worker.token, a.trip, body);
+    const QJsonObject trip = s.get(QStringLiteral("/api/v1/trips/") + a.trip, a.worker.token).object();
+
+    // The known UUIDs sit past the first chunk of a full request, written as a person might paste them.
+    QJsonArray asked;
+    for (int i = 0; i < 4998; ++i)
+        asked.append(QStringLiteral("00000000-0000-4000-8000-%1").arg(i, 12, 10, QChar('0')));
+    asked.append(QStringLiteral(" %1 ").arg(shared.toLower()));
+    asked.append(otherCompanyOnly);
+    const QString path = QStringLiteral("/api/v1/expenses/uuid-lookup");
+    const auto lookUp = [&](const QString& token) {
+        const ApiResponse answer = s.post(path, token, QJsonObject{{QStringLiteral("uuids"), asked}});
+        EXPECT_EQ(answer.status, 200) << answer.body.toStdString();
+        QHash<QString, QJsonArray> byUuid;
+        for (const QJsonValue& result : answer.object()[QStringLiteral("resultados")].toArray())
+            byUuid.insert(result[QStringLiteral("uuid")].toString(), result[QStringLiteral("gastos")].toArray());
+        EXPECT_EQ(byUuid.size(), asked.size());
+        return std::pair{byUuid, answer.object()[QStringLiteral("viajes")].toArray()};
+    };
+
+    const TestAccount colleague = s.createUser(a.company, QStringLiteral("colaborador"));
+    const auto [named, trips] = lookUp(colleague.token);
+    ASSERT_EQ(named[shared.toUpper()].size(), 1);
+    EXPECT_TRUE(named[otherCompanyOnly.toUpper()].isEmpty());
+    EXPECT_TRUE(named[asked[0].toString()].isEmpty());
+    const QJsonObject single =
+        s.get(QStringLiteral("/api/v1/expenses?uuid_cfdi=") + shared, colleague.token).array()[0].toObject();
+    EXPECT_EQ(named[shared.toUpper()][0].toObject(), single);
+    EXPECT_TRUE(single[QStringLiteral("descripcion")].isNull());
+    ASSERT_EQ(trips.size(), 1);
+    const QJsonObject where = trips[0].toObject();
+    EXPECT_EQ(where[QStringLiteral("id")], a.trip);
+    EXPECT_EQ(where[QStringLiteral("nombre")], trip[QStringLiteral("nombre")]);
+    EXPECT_EQ(where[QStringLiteral("codigo")], trip[QStringLiteral("codigo")]);
+    EXPECT_FALSE(where[QStringLiteral("codigo")].toString().isEmpty());
+    EXPECT_FALSE(where[QStringLiteral("usuario_nombre")].toString().isEmpty());
+    EXPECT_EQ(lookUp(a.worker.token).first[shared.toUpper()][0].toObject(), stored);
+
+    asked.append(QStringLiteral("dd11bb22-cc33-4d44-8e55-ff6677889900"));
+    struct Refused {
+        QJsonValue body;
+        QString token;
+        int status;
+    };
+    for (const Refused& refused :
+         {Refused{QJsonObject{{QStringLiteral("uuids"), asked}}, colleague.token, 400},
+          Refused{QJsonObject{{QStringLiteral("uuids"), shared}}, colleague.token, 400},
+          Refused{QJsonObject{{QStringLiteral("uuids"), QJsonArray{shared, 7}}}, colleague.token, 400},
+          Refused{QJsonObject{{QStringLiteral("uuids"), QJsonArray{shared, QStringLiteral(" ")}}}, colleague.token,
+                  400},
+          Refused{QJsonObject{{QStringLiteral("uuids"), QJsonArray{shared}}}, QString(), 401}}) {
+        const ApiResponse answer = s.post(path, refused.token, refused.body);
+        EXPECT_EQ(answer.status, refused.status) << answer.body.toStdString();
+        if (refused.status == 400) {
+            EXPECT_FALSE(answer.error().isEmpty());
+        }
+    }
+}
+
 KOVALTA_ON_BOTH_ENGINES(ExpensesTest);
 
 }  // namespace

@@ -9,7 +9,9 @@
 #include "features/expenses/data/sync/expense_uploader.h"
 #include "features/expenses/data/sync/sync_service.h"
 
+#include <QHash>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QSet>
 
 #include <algorithm>
@@ -202,6 +204,70 @@ QCoro::Task<std::optional<Expense>> HttpExpensesRepository::getExpenseByUuid(QSt
         debugLog(QStringLiteral("Búsqueda por UUID en el servidor: %1").arg(errorText(e)));
     }
     co_return std::nullopt;
+}
+
+QCoro::Task<RecordedInvoices> ExpensesRepository::lookUpFiscalUuids(QStringList uuids) {
+    RecordedInvoices recorded;
+    for (const QString& uuid : uuids)
+        if (const auto found = co_await getExpenseByUuid(uuid))
+            recorded.byUuid.insert(uuid.trimmed().toUpper(),
+                                   RecordedInvoice{.expenseId = found->id(), .viajeId = found->viajeId()});
+    co_return recorded;
+}
+
+QCoro::Task<RecordedInvoices> HttpExpensesRepository::lookUpFiscalUuids(QStringList uuids) {
+    RecordedInvoices recorded;
+    QSet<QString> wanted;
+    for (const QString& uuid : uuids)
+        if (const QString key = uuid.trimmed().toUpper(); !key.isEmpty()) wanted.insert(key);
+    if (wanted.isEmpty()) co_return recorded;
+    // Pending expenses are known only here; the server answers for the rest.
+    try {
+        for (const Expense& cached : co_await _sync->getAllCachedExpenses()) {
+            const QString key = cached.uuidFactura().value_or(QString()).trimmed().toUpper();
+            if (wanted.contains(key) && !recorded.byUuid.contains(key))
+                recorded.byUuid.insert(key, RecordedInvoice{.expenseId = cached.id(), .viajeId = cached.viajeId()});
+        }
+    } catch (const std::exception& e) {
+        debugLog(QStringLiteral("Búsqueda de UUID en la caché: %1").arg(errorText(e)));
+    }
+    QJsonArray asked;
+    for (const QString& key : wanted)
+        if (!recorded.byUuid.contains(key)) asked.append(key);
+    if (asked.isEmpty()) co_return recorded;
+    try {
+        const QJsonObject body{{QStringLiteral("uuids"), asked}};
+        const QJsonValue answer = co_await _api->post(QStringLiteral("/api/v1/expenses/uuid-lookup"), body);
+        QHash<QString, QJsonObject> trips;
+        for (const QJsonValue& trip : answer[QStringLiteral("viajes")].toArray())
+            trips.insert(trip[QStringLiteral("id")].toString(), trip.toObject());
+        const auto textOf = [](const QJsonObject& object, const char* key) -> std::optional<QString> {
+            const QString text = object.value(QLatin1String(key)).toString();
+            return text.isEmpty() ? std::nullopt : std::optional(text);
+        };
+        for (const QJsonValue& result : answer[QStringLiteral("resultados")].toArray()) {
+            const QString key = result[QStringLiteral("uuid")].toString().trimmed().toUpper();
+            if (!wanted.contains(key) || recorded.byUuid.contains(key)) continue;
+            for (const QJsonValue& element : result[QStringLiteral("gastos")].toArray()) {
+                try {
+                    const Expense found = Expense::fromJson(element.toObject());
+                    const QJsonObject trip = trips.value(found.viajeId());
+                    recorded.byUuid.insert(key, RecordedInvoice{.expenseId = found.id(),
+                                                                .viajeId = found.viajeId(),
+                                                                .viajeNombre = textOf(trip, "nombre"),
+                                                                .viajeCodigo = textOf(trip, "codigo"),
+                                                                .usuarioNombre = textOf(trip, "usuario_nombre")});
+                    break;
+                } catch (const std::exception&) {
+                    // An unreadable entry is no match.
+                }
+            }
+        }
+    } catch (const std::exception& e) {
+        recorded.serverAnswered = false;
+        debugLog(QStringLiteral("Búsqueda de UUID en el servidor: %1").arg(errorText(e)));
+    }
+    co_return recorded;
 }
 
 QCoro::Task<RefusedChanges> HttpExpensesRepository::getRefusedChanges() {

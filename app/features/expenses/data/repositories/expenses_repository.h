@@ -3,11 +3,13 @@
 #include "features/expenses/data/sync/local_receipts.h"
 #include "features/expenses/data/sync/sync_queue_item.h"
 #include "features/expenses/domain/models/change_result.h"
+#include "features/expenses/domain/models/recorded_invoice.h"
 #include "records/expense.h"
 #include "features/expenses/domain/models/refused_change.h"
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QCoroTask>
 
 #include <optional>
@@ -38,6 +40,9 @@ public:
     virtual QCoro::Task<ChangeResult> deleteExpense(QString expenseId, QString tripId = {}) = 0;
     // The expense already recorded with this fiscal UUID, or none. Never raises.
     virtual QCoro::Task<std::optional<Expense>> getExpenseByUuid(QString uuid) = 0;
+    // The same question for the many UUIDs of an import, asked of the server
+    // once. Never raises.
+    virtual QCoro::Task<RecordedInvoices> lookUpFiscalUuids(QStringList uuids);
     // A repository that sends every change at once never has refused ones.
     virtual QCoro::Task<RefusedChanges> getRefusedChanges() { co_return RefusedChanges{}; }
     // Puts the expense's refused changes back at the end of the outbox and
@@ -58,6 +63,7 @@ public:
     QCoro::Task<SavedExpense> updateExpense(Expense expense, LocalReceipts local) override;
     QCoro::Task<ChangeResult> deleteExpense(QString expenseId, QString tripId = {}) override;
     QCoro::Task<std::optional<Expense>> getExpenseByUuid(QString uuid) override;
+    QCoro::Task<RecordedInvoices> lookUpFiscalUuids(QStringList uuids) override;
     QCoro::Task<RefusedChanges> getRefusedChanges() override;
     QCoro::Task<RetryOutcome> retryRefusedChange(QString expenseId) override;
     QCoro::Task<> discardRefusedChange(QString expenseId) override;
