@@ -1,5 +1,7 @@
 #include "features/expenses/domain/services/cfdi_invoice_data.h"
 
+#include "core/constants/app_constants.h"
+
 namespace kovalta {
 
 QString CfdiInvoiceData::proveedorDisplay() const {
@@ -9,6 +11,22 @@ QString CfdiInvoiceData::proveedorDisplay() const {
         if (!trimmed.isEmpty()) return trimmed;
     }
     return QStringLiteral("Proveedor no especificado");
+}
+
+QString CfdiInvoiceData::proposedCategory() const {
+    return AppConstants::expenseCategories.contains(_f.categoriaSugerida) ? _f.categoriaSugerida
+                                                                          : AppConstants::expenseCategories.first();
+}
+
+QString CfdiInvoiceData::proposedSubcategory(const QString& category) const {
+    const QStringList& entries = AppConstants::getSubcategoriesFor(category);
+    if (entries.isEmpty()) return QString();
+    return entries.contains(_f.subcategoriaSugerida) ? _f.subcategoriaSugerida : entries.first();
+}
+
+QDate CfdiInvoiceData::proposedDay(const QDate& today) const {
+    const QDate day = _f.fecha ? _f.fecha->date() : QDate();
+    return day.isValid() && day <= today ? day : today;
 }
 
 }  // namespace kovalta

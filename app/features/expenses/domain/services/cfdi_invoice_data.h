@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -28,6 +29,9 @@ struct CfdiInvoiceFields {
     QString categoriaSugerida;
     QString subcategoriaSugerida;
     QString rutaArchivo;
+    // Read for the bulk import's checks only; the lists below never name them.
+    std::optional<QString> tipoDeComprobante;  // "I", "E", "P", "T", "N" as written
+    std::optional<QString> rfcReceptor;
     QStringList datosEncontrados;
     QStringList datosFaltantes;
 };
@@ -47,6 +51,8 @@ public:
     const QString& categoriaSugerida() const { return _f.categoriaSugerida; }
     const QString& subcategoriaSugerida() const { return _f.subcategoriaSugerida; }
     const QString& rutaArchivo() const { return _f.rutaArchivo; }
+    const std::optional<QString>& tipoDeComprobante() const { return _f.tipoDeComprobante; }
+    const std::optional<QString>& rfcReceptor() const { return _f.rfcReceptor; }
     const QStringList& datosEncontrados() const { return _f.datosEncontrados; }
     const QStringList& datosFaltantes() const { return _f.datosFaltantes; }
     const CfdiInvoiceFields& fields() const { return _f; }
@@ -54,6 +60,13 @@ public:
     // The supplier proposed for the expense: the issuer's name, else its RFC,
     // else "Proveedor no especificado".
     QString proveedorDisplay() const;
+    // The category proposed for the expense: the suggested one when it is in
+    // the catalogue, else the catalogue's first; the subcategory likewise
+    // within that category's list.
+    QString proposedCategory() const;
+    QString proposedSubcategory(const QString& category) const;
+    // The invoice's day, or today when it has none or it lies after today.
+    QDate proposedDay(const QDate& today) const;
 
 private:
     CfdiInvoiceFields _f;

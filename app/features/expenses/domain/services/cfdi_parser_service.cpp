@@ -59,9 +59,7 @@ std::optional<QString> toQString(const std::optional<std::string_view>& text) {
     return utf8ToQString(*text);
 }
 
-// Far beyond any real invoice (tens of kilobytes); a file picked by mistake
-// must not take the whole memory of the machine.
-constexpr qint64 kMaxXmlBytes = 64 * 1024 * 1024;
+constexpr qint64 kMaxXmlBytes = CfdiParserService::kMaxXmlBytes;
 
 [[noreturn]] void throwTooLarge(const QString& path) {
     throw CfdiParserException(CfdiErrorCode::malformedXml, kReadFailure,
@@ -223,7 +221,11 @@ CfdiInvoiceData CfdiParserService::_parseDocument(const pugi::xml_node& document
     QStringList& missing = f.datosFaltantes;
     found.reserve(6);
 
-    const auto [version, fecha, total] = _getAttributes<3>(comprobante, {"Version", "Fecha", "Total"});
+    const auto [version, fecha, total, tipo] =
+        _getAttributes<4>(comprobante, {"Version", "Fecha", "Total", "TipoDeComprobante"});
+    f.tipoDeComprobante = toQString(tipo);
+    if (const pugi::xml_node receptor = _findElement(comprobante, "Receptor"))
+        f.rfcReceptor = toQString(_getAttribute(receptor, {"Rfc", "rfc"}));
 
     f.version = toQString(version);
     if (f.version)

@@ -48,6 +48,10 @@ class CfdiParserService {
 public:
     static const CfdiParserService& instance();
 
+    // Far beyond any real invoice (tens of kilobytes); a file picked by mistake
+    // must not take the whole memory of the machine.
+    static constexpr qint64 kMaxXmlBytes = 64 * 1024 * 1024;
+
     // Reads the file from its path when one exists there, else the picked
     // content; strict UTF-8. Read failures throw malformedXml.
     QCoro::Task<CfdiInvoiceData> parsePickedFile(platform::PickedFile file) const;

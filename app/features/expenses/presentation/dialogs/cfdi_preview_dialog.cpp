@@ -3,7 +3,6 @@
 #include "core/common/dates.h"
 #include "core/common/file_names.h"
 #include "core/common/uuid.h"
-#include "core/constants/app_constants.h"
 #include "core/theme/status_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/date_field.h"
@@ -127,11 +126,8 @@ CfdiPreviewDialog::CfdiPreviewDialog(QWidget* parent, std::optional<Expense> exi
     _entry.amount = new QLineEdit(_invoice.total() ? QString::number(*_invoice.total(), 'f', 2) : QString());
     _entry.amount->setObjectName(QStringLiteral("cfdi_amount_input"));
     _entry.amount->setPlaceholderText(QStringLiteral("0.00"));
-    const QDate today = platform::now().date();
-    const auto& fecha = _invoice.fecha();
-    const QDate invoiceDay = fecha ? fecha->date() : QDate();
-    _entry.date = new DateField(invoiceDay.isValid() && invoiceDay <= today ? invoiceDay : today,
-                                QStringLiteral("Seleccionar fecha del gasto"));
+    _entry.date =
+        new DateField(_invoice.proposedDay(platform::now().date()), QStringLiteral("Seleccionar fecha del gasto"));
     _entry.date->setObjectName(QStringLiteral("cfdi_date_button"));
     auto* amountAndDate = new QHBoxLayout;
     amountAndDate->setSpacing(12);
@@ -144,13 +140,8 @@ CfdiPreviewDialog::CfdiPreviewDialog(QWidget* parent, std::optional<Expense> exi
     amountAndDate->addLayout(dateColumn, 2);
     column->addLayout(amountAndDate);
 
-    const QString category = AppConstants::expenseCategories.contains(_invoice.categoriaSugerida())
-                                 ? _invoice.categoriaSugerida()
-                                 : AppConstants::expenseCategories.first();
-    const QStringList& entries = AppConstants::getSubcategoriesFor(category);
-    const QString subcategory =
-        entries.contains(_invoice.subcategoriaSugerida()) ? _invoice.subcategoriaSugerida() : entries.first();
-    _entry.categories = new ExpenseCategorySelector(category, subcategory, this);
+    const QString category = _invoice.proposedCategory();
+    _entry.categories = new ExpenseCategorySelector(category, _invoice.proposedSubcategory(category), this);
     addLabelledField(column, QStringLiteral("Categoría de gasto *"), _entry.categories->categoryBox());
     addLabelledField(column, QStringLiteral("Rubro / Desglose Específico *"), _entry.categories->subcategoryBox());
 
