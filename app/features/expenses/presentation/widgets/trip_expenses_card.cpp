@@ -144,10 +144,14 @@ QWidget* TripExpensesCard::_buildHeader() {
     _import = button(QStringLiteral("import_cfdi_button"), {}, QStringLiteral("upload_file"), QStringLiteral("tonal"),
                      buttons);
     wire(_import, _actions.importCfdi);
+    _importMany = button(QStringLiteral("import_many_cfdi_button"), {}, QStringLiteral("drive_folder_upload"),
+                         QStringLiteral("tonal"), buttons);
+    wire(_importMany, _actions.importManyCfdi);
     _add = button(QStringLiteral("add_expense_button"), {}, QStringLiteral("add"), QStringLiteral("outlined"), buttons);
     wire(_add, _actions.addExpense);
     buttonRow->addWidget(_export);
     buttonRow->addWidget(_import);
+    buttonRow->addWidget(_importMany);
     buttonRow->addWidget(_add);
     flow->addWidget(buttons);
     return header;
@@ -295,6 +299,7 @@ void TripExpensesCard::setCompact(bool compact) {
     _layout->setContentsMargins(margin, margin, margin, margin);
     _export->setText(compact ? QStringLiteral("Exportar") : QStringLiteral("Exportar paquete contable"));
     _import->setText(compact ? QStringLiteral("CFDI XML") : QStringLiteral("Importar CFDI XML"));
+    _importMany->setText(compact ? QStringLiteral("Varios CFDI") : QStringLiteral("Importar varios CFDI"));
     _add->setText(compact ? QStringLiteral("Nuevo gasto") : QStringLiteral("Agregar gasto"));
     _search->setPlaceholderText(compact ? QStringLiteral("Buscar gastos...")
                                         : QStringLiteral("Buscar por proveedor, concepto, UUID o importe..."));
@@ -305,6 +310,7 @@ void TripExpensesCard::setTripActive(bool active) {
     _tripActive = active;
     _tileContext.isReadOnly = !active;
     _import->setVisible(active);
+    _importMany->setVisible(active);
     _add->setVisible(active);
     for (const char* name : {"add_first_expense_button", "import_first_cfdi_button"})
         if (auto* b = _emptyPage->findChild<QWidget*>(QString::fromLatin1(name))) b->setVisible(active);

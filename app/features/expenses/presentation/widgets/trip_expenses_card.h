@@ -31,6 +31,7 @@ struct ExpensesCardActions {
     std::function<void()> refresh;
     std::function<void()> addExpense;
     std::function<void()> importCfdi;
+    std::function<void()> importManyCfdi;
     std::function<void()> exportPackage;
     std::function<void(const Expense&)> editExpense;
     std::function<void(const Expense&)> deleteExpense;
@@ -89,6 +90,7 @@ private:
     Badge* _countPill;
     QPushButton* _export;
     QPushButton* _import;
+    QPushButton* _importMany;
     QPushButton* _add;
     QWidget* _filterArea;
     SearchField* _search;

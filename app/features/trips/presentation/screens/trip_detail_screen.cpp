@@ -61,6 +61,7 @@ TripDetailScreen::TripDetailScreen(Trip trip, TripsRepository* tripsRepository, 
     : StackPage(parent), _currentTrip(std::move(trip)), _tripsRepository(tripsRepository),
       _sessionService(sessionService), _expensesRepository(expensesRepository), _fileService(fileService) {
     setObjectName(QStringLiteral("trip_detail_screen"));
+    setAcceptDrops(true);
     _opener = std::make_unique<ReceiptOpener>(
         _fileService, _currentTrip, _sessionService->hasCurrentUser() ? &_sessionService->currentUser() : nullptr);
 
@@ -225,6 +226,7 @@ QWidget* TripDetailScreen::_buildExpensesCard() {
     actions.deleteExpense = [this](const Expense& expense) { _deleteExpense(expense); };
     actions.addExpense = [this] { _addExpense(); };
     actions.importCfdi = [this] { _importCfdiXml(); };
+    actions.importManyCfdi = [this] { _importManyCfdi({}); };
     actions.exportPackage = [this] { _exportAccountingPackage(); };
     actions.pickDate = [this](QDate initial) {
         return DatePickerDialog::show(this, QStringLiteral("Filtrar gastos por fecha"), initial, QDate(2020, 1, 1),

@@ -67,6 +67,8 @@ public:
     QCoro::Task<> _addExpense();
     QCoro::Task<> _editExpense(Expense expense);
     QCoro::Task<> _importCfdiXml();
+    // Dropped files, folders and ZIPs; none: the picker opens.
+    QCoro::Task<> _importManyCfdi(QStringList inputs);
     QCoro::Task<> _showErrorDialog(QString title, QString message);
     QCoro::Task<> _exportAccountingPackage();
     QCoro::Task<> _retryRefusedChange(Expense expense);
@@ -75,6 +77,8 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     QWidget* _buildTitleBar();

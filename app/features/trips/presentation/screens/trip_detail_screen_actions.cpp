@@ -17,8 +17,12 @@
 #include "features/trips/presentation/dialogs/trip_change_questions.h"
 #include "features/trips/presentation/dialogs/trip_confirmation_dialogs.h"
 #include "features/trips/presentation/dialogs/trip_form_dialog.h"
+#include "features/trips/presentation/screens/trip_bulk_import_flow.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
+#include <QMimeData>
 #include <QPointer>
 
 #include <algorithm>
@@ -164,6 +168,29 @@ TripExpenseFlowContext TripDetailScreen::_expenseFlowContext() {
 QCoro::Task<> TripDetailScreen::_addExpense() { return addExpense(_expenseFlowContext()); }
 
 QCoro::Task<> TripDetailScreen::_importCfdiXml() { return importCfdiXml(_expenseFlowContext()); }
+
+QCoro::Task<> TripDetailScreen::_importManyCfdi(QStringList inputs) {
+    BulkImportPerson person;
+    if (_sessionService->hasCurrentUser()) {
+        const User& signedIn = _sessionService->currentUser();
+        person = {.name = signedIn.nombre(), .companyRfc = signedIn.empresaRfc()};
+    }
+    return importManyCfdi(_expenseFlowContext(), std::move(person), std::move(inputs));
+}
+
+// Files, folders and ZIPs dropped on an open trip go to the bulk import, as picked ones do.
+void TripDetailScreen::dragEnterEvent(QDragEnterEvent* event) {
+    if (_currentTrip.isEditable() && event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void TripDetailScreen::dropEvent(QDropEvent* event) {
+    QStringList inputs;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile()) inputs << url.toLocalFile();
+    if (!_currentTrip.isEditable() || inputs.isEmpty()) return;
+    event->acceptProposedAction();
+    _importManyCfdi(std::move(inputs));
+}
 
 QCoro::Task<> TripDetailScreen::_editExpense(Expense expense) {
     return editExpense(_expenseFlowContext(), std::move(expense));
