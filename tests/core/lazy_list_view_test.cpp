@@ -39,7 +39,7 @@ protected:
     void SetUp() override {
         for (int i = 0; i < kItems; ++i) ids << QStringLiteral("item-%1").arg(i);
         LazyListView::Rows rows;
-        rows.create = [this](QWidget* parent) {
+        rows.create = [this](QWidget* parent, int) {
             ++created;
             return new QPushButton(parent);
         };
@@ -116,6 +116,37 @@ TEST_P(LazyListLayouts, TheFocusedItemKeepsItsWidgetWhileItsRecordIsListed) {
     EXPECT_EQ(item(QStringLiteral("item-1")), focused) << "moved in the list";
     EXPECT_EQ(focused->text(), QStringLiteral("item-1"));
     EXPECT_TRUE(focused->hasFocus());
+}
+
+// Every fifth item a heading (a label), the others buttons: scrolled through
+// and back, each item gets a widget of its kind and widgets are still reused.
+TEST(LazyListKinds, AWidgetIsBoundOnlyToItemsOfItsKind) {
+    constexpr int kHeading = 1;
+    auto kindOf = [](int i) { return i % 5 == 0 ? kHeading : 0; };
+    int created = 0;
+    QStringList mismatched;
+    LazyListView::Rows rows;
+    rows.create = [&](QWidget* parent, int kind) -> QWidget* {
+        ++created;
+        if (kind == kHeading) return new QLabel(parent);
+        return new QPushButton(parent);
+    };
+    rows.bind = [&](QWidget* row, int i) {
+        const bool isHeading = qobject_cast<QLabel*>(row) != nullptr;
+        if (isHeading != (kindOf(i) == kHeading)) mismatched << QString::number(i);
+        row->setObjectName(QStringLiteral("item-%1").arg(i));
+    };
+    rows.key = [](int i) { return QStringLiteral("item-%1").arg(i); };
+    rows.kind = kindOf;
+    LazyListView view(40, 8, std::move(rows));
+    view.resize(300, 400);
+    view.show();
+    view.setCount(kItems);
+    auto* bar = view.verticalScrollBar();
+    for (int value = 0; value <= bar->maximum(); value += 90) bar->setValue(value);
+    for (int value = bar->maximum(); value >= 0; value -= 130) bar->setValue(value);
+    EXPECT_EQ(mismatched.join(", ").toStdString(), "");
+    EXPECT_LT(created, 40) << "items leaving sight are bound to the ones of their kind coming in";
 }
 
 INSTANTIATE_TEST_SUITE_P(, LazyListLayouts,

@@ -101,7 +101,7 @@ void LazyListView::_place() {
             kept.insert(shown.key(), shown.value());
         } else {
             shown.value()->hide();
-            _spare << shown.value();
+            _spare[_kindOf.value(shown.value())] << shown.value();
         }
     }
     _shown = std::move(kept);
@@ -110,7 +110,14 @@ void LazyListView::_place() {
     for (auto want = wanted.cbegin(); want != wanted.cend(); ++want) {
         QWidget* row = _shown.value(want.key());
         if (!row) {
-            row = _spare.isEmpty() ? _rows.create(viewport()) : _spare.takeLast();
+            const int kind = _kindAt(want.value());
+            QList<QWidget*>& spare = _spare[kind];
+            if (spare.isEmpty()) {
+                row = _rows.create(viewport(), kind);
+                _kindOf.insert(row, kind);
+            } else {
+                row = spare.takeLast();
+            }
             _shown.insert(want.key(), row);
         }
         _rows.bind(row, want.value());

@@ -19,9 +19,14 @@ class LazyListView : public QAbstractScrollArea {
     Q_OBJECT
 public:
     struct Rows {
-        std::function<QWidget*(QWidget* parent)> create;
+        // Makes a widget for items of `kind`.
+        std::function<QWidget*(QWidget* parent, int kind)> create;
         std::function<void(QWidget* row, int index)> bind;
         std::function<QString(int index)> key;
+        // For a list of several kinds of item (heads among cards): the kind of
+        // an item, which its key keeps. A widget is only bound to items of the
+        // kind it was made for. Unset: every item is of kind 0.
+        std::function<int(int index)> kind = {};
     };
 
     // Where everything sits in the content at a width. Items: one rectangle
@@ -62,6 +67,7 @@ private:
     void _updateRange();
     void _place();
     void _onFocusChanged(QWidget* now);
+    int _kindAt(int index) const { return _rows.kind ? _rows.kind(index) : 0; }
 
     Layout _layout;
     Rows _rows;
@@ -71,7 +77,8 @@ private:
     QList<QWidget*> _fixed;
     QHash<QString, QWidget*> _shown;  // by key
     QHash<QWidget*, int> _indexOf;
-    QList<QWidget*> _spare;
+    QHash<QWidget*, int> _kindOf;
+    QHash<int, QList<QWidget*>> _spare;  // by kind
 };
 
 }  // namespace kovalta

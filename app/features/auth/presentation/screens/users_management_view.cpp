@@ -77,7 +77,7 @@ UsersManagementView::UsersManagementView(UsersRepository* usersRepository, Sessi
         [this] { refresh(); }, _body);
     _body->addWidget(_errorPage);
     LazyListView::Rows rows;
-    rows.create = [this](QWidget* parent) { return new UserRowCard(&_rowActions, parent); };
+    rows.create = [this](QWidget* parent, int) { return new UserRowCard(&_rowActions, parent); };
     rows.bind = [this](QWidget* row, int i) {
         static_cast<UserRowCard*>(row)->setUser(_filtered[i], _isSignedInUser(_filtered[i]));
     };

@@ -82,7 +82,7 @@ SuperAdminView::SuperAdminView(SuperAdminRepository* superAdminRepository, Compa
     _empty->setContentsMargins(0, 32, 0, 0);
     _listPages->addWidget(_empty);
     LazyListView::Rows rows;
-    rows.create = [this](QWidget* parent) { return new CompanyCard(&_cardActions, parent); };
+    rows.create = [this](QWidget* parent, int) { return new CompanyCard(&_cardActions, parent); };
     rows.bind = [this](QWidget* row, int i) { static_cast<CompanyCard*>(row)->setCompany(_filtered[i]); };
     rows.key = [this](int i) { return _filtered[i].id(); };
     _list = new LazyListView(CompanyCard::kHeight, 12, std::move(rows), _listPages);

@@ -20,7 +20,7 @@ enum Fixed { ActiveHeader, ClosedHeader, Divider, FixedCount };
 
 TripListView::TripListView(const MyTripsActions* actions, QWidget* parent)
     : LazyListView([this](int width, int) { return _arrange(width); },
-                   Rows{[actions](QWidget* host) -> QWidget* { return new TripCard(actions, host); },
+                   Rows{[actions](QWidget* host, int) -> QWidget* { return new TripCard(actions, host); },
                         [this](QWidget* card, int index) { static_cast<TripCard*>(card)->setTrip(_tripAt(index)); },
                         [this](int index) { return _tripAt(index).id(); }},
                    parent) {
