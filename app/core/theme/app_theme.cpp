@@ -94,8 +94,16 @@ QColor AppTheme::cardBorder() const {
     return border;
 }
 
+QColor AppTheme::cardSurface(CardState state) const {
+    if (!state.nested) return cardSurface();
+    // A wash over the card it sits in.
+    QColor tint = _scheme.surfaceVariant;
+    tint.setAlphaF(_dark ? 0.35f : 0.45f);
+    return tint;
+}
+
 QPen AppTheme::cardOutline(CardState state) const {
-    if (state.focused) return QPen(_scheme.primary, 2);
+    if (state.focused || state.open) return QPen(_scheme.primary, 2);
     if (state.alert) {
         QColor border = _scheme.error;
         border.setAlphaF(0.6f);
@@ -105,9 +113,10 @@ QPen AppTheme::cardOutline(CardState state) const {
 }
 
 QColor AppTheme::cardVeil(CardState state) const {
-    if (!state.hovered && !state.pressed) return Qt::transparent;
+    const bool focusInside = state.open && state.focused;
+    if (!state.hovered && !state.pressed && !focusInside) return Qt::transparent;
     QColor veil = _scheme.onSurface;
-    veil.setAlphaF(state.pressed ? 0.08f : 0.04f);
+    veil.setAlphaF(state.pressed || focusInside ? 0.08f : 0.04f);
     return veil;
 }
 
@@ -116,7 +125,7 @@ void paintCard(QPainter& painter, const QRectF& bounds, const AppTheme& theme, C
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF frame = bounds.adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setPen(theme.cardOutline(state));
-    painter.setBrush(theme.cardSurface());
+    painter.setBrush(theme.cardSurface(state));
     painter.drawRoundedRect(frame, AppTheme::kCardRadius, AppTheme::kCardRadius);
     if (const QColor veil = theme.cardVeil(state); veil.alpha() > 0) {
         painter.setPen(Qt::NoPen);

@@ -24,12 +24,16 @@ struct ColorScheme {
 };
 
 // What a card shows besides its surface: keyboard focus, the pointer over it
-// or pressing it, and an alert (a suspended company) in its outline.
+// or pressing it, and an alert (a suspended company) in its outline. An open
+// card, showing its items inside it, is outlined in the focus colour, so its
+// own focus shows as a veil; a card nested in another is tinted to stand apart.
 struct CardState {
     bool focused = false;
     bool hovered = false;
     bool pressed = false;
     bool alert = false;
+    bool open = false;
+    bool nested = false;
 };
 
 // What a short message tells; the theme gives each tone its colours, in light and dark.
@@ -72,6 +76,7 @@ public:
     QColor cardBorder() const;
     // What every card and list row is painted on: white in the light theme.
     QColor cardSurface() const;
+    QColor cardSurface(CardState state) const;
     QPen cardOutline(CardState state) const;
     // Laid over the surface while the pointer is on the card; transparent otherwise.
     QColor cardVeil(CardState state) const;

@@ -8,7 +8,6 @@
 #include "core/widgets/material_icons.h"
 #include "core/widgets/text_style.h"
 
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolButton>
@@ -22,10 +21,7 @@ constexpr int kButton = 36;
 constexpr int kArrow = 20;
 }  // namespace
 
-TripCard::TripCard(const MyTripsActions* actions, QWidget* parent) : QAbstractButton(parent), _actions(actions) {
-    setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_Hover);
+TripCard::TripCard(const MyTripsActions* actions, QWidget* parent) : CardButton(parent), _actions(actions) {
     const auto& theme = AppTheme::current();
     const auto& c = theme.scheme();
     _closeButton = _addButton(QStringLiteral("lock"), QStringLiteral("Cerrar comprobación de viaje"), c.primary,
@@ -117,7 +113,7 @@ TripCard::Geometry TripCard::_geometry() const {
 }
 
 void TripCard::resizeEvent(QResizeEvent* event) {
-    QAbstractButton::resizeEvent(event);
+    CardButton::resizeEvent(event);
     _layoutText();
 }
 
@@ -147,7 +143,7 @@ void TripCard::paintEvent(QPaintEvent*) {
     const auto& c = theme.scheme();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    paintCard(p, rect(), theme, {.focused = hasFocus(), .hovered = underMouse(), .pressed = isDown()});
+    paintCard(p, rect(), theme, cardState());
 
     const bool closed = _trip->isClosed();
     const QColor badgeColor = closed ? StatusColors::of(theme).blueGrey : c.onPrimaryContainer;
@@ -185,14 +181,6 @@ void TripCard::paintEvent(QPaintEvent*) {
     p.setFont(MaterialIcons::font(kArrow));
     p.drawText(QRect(width() - kPadding - kArrow, 0, kArrow, height()), Qt::AlignCenter,
                QStringLiteral("chevron_right"));
-}
-
-void TripCard::keyPressEvent(QKeyEvent* event) {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
 }
 
 }  // namespace kovalta

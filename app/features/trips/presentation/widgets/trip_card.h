@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/widgets/card_button.h"
 #include "features/trips/presentation/widgets/trip_actions.h"
 
-#include <QAbstractButton>
 #include <QStringList>
 
 #include <functional>
@@ -16,7 +16,7 @@ namespace kovalta {
 // lines), code, budget and dates each on a line of their own, and for an
 // active trip the close, edit and delete buttons beside the dates. Clicking it (or Enter/Space) opens the trip; screen readers see a
 // button named after the trip.
-class TripCard : public QAbstractButton {
+class TripCard : public CardButton {
     Q_OBJECT
 public:
     TripCard(const MyTripsActions* actions, QWidget* parent = nullptr);
@@ -31,7 +31,6 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QToolButton* _addButton(const QString& icon, const QString& tooltip, const QColor& color,
