@@ -13,7 +13,6 @@
 #include "session/session_service.h"
 #include "core/network/http_api_client.h"
 #include "features/trips/data/repositories/trips_repository.h"
-#include "features/trips/presentation/widgets/audit_trips_model.h"
 #include "features/trips/presentation/screens/audit_trips_view.h"
 
 #include "qt_benchmark_main.h"

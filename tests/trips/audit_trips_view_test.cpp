@@ -5,8 +5,9 @@
 #include "features/auth/data/repositories/http_users_repository.h"
 #include "session/session_service.h"
 #include "features/trips/data/repositories/trips_repository.h"
-#include "features/trips/presentation/widgets/audit_trips_model.h"
+#include "core/widgets/floating_button_room.h"
 #include "features/trips/presentation/screens/audit_trips_view.h"
+#include "features/trips/presentation/widgets/audit_list_view.h"
 #include "support/accessibility.h"
 #include "support/fake_platform.h"
 #include "support/local_repositories.h"
@@ -17,6 +18,7 @@
 #include "core/widgets/page_stack.h"
 #include "trips/main_screen_harness.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -25,7 +27,7 @@
 #include <QTimer>
 #include <QAccessible>
 #include <QCoroSignal>
-#include <QTreeView>
+#include <QScrollBar>
 #include <gmock/gmock.h>
 
 using namespace kovalta;
@@ -64,6 +66,21 @@ QStringList tripIds(const AuditUserGroup& group) {
     QStringList ids;
     for (const auto& t : group.allTrips) ids << t.id();
     return ids;
+}
+
+// The list's item named `identifier` ("audit_user_header_{id}", "audit_trip_card_{id}"), scrolled into sight;
+// null when the list does not show it.
+QAbstractButton* shownItem(AuditListView* list, const QString& identifier) {
+    const int index = list->indexOf(identifier);
+    if (index < 0) return nullptr;
+    list->ensureIndexVisible(index);
+    return qobject_cast<QAbstractButton*>(list->rowWidget(identifier));
+}
+
+void clickItem(AuditListView* list, const QString& identifier) {
+    QAbstractButton* item = shownItem(list, identifier);
+    ASSERT_NE(item, nullptr) << identifier.toStdString();
+    QTest::mouseClick(item, Qt::LeftButton, {}, item->rect().center());
 }
 
 // --- Grouping ---------------------------------------------------------------
@@ -151,6 +168,8 @@ protected:
             &trips, &users, &session, [this](Trip t) { return open(t); }, &handle));
         view->resize(1100, 700);
         view->show();
+        view->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(view.get()));
         EXPECT_TRUE(waitFor([&] { return !isLoading(); }));
         return view.get();
     }
@@ -159,18 +178,19 @@ protected:
         opened << t.id();
         co_await qCoro(&closeDetail, &QTimer::timeout);
     }
-    QModelIndex row(const QString& identifier) { return view->model()->indexOf(identifier); }
-    void clickRow(const QString& identifier) {
-        const QModelIndex index = row(identifier);
-        ASSERT_TRUE(index.isValid()) << identifier.toStdString();
-        view->list()->scrollTo(index);
-        QTest::mouseClick(view->list()->viewport(), Qt::LeftButton, {}, view->list()->visualRect(index).center());
+    QAbstractButton* item(const QString& identifier) { return shownItem(view->list(), identifier); }
+    bool listed(const QString& identifier) { return view->list()->indexOf(identifier) >= 0; }
+    void clickRow(const QString& identifier) { clickItem(view->list(), identifier); }
+    // What a screen reader says of the item.
+    QString heard(const QString& identifier) {
+        QAbstractButton* shown = item(identifier);
+        return shown ? QAccessible::queryAccessibleInterface(shown)->text(QAccessible::Name) : QString();
     }
+    // The owners whose trips the list shows.
     QStringList openOwners() {
         QStringList ids;
-        for (const auto& g : view->model()->groups())
-            if (view->list()->isExpanded(view->model()->index(static_cast<int>(&g - &view->model()->groups()[0]), 0)))
-                ids << g.user.id();
+        for (const auto& g : view->groups())
+            if (listed("audit_trip_card_" + g.allTrips.first().id())) ids << g.user.id();
         return ids;
     }
     QString text(const char* name) { return find<QLabel>(view.get(), name)->text(); }
@@ -192,10 +212,10 @@ TEST_F(AuditViewTest, GroupsByOwnerWithCountsAndExpandsAsTheUserAsks) {
     EXPECT_TRUE(users.askedForInactive);
     EXPECT_EQ(text("audit_active_count_text"), "4 viaje(s) activo(s) en curso organizados por colaborador");
     EXPECT_EQ(text("audit_group_count_text"), "Colaboradores (3)");
-    const auto& groups = view->model()->groups();
+    const auto& groups = view->groups();
     ASSERT_EQ(ownerNames(groups), (QStringList{"Ana Ruiz", "Beto Paz", "Carlos Méndez"}));
-    EXPECT_EQ(row("audit_user_header_ana").data(Qt::AccessibleTextRole), "Ana Ruiz, 2 activos");
-    EXPECT_EQ(row("audit_user_header_beto").data(Qt::AccessibleTextRole), "Beto Paz, 1 activo");
+    EXPECT_EQ(heard("audit_user_header_ana"), "Ana Ruiz, 2 activos");
+    EXPECT_EQ(heard("audit_user_header_beto"), "Beto Paz, 1 activo");
     EXPECT_EQ(openOwners(), QStringList{});  // several owners: all start closed
     EXPECT_EQ(unnamedControls(view.get()).join(", ").toStdString(), "");
 
@@ -209,17 +229,17 @@ TEST_F(AuditViewTest, GroupsByOwnerWithCountsAndExpandsAsTheUserAsks) {
     EXPECT_EQ(toggleAll->text(), "Expandir todos");
     clickRow("audit_user_header_beto");  // opens it and closes the others
     EXPECT_EQ(openOwners(), QStringList{"beto"});
-    view->list()->setFocus();
-    view->list()->setCurrentIndex(row("audit_user_header_ana"));
-    pressKey(view->list(), Qt::Key_Space);
+    QAbstractButton* ana = item("audit_user_header_ana");
+    ana->setFocus();
+    pressKey(ana, Qt::Key_Space);
     EXPECT_EQ(openOwners(), QStringList{"ana"});
-    EXPECT_TRUE(row("audit_trip_card_a2").isValid());
+    EXPECT_TRUE(listed("audit_trip_card_a2"));
 
     // A search opens every card; the stand-in owner of an unknown id shows under "Todos los viajes".
     find<QPushButton>(view.get(), "audit_filter_all")->click();
-    EXPECT_EQ(row("audit_user_header_fuera-de-lista-123").data(Qt::DisplayRole), "Usuario #fuera-de");
+    EXPECT_EQ(item("audit_user_header_fuera-de-lista-123")->text(), "Usuario #fuera-de");
     typeText(find<QLineEdit>(view.get(), "audit_search_field"), "  ventas ");
-    EXPECT_EQ(ownerNames(view->model()->groups()), QStringList{"Ana Ruiz"});
+    EXPECT_EQ(ownerNames(view->groups()), QStringList{"Ana Ruiz"});
     EXPECT_EQ(openOwners(), QStringList{"ana"});
 }
 
@@ -228,7 +248,7 @@ TEST_F(AuditViewTest, SingleOwnerStartsOpenAndEmptyTextsFollowTheFilter) {
     build();
     EXPECT_EQ(openOwners(), QStringList{"ana"});
     find<QPushButton>(view.get(), "audit_filter_closed")->click();
-    EXPECT_EQ(tripIds(view->model()->groups()[0]), QStringList{"a2"});
+    EXPECT_EQ(tripIds(view->groups()[0]), QStringList{"a2"});
 
     typeText(find<QLineEdit>(view.get(), "audit_search_field"), "nadie");
     EXPECT_EQ(find<QLabel>(view.get(), "empty_state_title")->text(),
@@ -248,7 +268,7 @@ TEST_F(AuditViewTest, FailureShowsItsTextAndReintentarOrTheRefreshHandleLoadsAga
 
     trips.failure.reset();
     click(view.get(), "error_banner_retry_button");
-    ASSERT_TRUE(waitFor([&] { return view->model()->groups().size() == 3; }));
+    ASSERT_TRUE(waitFor([&] { return view->groups().size() == 3; }));
     EXPECT_EQ(trips.loads, 3);
 }
 
@@ -261,39 +281,92 @@ TEST_F(AuditViewTest, OpeningATripWaitsForTheDetailAndReloadsOnReturn) {
     trips.trips << trip("b2", "beto");
     closeDetail.start(0);
     ASSERT_TRUE(waitFor([&] { return trips.loads == 2 && !isLoading(); }));
-    EXPECT_TRUE(row("audit_trip_card_b2").isValid());  // the trip added meanwhile
-    EXPECT_EQ(ownerNames(view->model()->groups()), (QStringList{"Ana Ruiz", "Beto Paz", "Carlos Méndez"}));
+    EXPECT_TRUE(listed("audit_trip_card_b2"));  // the trip added meanwhile
+    EXPECT_EQ(ownerNames(view->groups()), (QStringList{"Ana Ruiz", "Beto Paz", "Carlos Méndez"}));
 
     // Enter opens the trip card with the focus.
-    ASSERT_TRUE(row("audit_trip_card_a1").isValid());
-    view->list()->setCurrentIndex(row("audit_trip_card_a1"));
-    ASSERT_EQ(view->list()->currentIndex(), row("audit_trip_card_a1"));
-    pressKey(view->list(), Qt::Key_Return);
+    QAbstractButton* a1 = item("audit_trip_card_a1");
+    ASSERT_NE(a1, nullptr);
+    a1->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), a1);
+    pressKey(a1, Qt::Key_Return);
     EXPECT_EQ(opened, (QStringList{"m1", "a1"}));
+}
+
+TEST_F(AuditViewTest, ATripCardOpensLikeEveryClickableCardAndTabReachesIt) {
+    build();
+    clickRow("audit_user_header_ana");
+    QAbstractButton* head = item("audit_user_header_ana");
+    head->setFocus();
+    pressKey(head, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), item("audit_trip_card_a1")) << "Tab goes from the owner to their first trip";
+
+    const std::pair<const char*, std::function<void(QAbstractButton*)>> ways[] = {
+        {"click", [](QAbstractButton* card) { QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center()); }},
+        {"Enter", [](QAbstractButton* card) { pressKey(card, Qt::Key_Enter); }},
+        {"Space", [](QAbstractButton* card) { pressKey(card, Qt::Key_Space); }},
+        {"a screen reader's press",
+         [](QAbstractButton* card) {
+             QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(card);
+             ASSERT_EQ(heard->role(), QAccessible::Button);
+             heard->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+         }},
+    };
+    for (const auto& [way, act] : ways) {
+        SCOPED_TRACE(way);
+        opened.clear();
+        const int loads = trips.loads;
+        QAbstractButton* card = item("audit_trip_card_a2");
+        ASSERT_NE(card, nullptr);
+        card->setFocus();
+        act(card);
+        ASSERT_TRUE(waitFor([&] { return !opened.isEmpty(); }));
+        EXPECT_EQ(opened, QStringList{"a2"});
+        closeDetail.start(0);
+        ASSERT_TRUE(waitFor([&] { return trips.loads == loads + 1 && !isLoading(); }));
+    }
+}
+
+TEST_F(AuditViewTest, TheLastCardStaysClearOfTheFloatingButton) {
+    for (int i = 0; i < 12; ++i) trips.trips << trip(QStringLiteral("b%1").arg(i + 2), "beto");
+    build();
+    find<QPushButton>(view.get(), "audit_toggle_all_accordion_button")->click();
+    AuditListView* list = view->list();
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    ASSERT_GT(list->verticalScrollBar()->maximum(), 0) << "the trips fill more than the window";
+    QWidget* last = list->rowWidget("audit_trip_card_" + view->groups().last().allTrips.last().id());
+    ASSERT_NE(last, nullptr);
+    EXPECT_LE(last->geometry().bottom(), list->viewport()->height() - kFloatingButtonRoom);
 }
 
 TEST_F(AuditViewTest, AScreenReaderOpensATripAndAnOwnerWithTheRowsAction) {
     build();
-    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view->list());
-    ASSERT_NE(list, nullptr);
-    // The row a screen reader reads under `name`, acted on as it would.
-    auto act = [&](const QModelIndex& index) {
-        const QString name = index.data(Qt::AccessibleTextRole).toString();
-        for (int i = 0; i < list->childCount(); ++i) {
-            QAccessibleInterface* row = list->child(i);
-            if (!row || row->text(QAccessible::Name) != name || !row->actionInterface()) continue;
+    // The row a screen reader finds in the list under the item's name, acted on as it would.
+    QList<QAccessibleInterface*> acted;
+    auto act = [&](const QString& identifier) {
+        const QString name = heard(identifier);
+        QList<QAccessibleInterface*> pending{QAccessible::queryAccessibleInterface(view->list())};
+        while (!pending.isEmpty()) {
+            QAccessibleInterface* row = pending.takeFirst();
+            for (int i = 0; i < row->childCount(); ++i)
+                if (QAccessibleInterface* child = row->child(i)) pending << child;
+            if (row->state().invisible || row->text(QAccessible::Name) != name || !row->actionInterface()) continue;
             const QStringList actions = row->actionInterface()->actionNames();
             ASSERT_FALSE(actions.isEmpty()) << name.toStdString();
             row->actionInterface()->doAction(actions.constFirst());
+            acted << row;
             return;
         }
         FAIL() << "no row named " << name.toStdString();
     };
-    act(row("audit_user_header_ana"));
+    act("audit_user_header_ana");
+    waitFor([&] { return !openOwners().isEmpty(); });
     EXPECT_EQ(openOwners(), QStringList{"ana"});
-    act(row("audit_trip_card_a1"));
+    act("audit_trip_card_a1");
+    waitFor([&] { return !opened.isEmpty(); });
     EXPECT_EQ(opened, QStringList{"a1"});
-    EXPECT_TRUE(view->list()->selectionModel()->selectedIndexes().isEmpty()) << "nothing stays selected";
+    for (QAccessibleInterface* row : acted)
+        EXPECT_FALSE(row->state().selected || row->state().checked || row->state().pressed) << "nothing stays selected";
     closeDetail.start(0);
     EXPECT_TRUE(waitFor([&] { return trips.loads == 2 && !isLoading(); }));
 }
@@ -305,7 +378,7 @@ TEST_F(AuditViewTest, Screenshots) {
     saveScreenshots("audit-trips-view", [this]() -> QWidget* {
         auto* v = new AuditTripsView(&trips, &users, &session, {}, nullptr);
         v->show();
-        waitFor([&] { return !v->model()->groups().isEmpty(); });
+        waitFor([&] { return !v->groups().isEmpty(); });
         find<QPushButton>(v, "audit_filter_all")->click();
         v->_toggleUserExpansion(me.id());
         return v;
@@ -343,7 +416,7 @@ protected:
             &handle));
         view->resize(1100, 700);
         view->show();
-        EXPECT_TRUE(waitFor([&] { return !view->model()->groups().isEmpty(); }, std::chrono::seconds(15)));
+        EXPECT_TRUE(waitFor([&] { return !view->groups().isEmpty(); }, std::chrono::seconds(15)));
         find<QPushButton>(view.get(), "audit_filter_all")->click();
         return view.get();
     }
@@ -371,7 +444,7 @@ TEST_F(AuditViewOnDemoServer, AccountantAndAdministratorSeeEveryTripOfTheirCompa
     for (const QString& rol : {QStringLiteral("contador"), QStringLiteral("administrador")}) {
         SCOPED_TRACE(rol.toStdString());
         signInAndBuild(rol);
-        const auto& groups = view->model()->groups();
+        const auto& groups = view->groups();
         int shown = 0;
         QSet<QString> owners;
         for (const auto& g : groups) {
@@ -394,19 +467,17 @@ TEST_F(AuditViewOnDemoServer, OpeningATripAndTheRefreshButtonReloadFromTheServer
     signInAndBuild(QStringLiteral("contador"));
     const int before = serverTripCount(QStringLiteral("contador"));
     find<QPushButton>(view.get(), "audit_toggle_all_accordion_button")->click();
-    const Trip first = view->model()->groups()[0].allTrips[0];
+    const Trip first = view->groups()[0].allTrips[0];
     auto countShown = [&] {
         int n = 0;
-        for (const auto& g : view->model()->groups()) n += static_cast<int>(g.allTrips.size());
+        for (const auto& g : view->groups()) n += static_cast<int>(g.allTrips.size());
         return n;
     };
     // A trip created while the detail screen is shown appears after the return's reload.
     whileOpen = [&] {
         createServerTrip(*server, demo->value("colaborador"), QStringLiteral("Viaje durante el detalle"));
     };
-    const QModelIndex index = view->model()->indexOf("audit_trip_card_" + first.id());
-    view->list()->scrollTo(index);
-    QTest::mouseClick(view->list()->viewport(), Qt::LeftButton, {}, view->list()->visualRect(index).center());
+    clickItem(view->list(), "audit_trip_card_" + first.id());
     EXPECT_EQ(opened, QStringList{first.id()});
     ASSERT_TRUE(waitFor([&] { return countShown() == before + 1; }, std::chrono::seconds(15)));
 
@@ -427,7 +498,7 @@ TEST_F(AuditViewOnDemoServer, MainScreenAuditSectionRefreshesAndReloadsAfterATri
     ASSERT_NE(audit, nullptr);
     auto shown = [&] {
         int n = 0;
-        for (const auto& g : audit->model()->groups()) n += static_cast<int>(g.allTrips.size());
+        for (const auto& g : audit->groups()) n += static_cast<int>(g.allTrips.size());
         return n;
     };
     ASSERT_TRUE(waitFor([&] { return shown() > 0; }, std::chrono::seconds(15)));
@@ -441,10 +512,8 @@ TEST_F(AuditViewOnDemoServer, MainScreenAuditSectionRefreshesAndReloadsAfterATri
 
     // A trip opened here covers the main screen; on its return the tray shows what changed meanwhile.
     find<QPushButton>(audit, "audit_toggle_all_accordion_button")->click();
-    const Trip first = audit->model()->groups()[0].allTrips[0];
-    const QModelIndex index = audit->model()->indexOf("audit_trip_card_" + first.id());
-    audit->list()->scrollTo(index);
-    QTest::mouseClick(audit->list()->viewport(), Qt::LeftButton, {}, audit->list()->visualRect(index).center());
+    const Trip first = audit->groups()[0].allTrips[0];
+    clickItem(audit->list(), "audit_trip_card_" + first.id());
     auto* pages = screen->findChild<PageStack*>();
     ASSERT_TRUE(waitFor([&] { return pages->depth() == 2; }));
     createServerTrip(*server, demo->value("colaborador"), QStringLiteral("Visita durante el detalle"));

@@ -2,43 +2,26 @@
 
 #include "core/widgets/empty_state_view.h"
 #include "core/widgets/error_banner.h"
-#include "core/widgets/floating_button_room.h"
 #include "core/widgets/plain_label.h"
 #include "core/widgets/section_handle.h"
 #include "records/users_repository.h"
 #include "session/session_service.h"
 #include "features/trips/data/repositories/trips_repository.h"
-#include "features/trips/presentation/widgets/audit_card_delegate.h"
 #include "features/trips/presentation/widgets/audit_header_bar.h"
-#include "features/trips/presentation/widgets/audit_trips_model.h"
+#include "features/trips/presentation/widgets/audit_list_view.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QItemSelectionModel>
-#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace kovalta {
 
 namespace {
 
-// A person never selects a row: a click, Enter or Space acts on it instead.
-// Only a screen reader's action selects one, so that it can act on it too.
-// The last card stays clear of the main screen's floating button.
-class AuditTree : public QTreeView {
-public:
-    explicit AuditTree(QWidget* parent) : QTreeView(parent) { setViewportMargins(0, 0, 0, kFloatingButtonRoom); }
-
-protected:
-    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex&, const QEvent*) const override {
-        return QItemSelectionModel::NoUpdate;
-    }
-};
 struct AuditLists {
     QList<Trip> trips;
     QList<User> users;
@@ -113,38 +96,12 @@ AuditTripsView::AuditTripsView(TripsRepository* tripsRepository, UsersRepository
     listBar->addWidget(_toggleAllButton);
     list->addLayout(listBar);
 
-    _model = new AuditTripsModel(this);
-    _tree = new AuditTree(_listPage);
-    _tree->setObjectName(QStringLiteral("audit_user_list"));
-    _tree->setAccessibleName(QStringLiteral("Colaboradores y sus viajes"));
-    _tree->setHeaderHidden(true);
-    _tree->setRootIsDecorated(false);
-    _tree->setIndentation(0);
-    _tree->setItemsExpandable(false);
-    _tree->setExpandsOnDoubleClick(false);
-    // Nothing stays selected (see AuditTree); a screen reader's action on a row selects it, which acts on it.
-    _tree->setSelectionMode(QAbstractItemView::SingleSelection);
-    // By item: a reader selecting a row of a tree by rows would pick the row of that number among the top rows.
-    _tree->setSelectionBehavior(QAbstractItemView::SelectItems);
-    _tree->setFrameShape(QFrame::NoFrame);
-    _tree->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    _tree->setMouseTracking(true);
-    _tree->viewport()->setAutoFillBackground(false);
-    _tree->setAttribute(Qt::WA_TranslucentBackground);
-    _tree->setModel(_model);
-    _delegate = new AuditCardDelegate(
-        _model, [this](const QModelIndex& index) { return _tree->isExpanded(index); }, this);
-    _tree->setItemDelegate(_delegate);
-    _tree->installEventFilter(this);
-    connect(_tree, &QTreeView::clicked, this, &AuditTripsView::_activate);
-    connect(_tree->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this](const QItemSelection& chosen) {
-                if (chosen.isEmpty()) return;
-                const QModelIndex index = chosen.indexes().constFirst();
-                _tree->selectionModel()->clearSelection();
-                _activate(index);
-            });
-    list->addWidget(_tree, 1);
+    _list = new AuditListView(_listPage);
+    _list->setObjectName(QStringLiteral("audit_user_list"));
+    _list->setAccessibleName(QStringLiteral("Colaboradores y sus viajes"));
+    connect(_list, &AuditListView::ownerClicked, this, &AuditTripsView::_toggleUserExpansion);
+    connect(_list, &AuditListView::tripClicked, this, [this](const Trip& trip) { _openTrip(trip); });
+    list->addWidget(_list, 1);
     _body->addWidget(_listPage);
 
     if (sectionHandle) sectionHandle->attach(this, [this] { refresh(); });
@@ -181,9 +138,15 @@ QList<AuditUserGroup> AuditTripsView::_groupedUsersWithTrips() const {
     return groupAuditTrips(trips, _usersMap(), static_cast<AuditStatusFilter>(statusFilter), searchQuery);
 }
 
-bool AuditTripsView::isOpen(const QString& userId) const {
-    return expandAll || !searchQuery.isEmpty() || expandedUserIds.contains(userId) ||
-           (_model->groups().size() == 1 && expandedUserIds.isEmpty());
+const QList<AuditUserGroup>& AuditTripsView::groups() const { return _list->groups(); }
+
+QList<bool> AuditTripsView::_openness(const QList<AuditUserGroup>& groups) const {
+    QList<bool> open;
+    open.reserve(groups.size());
+    for (const auto& group : groups)
+        open << (expandAll || !searchQuery.isEmpty() || expandedUserIds.contains(group.user.id()) ||
+                 (groups.size() == 1 && expandedUserIds.isEmpty()));
+    return open;
 }
 
 void AuditTripsView::_toggleUserExpansion(const QString& userId) {
@@ -203,7 +166,7 @@ void AuditTripsView::_toggleAll() {
         expandedUserIds.clear();
     } else {
         expandAll = true;
-        for (const auto& group : _model->groups()) expandedUserIds.insert(group.user.id());
+        for (const auto& group : _list->groups()) expandedUserIds.insert(group.user.id());
     }
     _applyExpansion();
 }
@@ -224,8 +187,10 @@ void AuditTripsView::_render() {
         return;
     }
     const QString signedInId = _session && _session->hasCurrentUser() ? _session->currentUser().id() : QString();
-    _model->setGroups(_groupedUsersWithTrips(), signedInId);
-    if (_model->groups().isEmpty()) {
+    QList<AuditUserGroup> groups = _groupedUsersWithTrips();
+    const QList<bool> open = _openness(groups);
+    _list->setGroups(std::move(groups), signedInId, open);
+    if (_list->groups().isEmpty()) {
         delete _emptyPage;
         _emptyPage = new EmptyStateView(
             statusFilter != 0 ? QStringLiteral("No se encontraron viajes en la bandeja de auditoría.")
@@ -235,37 +200,14 @@ void AuditTripsView::_render() {
         _body->setCurrentWidget(_emptyPage);
         return;
     }
-    _groupCount->setText(QStringLiteral("Colaboradores (%1)").arg(_model->groups().size()));
+    _groupCount->setText(QStringLiteral("Colaboradores (%1)").arg(_list->groups().size()));
     _body->setCurrentWidget(_listPage);
     _applyExpansion();
 }
 
 void AuditTripsView::_applyExpansion() {
     _toggleAllButton->setText(expandAll ? QStringLiteral("Colapsar todos") : QStringLiteral("Expandir todos"));
-    QList<bool> open;
-    open.reserve(_model->rowCount());
-    for (const auto& group : _model->groups()) open << isOpen(group.user.id());
-    if (!open.contains(false)) {
-        _tree->expandAll();  // one layout, not one per card
-    } else {
-        bool changed = false;
-        for (int row = 0; row < open.size(); ++row) {
-            const QModelIndex index = _model->index(row, 0);
-            if (_tree->isExpanded(index) == open[row]) continue;
-            _tree->setExpanded(index, open[row]);
-            changed = true;
-        }
-        // A card's own height depends on whether it is open: lay the list out again once.
-        if (changed) Q_EMIT _delegate->sizeHintChanged(_model->index(0, 0));
-    }
-}
-
-void AuditTripsView::_activate(const QModelIndex& index) {
-    if (const AuditUserGroup* group = _model->groupAt(index)) {
-        _toggleUserExpansion(group->user.id());
-    } else if (const Trip* trip = _model->tripAt(index)) {
-        _openTrip(*trip);
-    }
+    _list->setOpen(_openness(_list->groups()));
 }
 
 QCoro::Task<> AuditTripsView::_openTrip(Trip trip) {
@@ -274,19 +216,6 @@ QCoro::Task<> AuditTripsView::_openTrip(Trip trip) {
     co_await _onOpenTrip(std::move(trip));
     if (!self) co_return;
     refresh();
-}
-
-bool AuditTripsView::eventFilter(QObject* watched, QEvent* event) {
-    // Enter and Space act on the card with the focus, as a click does.
-    if (watched == _tree && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) &&
-            _tree->currentIndex().isValid()) {
-            _activate(_tree->currentIndex());
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace kovalta

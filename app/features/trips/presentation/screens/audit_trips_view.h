@@ -13,13 +13,11 @@
 class QLabel;
 class QPushButton;
 class QStackedWidget;
-class QTreeView;
 
 namespace kovalta {
 
-class AuditCardDelegate;
 class AuditHeaderBar;
-class AuditTripsModel;
+class AuditListView;
 class LoadErrorPage;
 class SectionHandle;
 class SessionService;
@@ -43,19 +41,17 @@ public:
     QList<AuditUserGroup> _groupedUsersWithTrips() const;
     void _toggleUserExpansion(const QString& userId);
 
-    QTreeView* list() const { return _tree; }
-    AuditTripsModel* model() const { return _model; }
-    bool isOpen(const QString& userId) const;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    AuditListView* list() const { return _list; }
+    // The owners shown, with their trips.
+    const QList<AuditUserGroup>& groups() const;
 
 private:
     // Rebuilds what depends on the state.
     void _render();
     void _applyExpansion();
+    // Whether each of `groups` shows its trips.
+    QList<bool> _openness(const QList<AuditUserGroup>& groups) const;
     void _toggleAll();
-    void _activate(const QModelIndex& index);
     QCoro::Task<> _openTrip(Trip trip);
 
     TripsRepository* _tripsRepository;
@@ -81,9 +77,7 @@ private:
     QWidget* _listPage;
     QLabel* _groupCount;
     QPushButton* _toggleAllButton;
-    QTreeView* _tree;
-    AuditTripsModel* _model;
-    AuditCardDelegate* _delegate;
+    AuditListView* _list;
 };
 
 }  // namespace kovalta

@@ -27,6 +27,10 @@ bool contains(const std::optional<QString>& text, const QString& lowerQuery) {
 
 }  // namespace
 
+QString activeTripsText(qsizetype count) {
+    return count == 1 ? QStringLiteral("1 activo") : QStringLiteral("%1 activos").arg(count);
+}
+
 QHash<QString, User> auditUsersMap(const QList<Trip>& trips, const QList<User>& users,
                                    const std::optional<User>& signedIn) {
     QHash<QString, User> byId;

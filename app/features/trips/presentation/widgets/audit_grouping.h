@@ -32,4 +32,7 @@ QHash<QString, User> auditUsersMap(const QList<Trip>& trips, const QList<User>& 
 QList<AuditUserGroup> groupAuditTrips(const QList<Trip>& trips, const QHash<QString, User>& usersById,
                                       AuditStatusFilter filter, const QString& searchQuery);
 
+// "1 activo", "3 activos".
+QString activeTripsText(qsizetype count);
+
 }  // namespace kovalta
