@@ -55,6 +55,8 @@ const fields::FieldTable<ExpenseFields>& Expense::fieldTable() {
         date(&F::createdAt, {.server = {"created_at"}, .cache = {"createdAt"}}),
         date(&F::updatedAt, {.server = {"updated_at"}, .cache = {"updatedAt"}}),
         flag(&F::isPendingSync, {.server = {"is_pending_sync"}, .cache = {"isPendingSync"}}),
+        // Only the server sets it: a write never carries it.
+        nested(&F::sat, {.server = {"sat"}, .cache = {"sat"}}),
     };
     return table;
 }
@@ -84,6 +86,8 @@ Expense Expense::copyWith(const ExpenseChanges& c) const {
 bool Expense::hasReceipt() const {
     return isFilled(_f.rutaArchivoPdf) || isFilled(_f.rutaArchivoXml) || isFilled(_f.rutaArchivoFoto);
 }
+
+bool Expense::hasCfdi() const { return isFilled(_f.uuidFactura) || isFilled(_f.rutaArchivoXml); }
 
 QString Expense::toString() const {
     return QStringLiteral(

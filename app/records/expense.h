@@ -1,5 +1,7 @@
 #pragma once
 
+#include "records/sat_status.h"
+
 #include <QDateTime>
 #include <QHashFunctions>
 #include <QJsonObject>
@@ -33,6 +35,8 @@ struct ExpenseFields {
     QDateTime updatedAt{};
     // Stored only locally, waiting in the outbox.
     bool isPendingSync = false;
+    // The invoice's status with the SAT, as the server last checked it.
+    SatStatus sat{};
 
     bool operator==(const ExpenseFields&) const = default;
 };
@@ -88,9 +92,12 @@ public:
     const QDateTime& createdAt() const { return _f.createdAt; }
     const QDateTime& updatedAt() const { return _f.updatedAt; }
     bool isPendingSync() const { return _f.isPendingSync; }
+    const SatStatus& sat() const { return _f.sat; }
 
     // At least one receipt field holds a non-blank reference.
     bool hasReceipt() const;
+    // A CFDI is linked: its fiscal UUID or its XML; the server checks it with the SAT.
+    bool hasCfdi() const;
 
     // For logs.
     QString toString() const;

@@ -94,6 +94,12 @@ struct Sample<Expense> {
         f.createdAt = utc(2024, 3, 5, 20, 0, 0, 5);
         f.updatedAt = local(2024, 3, 6, 9);
         f.isPendingSync = true;
+        f.sat = {.estado = SatState::cancelado,
+                 .codigoEstatus = "S - Comprobante obtenido satisfactoriamente.",
+                 .esCancelable = "Cancelable con aceptación",
+                 .estatusCancelacion = "Cancelado con aceptación",
+                 .validacionEfos = "200",
+                 .verificadoEn = utc(2024, 3, 7, 6, 30, 0, 120)};
         return f;
     }
 };

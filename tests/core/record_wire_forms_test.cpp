@@ -45,6 +45,8 @@ ExpenseFields filledExpenseFields() {
     f.rutaArchivoFoto = "https://files.example.com/f.jpg";
     f.uuidFactura = "6F1E2D3C-0000-4000-8000-123456789ABC";
     f.isPendingSync = true;
+    // The server's to set: never sent.
+    f.sat = {.estado = SatState::vigente, .validacionEfos = "200", .verificadoEn = local(2024, 3, 7)};
     return f;
 }
 
@@ -303,6 +305,9 @@ INSTANTIATE_TEST_SUITE_P(
             "flagAsText",
             [] { Expense::fromMap(withValue(Expense::create(expenseFields()).toMap(), "isPendingSync", "true")); },
             "El campo \"isPendingSync\" debe ser verdadero o falso."},
+        ErrorCase{"nestedAsText",
+                  [] { Expense::fromMap(withValue(Expense::create(expenseFields()).toMap(), "sat", "vigente")); },
+                  "El campo \"sat\" debe ser un objeto."},
         ErrorCase{"secretAsNumber", [] { User::fromMap(withValue(User::create(userFields()).toMap(), "pin", 1234)); },
                   "El campo \"pin\" debe ser texto."},
         ErrorCase{"countAsText",

@@ -334,6 +334,52 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExpenseInvoiceUuid,
                                            UuidCase{"neither", kAbsent, kAbsent, std::nullopt}),
                          [](const auto& i) { return std::string(i.param.name); });
 
+// ---- The SAT status the server keeps with each expense ----
+
+struct SatCase {
+    const char* name;
+    QJsonValue sat;  // undefined: an older server that does not send it
+    SatState::Value estado;
+    bool issuerOnEfosList;
+};
+
+class ExpenseSatStatus : public ::testing::TestWithParam<SatCase> {};
+
+TEST_P(ExpenseSatStatus, ReadsTheServersAnswer) {
+    QJsonObject json = serverExpense();
+    if (!GetParam().sat.isUndefined()) json["sat"] = GetParam().sat;
+    const Expense expense = Expense::fromJson(json);
+    EXPECT_EQ(expense.sat().estado, GetParam().estado);
+    EXPECT_EQ(expense.sat().issuerOnEfosList(), GetParam().issuerOnEfosList);
+    EXPECT_EQ(Expense::fromMap(expense.toMap()).sat(), expense.sat());
+}
+
+QJsonObject satAnswer(const char* estado, const QJsonValue& efos = QJsonValue::Null) {
+    return {{"estado", estado},
+            {"codigo_estatus", "S - Comprobante obtenido satisfactoriamente."},
+            {"es_cancelable", "Cancelable sin aceptación"},
+            {"estatus_cancelacion", QJsonValue::Null},
+            {"validacion_efos", efos},
+            {"verificado_en", "2024-03-07T06:30:00Z"}};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExpenseSatStatus,
+    ::testing::Values(SatCase{"olderServer", QJsonValue(QJsonValue::Undefined), SatState::sinVerificar, false},
+                      SatCase{"nullStatus", QJsonValue(QJsonValue::Null), SatState::sinVerificar, false},
+                      SatCase{"unchecked", satAnswer("sin_verificar"), SatState::sinVerificar, false},
+                      SatCase{"valid", satAnswer("vigente", "200"), SatState::vigente, false},
+                      SatCase{"cancelled", satAnswer("cancelado", "201"), SatState::cancelado, false},
+                      SatCase{"notFound", satAnswer("no_encontrado"), SatState::noEncontrado, false},
+                      SatCase{"notVerifiable", satAnswer("no_verificable"), SatState::noVerificable, false},
+                      SatCase{"queryFailed", satAnswer("error_consulta"), SatState::errorConsulta, false},
+                      SatCase{"capitalsAndBlank", satAnswer(" CANCELADO"), SatState::cancelado, false},
+                      SatCase{"newerWord", satAnswer("en_revision"), SatState::sinVerificar, false},
+                      SatCase{"issuerListed", satAnswer("vigente", "100"), SatState::vigente, true},
+                      SatCase{"issuerListedAsNumber", satAnswer("vigente", 100), SatState::vigente, true},
+                      SatCase{"efosBlank", satAnswer("vigente", " "), SatState::vigente, false}),
+    [](const auto& i) { return std::string(i.param.name); });
+
 class BadServerExpense : public ::testing::TestWithParam<BadTripCase> {};
 
 TEST_P(BadServerExpense, FailsWithFormatError) {
@@ -349,7 +395,12 @@ INSTANTIATE_TEST_SUITE_P(
                       BadTripCase{"dateNotIso", [](QJsonObject& j) { j["fecha"] = "5 de marzo"; }},
                       BadTripCase{"numericPdfPath", [](QJsonObject& j) { j["ruta_archivo_pdf"] = 1; }},
                       BadTripCase{"pendingAsText", [](QJsonObject& j) { j["is_pending_sync"] = "true"; }},
-                      BadTripCase{"objectCategory", [](QJsonObject& j) { j["categoria"] = QJsonObject{}; }}),
+                      BadTripCase{"objectCategory", [](QJsonObject& j) { j["categoria"] = QJsonObject{}; }},
+                      BadTripCase{"satAsList", [](QJsonObject& j) { j["sat"] = QJsonArray{"vigente"}; }},
+                      BadTripCase{"satDateNotIso",
+                                  [](QJsonObject& j) {
+                                      j["sat"] = QJsonObject{{"estado", "vigente"}, {"verificado_en", "ayer"}};
+                                  }}),
     [](const auto& i) { return std::string(i.param.name); });
 
 TEST(ExpenseMap, RoundTripKeepsEveryField) {
@@ -365,7 +416,7 @@ TEST(ExpenseMap, RoundTripKeepsEveryField) {
     EXPECT_TRUE(expense.isPendingSync());
 
     const QJsonObject map = expense.toMap();
-    EXPECT_EQ(map.size(), 15);
+    EXPECT_EQ(map.size(), 16);
     EXPECT_EQ(map.value("monto"), QJsonValue(850.75));
     const Expense back = Expense::fromMap(map);
     EXPECT_EQ(back.toMap(), map);

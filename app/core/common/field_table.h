@@ -216,4 +216,17 @@ Field<R> count(int R::*member, Keys keys) {
         detail::asIs);
 }
 
+// A record held inside this one, as an object under the same keys in every
+// form, written with its own table's server keys; absent or null is its default.
+template <class R, class Inner>
+Field<R> nested(Inner R::*member, Keys keys) {
+    return detail::bind(
+        member, std::move(keys),
+        [](const Map& m, const QStringList& k) {
+            const auto object = json::optionalObject(m, k);
+            return object ? Inner::fieldTable().fromServer(*object) : Inner{};
+        },
+        [](const Inner& value, Form) { return QJsonValue(Inner::fieldTable().toServer(value)); });
+}
+
 }  // namespace kovalta::fields

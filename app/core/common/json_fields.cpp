@@ -109,6 +109,13 @@ std::optional<bool> optionalBool(const QJsonObject& map, const QStringList& keys
     return held.value.toBool();
 }
 
+std::optional<QJsonObject> optionalObject(const QJsonObject& map, const QStringList& keys) {
+    const Held held = firstHeld(map, keys);
+    if (isMissing(held.value)) return std::nullopt;
+    if (!held.value.isObject()) fail(held.key, QStringLiteral("un objeto"));
+    return held.value.toObject();
+}
+
 std::optional<QString> optionalTextForm(const QJsonObject& map, const QStringList& keys) {
     const Held held = firstHeld(map, keys);
     if (isMissing(held.value)) return std::nullopt;

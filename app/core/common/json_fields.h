@@ -30,6 +30,8 @@ std::optional<QDateTime> optionalDate(const QJsonObject& map, const QStringList&
 
 std::optional<bool> optionalBool(const QJsonObject& map, const QStringList& keys);
 
+std::optional<QJsonObject> optionalObject(const QJsonObject& map, const QStringList& keys);
+
 // Lenient readers, for answers whose types vary between servers.
 // Any value by its text form (see textForm); absent and null are none.
 std::optional<QString> optionalTextForm(const QJsonObject& map, const QStringList& keys);
