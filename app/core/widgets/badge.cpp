@@ -7,6 +7,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -82,6 +83,22 @@ void Badge::paintEvent(QPaintEvent*) {
     p.setFont(font());
     p.setPen(_foreground);
     p.drawText(QRect(x, 0, width() - x - kPadX + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+}
+
+void Badge::setHint(const QString& hint) {
+    setToolTip(hint);
+    setAccessibleDescription(hint);
+    if (!_interactive) setAttribute(Qt::WA_TransparentForMouseEvents, hint.isEmpty());
+}
+
+void Badge::mousePressEvent(QMouseEvent* event) {
+    if (!_interactive) return event->ignore();
+    QAbstractButton::mousePressEvent(event);
+}
+
+void Badge::mouseReleaseEvent(QMouseEvent* event) {
+    if (!_interactive) return event->ignore();
+    QAbstractButton::mouseReleaseEvent(event);
 }
 
 void Badge::keyPressEvent(QKeyEvent* event) {

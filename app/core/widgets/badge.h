@@ -23,12 +23,18 @@ public:
         update();
     }
     bool isInteractive() const { return _interactive; }
+    QColor foreground() const { return _foreground; }
+    // A tooltip on a badge that only informs: it then takes the hover that
+    // shows it, and passes clicks on to what holds it (a tile).
+    void setHint(const QString& hint);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     QString _iconName;

@@ -16,6 +16,7 @@
 #include "features/expenses/presentation/dialogs/receipt_details_dialog.h"
 #include "features/expenses/presentation/dialogs/receipt_photo_viewer_dialog.h"
 #include "features/expenses/presentation/widgets/change_state_widgets.h"
+#include "features/expenses/presentation/widgets/fiscal_chips.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -80,6 +81,7 @@ ExpenseListTile::ExpenseListTile(Expense expense, std::function<void()> onEdit, 
         setTextColor(description, AppTheme::current().scheme().onSurfaceVariant);
     }
     QWidget* badges = _buildBadges();
+    QWidget* fiscal = _buildFiscalChips();
     QWidget* refusalBox = nullptr;
     if (refused) {
         const auto retry = _context.onRetryRefused
@@ -102,6 +104,7 @@ ExpenseListTile::ExpenseListTile(Expense expense, std::function<void()> onEdit, 
         middle->addWidget(_buildChips());
         if (description) middle->addWidget(description);
         if (badges) middle->addWidget(badges);
+        if (fiscal) middle->addWidget(fiscal);
         if (refusalBox) middle->addWidget(refusalBox);
         row->addLayout(middle, 1);
         auto* right = new QVBoxLayout;
@@ -127,6 +130,7 @@ ExpenseListTile::ExpenseListTile(Expense expense, std::function<void()> onEdit, 
     column->addLayout(top);
     if (description) column->addWidget(description);
     if (badges) column->addWidget(badges);
+    if (fiscal) column->addWidget(fiscal);
     if (refusalBox) column->addWidget(refusalBox);
     auto* divider = new QFrame(this);
     divider->setProperty("role", QStringLiteral("divider"));
@@ -182,6 +186,17 @@ QWidget* ExpenseListTile::_buildBadges() {
     else if (_expense.isPendingSync())
         flow->addWidget(newPendingSyncBadge(_expense.id(), badges));
     return badges;
+}
+
+QWidget* ExpenseListTile::_buildFiscalChips() {
+    auto* row = new QWidget(this);
+    row->setObjectName(QStringLiteral("expense_fiscal_chips"));
+    auto* flow = new FlowLayout(row, 6, 4);
+    for (Badge* chip : {satStatusChip(_expense, row), efosChip(_expense, row)})
+        if (chip) flow->addWidget(chip);
+    if (flow->count() > 0) return row;
+    delete row;
+    return nullptr;
 }
 
 QWidget* ExpenseListTile::_buildFileBadge(const QString& label, const std::optional<QString>& path,

@@ -61,6 +61,8 @@ private:
     QWidget* _buildIcon();
     QWidget* _buildChips();
     QWidget* _buildBadges();
+    // The invoice's standing with the SAT; nothing for an expense without one.
+    QWidget* _buildFiscalChips();
     QWidget* _buildActions();
     QWidget* _buildFileBadge(const QString& label, const std::optional<QString>& path, const QString& extension,
                              const QString& iconName, const QColor& typeColor);
