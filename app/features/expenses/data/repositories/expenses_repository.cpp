@@ -2,6 +2,7 @@
 
 #include "core/common/debug_log.h"
 #include "core/common/errors.h"
+#include "core/common/json_fields.h"
 #include "core/common/url_path.h"
 #include "core/network/http_api_client.h"
 #include "core/network/http_api_exception.h"
@@ -173,6 +174,12 @@ QCoro::Task<ChangeResult> HttpExpensesRepository::deleteExpense(QString expenseI
     }
     const Enqueued enqueued = co_await _sync->enqueueDeleteExpense(expenseId, tripId);
     co_return resultOf(enqueued);
+}
+
+QCoro::Task<int> HttpExpensesRepository::requestSatCheck(QString tripId) {
+    const QJsonValue answer =
+        co_await _api->post(QStringLiteral("/api/v1/trips/%1/sat-check").arg(urlPathSegment(tripId)));
+    co_return json::wholeCount(answer.toObject(), {QStringLiteral("en_cola")});
 }
 
 QCoro::Task<std::optional<Expense>> HttpExpensesRepository::getExpenseByUuid(QString uuid) {

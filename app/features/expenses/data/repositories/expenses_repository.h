@@ -51,6 +51,11 @@ public:
     // Forgets them: a refused new expense is removed from this computer, and
     // after a refused edit or deletion the server's version shows again.
     virtual QCoro::Task<> discardRefusedChange(QString /*expenseId*/) { co_return; }
+    // Asks the company server to check the trip's invoices with the SAT now;
+    // their expenses show each answer as it comes. Answers how many invoices
+    // it queued (those whose XML it holds); raises what the server answers.
+    // A repository without the company server has nobody to ask.
+    virtual QCoro::Task<int> requestSatCheck(QString /*tripId*/) { co_return 0; }
 };
 
 class HttpExpensesRepository : public ExpensesRepository {
@@ -67,6 +72,7 @@ public:
     QCoro::Task<RefusedChanges> getRefusedChanges() override;
     QCoro::Task<RetryOutcome> retryRefusedChange(QString expenseId) override;
     QCoro::Task<> discardRefusedChange(QString expenseId) override;
+    QCoro::Task<int> requestSatCheck(QString tripId) override;
 
 private:
     QCoro::Task<SavedExpense> _save(SyncAction action, Expense expense, LocalReceipts local);

@@ -12,6 +12,8 @@ struct RefusedChange {
     QString message;
     // The expense never reached the server: discarding the change removes it.
     bool isNewExpense = false;
+
+    bool operator==(const RefusedChange&) const = default;
 };
 
 // By expense id.

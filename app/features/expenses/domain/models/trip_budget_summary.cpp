@@ -42,6 +42,7 @@ TripBudgetSummary TripBudgetSummary::calculate(const QList<Expense>& expenses, c
             entry->second += cents;
         if (isFilled(expense.rutaArchivoPdf())) ++s._pdfReceiptCount;
         if (isFilled(expense.rutaArchivoXml())) ++s._xmlReceiptCount;
+        if (expense.hasCfdi() && expense.sat().estado == SatState::cancelado) ++s._cancelledInvoiceCount;
         spentCents += cents;
     }
 

@@ -34,6 +34,8 @@ public:
     const QList<CategoryTotal>& categoryTotals() const { return _categoryTotals; }
     int pdfReceiptCount() const { return _pdfReceiptCount; }
     int xmlReceiptCount() const { return _xmlReceiptCount; }
+    // Invoices the SAT reports cancelled: not deductible.
+    int cancelledInvoiceCount() const { return _cancelledInvoiceCount; }
 
 private:
     TripBudgetSummary() = default;
@@ -47,6 +49,7 @@ private:
     QList<CategoryTotal> _categoryTotals;
     int _pdfReceiptCount = 0;
     int _xmlReceiptCount = 0;
+    int _cancelledInvoiceCount = 0;
 };
 
 }  // namespace kovalta

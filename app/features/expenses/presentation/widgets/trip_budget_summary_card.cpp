@@ -150,6 +150,19 @@ TripBudgetSummaryCard::TripBudgetSummaryCard(const TripBudgetSummary& s, std::fu
         receipts->addWidget(text, 1);
         column->addLayout(receipts);
     }
+    if (const int cancelled = s.cancelledInvoiceCount(); cancelled > 0) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(MaterialIcons::label(QStringLiteral("cancel"), c.error, 16, this));
+        auto* text = plainLabel(
+            cancelled == 1 ? QStringLiteral("1 CFDI cancelado") : QStringLiteral("%1 CFDI cancelados").arg(cancelled),
+            this);
+        text->setObjectName(QStringLiteral("budget_cancelled_cfdi_text"));
+        text->setToolTip(QStringLiteral("El SAT reporta estos comprobantes como cancelados: no son deducibles."));
+        setTextStyle(text, TextSize::bodySmall, QFont::DemiBold);
+        setTextColor(text, c.error);
+        row->addWidget(text, 1);
+        column->addLayout(row);
+    }
     if (!s.categoryTotals().isEmpty()) {
         auto* divider = new QFrame(this);
         divider->setProperty("role", QStringLiteral("divider"));

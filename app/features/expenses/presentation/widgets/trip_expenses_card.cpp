@@ -11,6 +11,7 @@
 #include "core/widgets/plain_label.h"
 #include "core/widgets/segmented_buttons.h"
 #include "core/widgets/text_style.h"
+#include "features/expenses/presentation/widgets/sat_check_button.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -23,6 +24,8 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kovalta {
 
@@ -149,6 +152,9 @@ QWidget* TripExpensesCard::_buildHeader() {
     wire(_importMany, _actions.importManyCfdi);
     _add = button(QStringLiteral("add_expense_button"), {}, QStringLiteral("add"), QStringLiteral("outlined"), buttons);
     wire(_add, _actions.addExpense);
+    _satCheck = new SatCheckButton(_actions.verifySat, buttons);
+    _satCheck->hide();
+    buttonRow->addWidget(_satCheck);
     buttonRow->addWidget(_export);
     buttonRow->addWidget(_import);
     buttonRow->addWidget(_importMany);
@@ -301,6 +307,7 @@ void TripExpensesCard::setCompact(bool compact) {
     _import->setText(compact ? QStringLiteral("CFDI XML") : QStringLiteral("Importar CFDI XML"));
     _importMany->setText(compact ? QStringLiteral("Varios CFDI") : QStringLiteral("Importar varios CFDI"));
     _add->setText(compact ? QStringLiteral("Nuevo gasto") : QStringLiteral("Agregar gasto"));
+    _satCheck->setCompact(compact);
     _search->setPlaceholderText(compact ? QStringLiteral("Buscar gastos...")
                                         : QStringLiteral("Buscar por proveedor, concepto, UUID o importe..."));
     if (_body->currentIndex() == kList) _showPage();
@@ -372,6 +379,10 @@ void TripExpensesCard::_showBody() {
     _countPill->setText(QString::number(total));
     _countPill->setAccessibleName(QStringLiteral("%1 gastos").arg(total));
     _countPill->updateGeometry();
+    // Only invoices have anything to ask the SAT; a running check keeps its progress in sight.
+    _satCheck->setVisible(_satCheck->isRunning() ||
+                          (_expenses && std::any_of(_expenses->cbegin(), _expenses->cend(),
+                                                    [](const Expense& e) { return e.hasCfdi(); })));
     _filterArea->setVisible(total > 0);
     _showFilterControls();
     if (_isLoading)

@@ -23,6 +23,7 @@ namespace kovalta {
 
 class Badge;
 class PaginationControls;
+class SatCheckButton;
 class SegmentedButtons;
 
 // What the card starts on the screen that holds it. An absent action leaves
@@ -33,6 +34,7 @@ struct ExpensesCardActions {
     std::function<void()> importCfdi;
     std::function<void()> importManyCfdi;
     std::function<void()> exportPackage;
+    std::function<void()> verifySat;
     std::function<void(const Expense&)> editExpense;
     std::function<void(const Expense&)> deleteExpense;
     // The day picked for the date filter, or nothing.
@@ -64,6 +66,7 @@ public:
     const QList<int>& filteredIndexes() const { return _filtered; }
     int builtTileCount() const { return _builtTiles; }
     QLineEdit* searchField() const { return _search; }
+    SatCheckButton* satCheck() const { return _satCheck; }
 
 private:
     QWidget* _buildHeader();
@@ -88,6 +91,7 @@ private:
     bool _tripActive = true;
 
     Badge* _countPill;
+    SatCheckButton* _satCheck;
     QPushButton* _export;
     QPushButton* _import;
     QPushButton* _importMany;

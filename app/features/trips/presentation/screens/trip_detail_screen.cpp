@@ -26,6 +26,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kovalta {
 
 namespace {
@@ -228,6 +230,7 @@ QWidget* TripDetailScreen::_buildExpensesCard() {
     actions.importCfdi = [this] { _importCfdiXml(); };
     actions.importManyCfdi = [this] { _importManyCfdi({}); };
     actions.exportPackage = [this] { _exportAccountingPackage(); };
+    actions.verifySat = [this] { _verifyCfdiWithSat(); };
     actions.pickDate = [this](QDate initial) {
         return DatePickerDialog::show(this, QStringLiteral("Filtrar gastos por fecha"), initial, QDate(2020, 1, 1),
                                       QDate(2035, 1, 1), QStringLiteral("Aplicar"));
@@ -328,16 +331,27 @@ void TripDetailScreen::_showMessage(const QString& text, int durationMs) {
     SnackBar::show(this, text, {.durationMs = durationMs});
 }
 
-QCoro::Task<> TripDetailScreen::refresh() {
-    _isLoading = true;
-    _errorMessage.reset();
-    _render();
+QCoro::Task<> TripDetailScreen::refresh() { return _reload(false); }
+
+QCoro::Task<> TripDetailScreen::_reload(bool quietly) {
+    if (!quietly) {
+        _isLoading = true;
+        _errorMessage.reset();
+        _render();
+    }
     auto answer = co_await _loads.run(fetchTripExpenses(_expensesRepository, _currentTrip.id()));
     if (!answer) co_return;  // gone, or a newer load started
     if (answer->value) {
+        const bool same = quietly && answer->value->refusals == _refusals &&
+                          std::equal(_expenses.cbegin(), _expenses.cend(), answer->value->expenses.cbegin(),
+                                     answer->value->expenses.cend(),
+                                     [](const Expense& a, const Expense& b) { return a.fields() == b.fields(); });
+        if (same) co_return;
         _summary = TripBudgetSummary::calculate(answer->value->expenses, _currentTrip);
         _expenses = std::move(answer->value->expenses);
         _refusals = std::move(answer->value->refusals);
+    } else if (quietly) {
+        co_return;
     } else {
         _errorMessage = QStringLiteral("Error al cargar gastos del viaje: ") + answer->failure;
     }

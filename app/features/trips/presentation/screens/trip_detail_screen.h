@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QCoroTask>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -40,6 +41,14 @@ class TripsRepository;
 class TripDetailScreen : public StackPage {
     Q_OBJECT
 public:
+    // How often the expenses are read again while the server checks the
+    // invoices with the SAT, and how long without a new answer before the
+    // screen stops waiting (the server goes on).
+    struct SatCheckPace {
+        std::chrono::milliseconds interval{2000};
+        std::chrono::milliseconds patience{30000};
+    };
+
     static constexpr int kTitleActionsWidth = 850;
     static constexpr int kTwoColumnsWidth = 1050;
     static constexpr int kCompactWidth = 600;
@@ -71,6 +80,8 @@ public:
     QCoro::Task<> _importManyCfdi(QStringList inputs);
     QCoro::Task<> _showErrorDialog(QString title, QString message);
     QCoro::Task<> _exportAccountingPackage();
+    QCoro::Task<> _verifyCfdiWithSat();
+    void setSatCheckPace(SatCheckPace pace) { _satCheckPace = pace; }
     QCoro::Task<> _retryRefusedChange(Expense expense);
     QCoro::Task<> _discardRefusedChange(Expense expense);
 
@@ -101,6 +112,10 @@ private:
     QCoro::Task<std::optional<QString>> _changeAndReload(std::function<QCoro::Task<>()> change);
     QCoro::Task<QString> _uploadFile(platform::PickedFile file);
     QCoro::Task<> _refreshWithMessage();
+    // Reads the expenses again; `quietly` keeps the list in sight meanwhile,
+    // leaves a failure unsaid and redraws only what changed.
+    QCoro::Task<> _reload(bool quietly);
+    void _showSatCheckOutcome(int answered, int queued);
     // Saves a changed trip; once saved it is the trip shown.
     QCoro::Task<> _saveTrip(Trip changed, QString failurePrefix, QString success);
     // Shows a trip that was just saved and says so.
@@ -130,6 +145,8 @@ private:
     // only when that changes, so a keyboard user keeps the focused button.
     std::optional<std::tuple<bool, bool, bool>> _titleActionsFor;
     OneAtATime _deleteTripFlow;
+    OneAtATime _satCheckFlow;
+    SatCheckPace _satCheckPace;
     QScrollArea* _mainScroll = nullptr;
     QScrollArea* _sideScroll = nullptr;
     QWidget* _sideColumn = nullptr;
