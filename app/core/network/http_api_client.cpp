@@ -281,7 +281,7 @@ QJsonValue HttpApiClient::_handleResponse(QNetworkReply* reply) {
         } else if (!text.trimmed().isEmpty()) {
             message = text;
         }
-        throw HttpApiException(status, message);
+        throw HttpApiException(status, message, parsed.value_or(QJsonValue()));
     }
 
     if (text.trimmed().isEmpty()) return QJsonValue(QJsonValue::Null);

@@ -120,11 +120,11 @@ QCoro::Task<> TripsSections::closeTrip(Trip trip) {
     QPointer self(this);
     std::optional<QString> failure;
     try {
-        const bool confirmed = co_await askToCloseTrip(_context.host, _services.trips, trip);
-        if (!self || !confirmed) co_return;
         const QDateTime now = platform::now();
-        co_await _services.trips->updateTrip(trip.copyWith(TripStatus::cerrado, now, std::nullopt, now));
-        if (!self) co_return;
+        // The list does not hold the trip's expenses: the server names the invoices to acknowledge.
+        const TripCloseOutcome outcome = co_await askAndCloseTrip(
+            _context.host, _services.trips, trip.copyWith(TripStatus::cerrado, now, std::nullopt, now), {});
+        if (!self || !outcome.closed) co_return;
         co_await refreshMyTrips();
     } catch (const std::exception& e) {
         failure = errorText(e);

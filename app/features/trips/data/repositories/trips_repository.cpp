@@ -3,6 +3,7 @@
 #include "core/common/debug_log.h"
 #include "core/common/errors.h"
 #include "core/common/field_table.h"
+#include "core/common/json_fields.h"
 #include "core/common/url_path.h"
 #include "core/network/http_api_client.h"
 #include "core/network/request_outcome.h"
@@ -27,6 +28,18 @@ QList<Trip> tripsFrom(const QJsonArray& array) {
         trips.append(Trip::fromDatabaseMap(element.toObject()));
     }
     return trips;
+}
+
+// As the server lists them when it refuses to close a trip.
+QList<InvalidInvoice> invalidInvoicesFrom(const QJsonArray& array) {
+    QList<InvalidInvoice> invoices;
+    for (const QJsonValue& element : array) {
+        const QJsonObject invoice = element.toObject();
+        invoices.append({json::optionalTextForm(invoice, {QStringLiteral("uuid")}),
+                         json::optionalTextForm(invoice, {QStringLiteral("proveedor")}).value_or(QString()),
+                         SatState::fromString(json::optionalTextForm(invoice, {QStringLiteral("estado")}))});
+    }
+    return invoices;
 }
 
 }  // namespace
@@ -98,13 +111,31 @@ QCoro::Task<Trip> HttpTripsRepository::createTripAndReturn(Trip trip) {
     co_return stored;
 }
 
-QCoro::Task<> HttpTripsRepository::updateTrip(Trip trip) {
+QCoro::Task<> HttpTripsRepository::updateTrip(Trip trip) { co_await _save(std::move(trip), false); }
+
+QCoro::Task<> HttpTripsRepository::closeTrip(Trip closed, bool acknowledgingInvalidInvoices) {
+    co_await _save(std::move(closed), acknowledgingInvalidInvoices);
+}
+
+QCoro::Task<> HttpTripsRepository::_close(const Trip& trip, bool acknowledgingInvalidInvoices) {
+    std::optional<QJsonObject> body;
+    if (acknowledgingInvalidInvoices) body = QJsonObject{{QStringLiteral("reconoce_cfdi_invalidos"), true}};
+    try {
+        co_await _api->post(tripPath(trip.id()) + QStringLiteral("/close"), body);
+    } catch (const HttpApiException& e) {
+        const QJsonValue named = e.answer().toObject().value(QStringLiteral("cfdi_invalidos"));
+        if (e.statusCode() != 409 || !named.isArray() || named.toArray().isEmpty()) throw;
+        throw UnacknowledgedInvoicesError(e, invalidInvoicesFrom(named.toArray()));
+    }
+}
+
+QCoro::Task<> HttpTripsRepository::_save(Trip trip, bool acknowledgingInvalidInvoices) {
     const bool reopening =
         trip.estatus() == TripStatus::activo && trip.motivoReapertura() && !trip.motivoReapertura()->isEmpty();
     if (trip.isClosed() || reopening) {
         const std::optional<Trip> current = co_await getTripById(trip.id());
         if (trip.isClosed() && current && current->estatus() == TripStatus::activo) {
-            co_await _api->post(tripPath(trip.id()) + QStringLiteral("/close"));
+            co_await _close(trip, acknowledgingInvalidInvoices);
             co_await _keepInCache(trip);
             co_return;
         }

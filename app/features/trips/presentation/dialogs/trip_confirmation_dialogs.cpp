@@ -6,6 +6,7 @@
 #include "core/widgets/dialogs.h"
 #include "core/widgets/form_fields.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -22,7 +23,14 @@ QString unsentExpensesText(int unsentExpenses) {
                                : QStringLiteral("Este viaje tiene %1 gastos sin enviar").arg(unsentExpenses);
 }
 
-CloseTripConfirmationDialog::CloseTripConfirmationDialog(const Trip& trip, QWidget* parent, int unsentExpenses)
+QString CloseTripConfirmationDialog::invoiceLine(const InvalidInvoice& invoice) {
+    const QString uuid = invoice.uuid && !invoice.uuid->trimmed().isEmpty() ? invoice.uuid->trimmed()
+                                                                            : QStringLiteral("sin UUID registrado");
+    return QStringLiteral("• %1 — %2\n   UUID: %3").arg(invoice.proveedor, invoice.estado.displayName(), uuid);
+}
+
+CloseTripConfirmationDialog::CloseTripConfirmationDialog(const Trip& trip, QWidget* parent, int unsentExpenses,
+                                                         const QList<InvalidInvoice>& invalidInvoices)
     : AppDialog(QStringLiteral("Cerrar viaje"), QStringLiteral("lock"), AppTheme::current().scheme().primary, 460,
                 parent) {
     setObjectName(QStringLiteral("close_trip_dialog"));
@@ -42,18 +50,38 @@ CloseTripConfirmationDialog::CloseTripConfirmationDialog(const Trip& trip, QWidg
                   QStringLiteral("• Los gastos y comprobantes existentes no podrán modificarse ni eliminarse."),
                   QStringLiteral("• Los reportes contables y paquetes ZIP continuarán disponibles para exportación."),
                   QStringLiteral("• Solo un Administrador podrá reabrir el viaje si se requiere alguna corrección.")});
+    QCheckBox* acknowledge = nullptr;
+    if (!invalidInvoices.isEmpty()) {
+        QStringList lines;
+        for (const InvalidInvoice& invoice : invalidInvoices) lines << invoiceLine(invoice);
+        addTintedBox(QStringLiteral("error"), QStringLiteral("Comprobantes cancelados o no encontrados ante el SAT:"),
+                     lines, QStringLiteral("report"))
+            ->setObjectName(QStringLiteral("close_trip_invalid_cfdi_box"));
+        acknowledge = new QCheckBox(QStringLiteral("Entiendo que estos comprobantes no son deducibles"));
+        acknowledge->setObjectName(QStringLiteral("acknowledge_invalid_cfdi_checkbox"));
+        content()->addWidget(acknowledge);
+    }
     auto* cancel =
         addButton(QStringLiteral("Cancelar"), QStringLiteral("text"), QStringLiteral("cancel_close_trip_button"));
     auto* confirm = addButton(QStringLiteral("Cerrar viaje y enviar"), QStringLiteral("filled"),
                               QStringLiteral("confirm_close_trip_button"), QStringLiteral("lock"));
-    confirm->setEnabled(unsentExpenses < 1);
+    const auto allowConfirm = [confirm, acknowledge, unsentExpenses] {
+        confirm->setEnabled(unsentExpenses < 1 && (!acknowledge || acknowledge->isChecked()));
+    };
+    allowConfirm();
+    if (acknowledge) connect(acknowledge, &QCheckBox::toggled, this, allowConfirm);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
-    confirm->setFocus();
+    if (acknowledge)
+        acknowledge->setFocus();
+    else
+        confirm->setFocus();
 }
 
-QCoro::Task<bool> CloseTripConfirmationDialog::show(QWidget* context, Trip trip, int unsentExpenses) {
-    const int result = co_await openAndWait(new CloseTripConfirmationDialog(trip, context, unsentExpenses));
+QCoro::Task<bool> CloseTripConfirmationDialog::show(QWidget* context, Trip trip, int unsentExpenses,
+                                                    QList<InvalidInvoice> invalidInvoices) {
+    const int result =
+        co_await openAndWait(new CloseTripConfirmationDialog(trip, context, unsentExpenses, invalidInvoices));
     co_return result == QDialog::Accepted;
 }
 

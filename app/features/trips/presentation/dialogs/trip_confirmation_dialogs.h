@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/widgets/app_dialog.h"
+#include "features/trips/domain/models/invalid_invoices.h"
 #include "records/trip.h"
 
 #include <QCoroTask>
@@ -16,13 +17,19 @@ namespace kovalta {
 QString unsentExpensesText(int unsentExpenses);
 
 // Asks before a trip is closed and sent to accounting review. While some of
-// its expenses are not on the server it says so and cannot be confirmed.
+// its expenses are not on the server it says so and cannot be confirmed. Its
+// invoices that the SAT cancelled or does not know are listed, and it can be
+// confirmed only once the closer ticks that they are not deductible.
 class CloseTripConfirmationDialog : public AppDialog {
     Q_OBJECT
 public:
-    CloseTripConfirmationDialog(const Trip& trip, QWidget* parent, int unsentExpenses = 0);
+    CloseTripConfirmationDialog(const Trip& trip, QWidget* parent, int unsentExpenses = 0,
+                                const QList<InvalidInvoice>& invalidInvoices = {});
     // True when confirmed.
-    static QCoro::Task<bool> show(QWidget* context, Trip trip, int unsentExpenses = 0);
+    static QCoro::Task<bool> show(QWidget* context, Trip trip, int unsentExpenses = 0,
+                                  QList<InvalidInvoice> invalidInvoices = {});
+    // "• {proveedor} — {estado}" and the UUID below.
+    static QString invoiceLine(const InvalidInvoice& invoice);
 };
 
 // Asks before a trip and its expenses are deleted, those not sent yet included.

@@ -65,22 +65,19 @@ QCoro::Task<> TripDetailScreen::_closeTrip() {
     QPointer self(this);
     const bool hadUnsent = !_refusals.isEmpty() || std::any_of(_expenses.cbegin(), _expenses.cend(),
                                                                [](const Expense& e) { return e.isPendingSync(); });
+    const Trip closed = _currentTrip.copyWith(TripStatus::cerrado, platform::now());
     std::optional<QString> failure;
-    bool confirmed = false;
+    TripCloseOutcome outcome;
     try {
-        confirmed = co_await askToCloseTrip(this, _tripsRepository, _currentTrip);
+        outcome = co_await askAndCloseTrip(this, _tripsRepository, closed, invalidInvoicesOf(_expenses));
     } catch (const std::exception& e) {
         failure = errorText(e);
     }
     if (!self) co_return;
-    // What was just sent shows as sent.
-    if (hadUnsent) co_await refresh();
-    if (!self) co_return;
-    if (failure) _showMessage(QStringLiteral("Error al cerrar el viaje: ") + *failure);
-    if (!confirmed) co_return;
-    const Trip closed = _currentTrip.copyWith(TripStatus::cerrado, platform::now());
-    co_await _saveTrip(closed, QStringLiteral("Error al cerrar el viaje: "),
-                       QStringLiteral("Viaje cerrado y enviado a revisión contable."));
+    if (outcome.closed) _showSavedTrip(closed, QStringLiteral("Viaje cerrado y enviado a revisión contable."));
+    // What was just sent shows as sent, and the invoices as the SAT last answered for them.
+    if (hadUnsent || outcome.serverNamedInvoices) co_await refresh();
+    if (self && failure) _showMessage(QStringLiteral("Error al cerrar el viaje: ") + *failure);
 }
 
 QCoro::Task<> TripDetailScreen::_reopenTrip() {
