@@ -1,4 +1,5 @@
 #include "features/expenses/domain/services/accounting_package_service.h"
+#include "features/expenses/domain/services/sat_verification_csv.h"
 
 #include "core/common/async.h"
 #include "core/common/dates.h"
@@ -378,6 +379,8 @@ QCoro::Task<ExportPackageResult> AccountingPackageService::exportZipPackage(QLis
     if (workbook.isEmpty()) throw GenericException(QStringLiteral("No se pudo generar el libro de Excel del reporte."));
     zip.addBytes(preview.excelFileName, std::move(workbook));
     if (!run.omitted.isEmpty()) zip.addBytes(kOmittedLogName, omittedReceiptsLog(trip, run.omitted).toUtf8());
+    if (const QString sat = satVerificationCsv(expenses); !sat.isEmpty())
+        zip.addBytes(kSatVerificationCsvName, sat.toUtf8());
 
     const int totalFiles = zip.entryCount();
     run.archiveWritten(0);
