@@ -27,7 +27,8 @@ inline int runQtBenchmarks(int argc, char** argv, const std::function<void()>& p
 }
 
 // The same for widgets: a QApplication, offscreen unless a platform is named.
-inline int runWidgetBenchmarks(int argc, char** argv, const std::function<void()>& prepare = {}) {
+inline int runWidgetBenchmarks(int argc, char** argv, const std::function<void()>& prepare = {},
+                               const std::function<void()>& finish = {}) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
@@ -35,6 +36,7 @@ inline int runWidgetBenchmarks(int argc, char** argv, const std::function<void()
     if (prepare) prepare();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (finish) finish();
     return 0;
 }
 

@@ -235,10 +235,10 @@ void CfdiBulkImportDialog::_showTable(const CfdiImportTable& table) {
     header->setSectionResizeMode(CfdiImportRowsModel::tick, QHeaderView::ResizeToContents);
     header->setStretchLastSection(true);
     // Narrow enough that the status stays in sight in the smallest window.
-    const QList<QPair<int, int>> widths{{CfdiImportRowsModel::supplier, 170}, {CfdiImportRowsModel::date, 84},
-                                        {CfdiImportRowsModel::total, 90},     {CfdiImportRowsModel::uuid, 96},
-                                        {CfdiImportRowsModel::category, 100}, {CfdiImportRowsModel::subcategory, 130},
-                                        {CfdiImportRowsModel::pdf, 110}};
+    const QList<QPair<int, int>> widths{{CfdiImportRowsModel::supplier, 170},   {CfdiImportRowsModel::date, 84},
+                                        {CfdiImportRowsModel::total, 90},       {CfdiImportRowsModel::status, 220},
+                                        {CfdiImportRowsModel::uuid, 96},        {CfdiImportRowsModel::category, 100},
+                                        {CfdiImportRowsModel::subcategory, 130}};
     for (const auto& [column, width] : widths) _table->setColumnWidth(column, width);
     connect(_model, &CfdiImportRowsModel::tickedChanged, this, &CfdiBulkImportDialog::_showTicked);
     _summary->setText(cfdiImportSummary(table.rows));

@@ -71,10 +71,9 @@ QVariant CfdiImportRowsModel::data(const QModelIndex& index, int role) const {
 
 QVariant CfdiImportRowsModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)) return {};
-    static const QStringList titles{
-        QStringLiteral("Importar"), QStringLiteral("Proveedor"), QStringLiteral("Fecha"),
-        QStringLiteral("Total"),    QStringLiteral("UUID"),      QStringLiteral("Categoría"),
-        QStringLiteral("Rubro"),    QStringLiteral("PDF"),       QStringLiteral("Estado")};
+    static const QStringList titles{QStringLiteral("Importar"),  QStringLiteral("Proveedor"), QStringLiteral("Fecha"),
+                                    QStringLiteral("Total"),     QStringLiteral("Estado"),    QStringLiteral("UUID"),
+                                    QStringLiteral("Categoría"), QStringLiteral("Rubro"),     QStringLiteral("PDF")};
     if (section == tick && role == Qt::DisplayRole) return QString();
     return titles.value(section);
 }

@@ -17,7 +17,8 @@ namespace kovalta {
 class CfdiImportRowsModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { tick, supplier, date, total, uuid, category, subcategory, pdf, status, columnCount_ };
+    // The status comes early: it is what decides the tick, and stays in sight in a narrow window.
+    enum Column { tick, supplier, date, total, status, uuid, category, subcategory, pdf, columnCount_ };
 
     explicit CfdiImportRowsModel(QList<CfdiImportRow> rows, QObject* parent = nullptr);
 
