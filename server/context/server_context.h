@@ -6,6 +6,7 @@
 #include "store/creation_keys_store.h"
 #include "store/data_versions.h"
 #include "store/database.h"
+#include "store/deductibility_rules_store.h"
 #include "store/expenses_store.h"
 #include "store/files_store.h"
 #include "store/sat_checks_store.h"
@@ -23,7 +24,8 @@ class PasswordHasher;
 struct ServerContext {
     ServerContext(const ServerConfig& config, Database& db, const PasswordHasher& passwords)
         : config(config), db(db), passwords(passwords), users(db), companies(db), sessions(db), files(db), settings(db),
-          loginAttempts(db), trips(db), expenses(db), idempotency(db), creationKeys(db), versions(db), satChecks(db) {}
+          loginAttempts(db), trips(db), expenses(db), idempotency(db), creationKeys(db), versions(db), satChecks(db),
+          deductibilityRules(db) {}
 
     const ServerConfig& config;
     Database& db;
@@ -42,6 +44,7 @@ struct ServerContext {
     ListCache lists;
     SatChecksStore satChecks;
     SatWakeup satWakeup;
+    DeductibilityRulesStore deductibilityRules;
 };
 
 }  // namespace kovalta::server

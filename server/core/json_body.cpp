@@ -106,4 +106,13 @@ std::optional<bool> JsonBody::optionalBool(const QString& key) const {
     return v.toBool();
 }
 
+std::optional<QString> JsonBody::optionalWord(const QString& key, std::span<const char* const> words,
+                                              const QString& refusal) const {
+    const QJsonValue v = _object.value(key);
+    if (v.isUndefined() || v.isNull()) return std::nullopt;
+    for (const char* word : words)
+        if (v.isString() && v.toString() == QLatin1String(word)) return v.toString();
+    throw badRequest(refusal);
+}
+
 }  // namespace kovalta::server

@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace kovalta::server {
@@ -31,6 +32,9 @@ public:
     // each caller sets its own floor.
     double requireNumber(const QString& key) const;
     std::optional<bool> optionalBool(const QString& key) const;
+    // One of the given words exactly; absent or null give nothing, any other value `refusal`.
+    std::optional<QString> optionalWord(const QString& key, std::span<const char* const> words,
+                                        const QString& refusal) const;
 
     const QJsonObject& object() const { return _object; }
 

@@ -7,6 +7,9 @@
 #include "http/routes.h"
 #include "context/server_context.h"
 
+#include <QJsonArray>
+#include <QSet>
+
 namespace kovalta::server {
 
 namespace {
@@ -119,9 +122,89 @@ Reply updateCompanyStatus(RequestContext& context) {
     return Reply::jsonText(jsonOf(readBack(context, company.id)));
 }
 
+constexpr int kMaxRuleVersions = 100;
+
+void writeRules(JsonWriter& json, const std::vector<DeductibilityRulesRecord>& rules) {
+    const auto capOrNull = [&json](std::string_view key, const std::optional<double>& cap) {
+        json.key(key);
+        if (cap)
+            json.value(*cap);
+        else
+            json.value(nullptr);
+    };
+    json.beginArray();
+    for (const DeductibilityRulesRecord& r : rules) {
+        json.beginObject()
+            .field("vigente_desde", r.vigenteDesde)
+            .field("alimentos_nacional", r.alimentosNacional)
+            .field("alimentos_extranjero", r.alimentosExtranjero);
+        capOrNull("hospedaje_nacional", r.hospedajeNacional);
+        capOrNull("hospedaje_extranjero", r.hospedajeExtranjero);
+        json.field("renta_auto", r.rentaAuto).field("pago_efectivo_maximo", r.pagoEfectivoMaximo).endObject();
+    }
+    json.endArray();
+}
+
+Reply rulesAnswer(RequestContext& context, const QString& empresaId) {
+    JsonWriter json;
+    writeRules(json, context.server.deductibilityRules.list(empresaId));
+    return Reply::jsonText(json.take());
+}
+
+double readCap(const JsonBody& entry, const QString& key) {
+    const double value = entry.requireNumber(key);
+    if (value < 0) throw badRequest(QStringLiteral("El tope \"%1\" no puede ser negativo.").arg(key));
+    return value;
+}
+
+std::optional<double> readOptionalCap(const JsonBody& entry, const QString& key) {
+    if (entry.isNull(key)) return std::nullopt;
+    return readCap(entry, key);
+}
+
+// The whole table as the administrador left it: dated entries, one per date.
+std::vector<DeductibilityRulesRecord> readRules(const JsonBody& body) {
+    const QJsonValue list = body.object().value(QStringLiteral("reglas"));
+    if (!list.isArray()) throw badRequest(QStringLiteral("Falta la lista de reglas (campo \"reglas\")."));
+    if (list.toArray().size() > kMaxRuleVersions)
+        throw badRequest(QStringLiteral("No se admiten más de %1 vigencias de reglas.").arg(kMaxRuleVersions));
+    std::vector<DeductibilityRulesRecord> rules;
+    QSet<QString> dates;
+    for (const QJsonValue& value : list.toArray()) {
+        if (!value.isObject()) throw badRequest(QStringLiteral("Cada regla de deducibilidad debe ser un objeto."));
+        const JsonBody entry(value.toObject());
+        DeductibilityRulesRecord r;
+        r.vigenteDesde = entry.requireDate(QStringLiteral("vigente_desde"));
+        if (dates.contains(r.vigenteDesde))
+            throw badRequest(QStringLiteral("Hay dos reglas vigentes desde el %1.").arg(r.vigenteDesde));
+        dates.insert(r.vigenteDesde);
+        r.alimentosNacional = readCap(entry, QStringLiteral("alimentos_nacional"));
+        r.alimentosExtranjero = readCap(entry, QStringLiteral("alimentos_extranjero"));
+        r.hospedajeNacional = readOptionalCap(entry, QStringLiteral("hospedaje_nacional"));
+        r.hospedajeExtranjero = readOptionalCap(entry, QStringLiteral("hospedaje_extranjero"));
+        r.rentaAuto = readCap(entry, QStringLiteral("renta_auto"));
+        r.pagoEfectivoMaximo = readCap(entry, QStringLiteral("pago_efectivo_maximo"));
+        rules.push_back(r);
+    }
+    return rules;
+}
+
+Reply updateOwnRules(RequestContext& context) {
+    const CompanyRecord company = ownCompany(context);
+    const Caller& caller = context.caller();
+    if (caller.role != Role::Administrador && !caller.isSuperadmin())
+        throw forbidden(QStringLiteral("Solo un administrador puede modificar las reglas de deducibilidad."));
+    context.server.deductibilityRules.replace(company.id, readRules(context.json()));
+    return rulesAnswer(context, company.id);
+}
+
 }  // namespace
 
 void registerCompanyRoutes(Router& router) {
+    // Every user of the company reads them: each computes what of a trip is deductible.
+    router.get(R"(/api/v1/companies/me/deductibility-rules)",
+               [](RequestContext& context) { return rulesAnswer(context, ownCompany(context).id); });
+    router.put(R"(/api/v1/companies/me/deductibility-rules)", updateOwnRules);
     router.get(R"(/api/v1/companies/me)",
                [](RequestContext& context) { return Reply::jsonText(jsonOf(ownCompany(context))); });
     router.put(R"(/api/v1/companies/me)", updateOwnCompany);

@@ -69,6 +69,12 @@ void readExpense(ServerContext& server, const JsonBody& body, ExpenseRecord& e,
         e.uuidFactura = body.optionalText(key);
         break;
     }
+    // Clients from before this field leave it as it is.
+    if (const auto formaPago = body.optionalWord(
+            QStringLiteral("forma_pago"), kFormasPago,
+            QStringLiteral("La forma de pago debe ser una de: efectivo, tarjeta_credito, tarjeta_debito, "
+                           "transferencia, cheque, monedero, otro o sin_especificar.")))
+        e.formaPago = *formaPago;
 }
 
 Reply replay(const IdempotentAnswer& answer, const TripRecord& trip) {

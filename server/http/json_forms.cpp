@@ -51,6 +51,8 @@ void write(JsonWriter& json, const TripRecord& t) {
         .field("codigo", t.codigo)
         .field("origen", t.origen)
         .field("destino", t.destino)
+        .field("ambito", t.ambito)
+        .field("dentro_50km", t.dentro50km)
         .field("created_at", t.createdAt)
         .field("updated_at", t.updatedAt)
         .endObject();
@@ -72,6 +74,7 @@ void write(JsonWriter& json, const ExpenseRecord& e) {
         // Clients read the fiscal UUID under either name.
         .field("uuid_factura", e.uuidFactura)
         .field("uuid_cfdi", e.uuidFactura)
+        .field("forma_pago", e.formaPago)
         .field("created_at", e.createdAt)
         .field("updated_at", e.updatedAt)
         .key("sat")

@@ -32,6 +32,12 @@ void readTripData(const JsonBody& body, TripRecord& trip) {
          {std::pair{QStringLiteral("origen"), &trip.origen}, std::pair{QStringLiteral("destino"), &trip.destino},
           std::pair{QStringLiteral("notas"), &trip.notas}})
         if (body.has(key)) *field = body.optionalText(key);
+    // Clients from before these fields leave them as they are.
+    if (const auto ambito =
+            body.optionalWord(QStringLiteral("ambito"), kTripAmbitos,
+                              QStringLiteral("El destino del viaje debe ser \"nacional\" o \"extranjero\".")))
+        trip.ambito = *ambito;
+    if (const auto nearby = body.optionalBool(QStringLiteral("dentro_50km"))) trip.dentro50km = *nearby;
 }
 
 Reply listTrips(RequestContext& context) {

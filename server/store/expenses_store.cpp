@@ -13,7 +13,7 @@ namespace {
 
 const QString kColumns = QStringLiteral(
     "id, viaje_id, empresa_id, monto, fecha, proveedor, categoria, subcategoria, descripcion, ruta_archivo_pdf, "
-    "ruta_archivo_xml, ruta_archivo_foto, uuid_factura, created_at, updated_at");
+    "ruta_archivo_xml, ruta_archivo_foto, uuid_factura, created_at, updated_at, forma_pago");
 
 // The SAT's last answer, read with the expense.
 const QString kSatColumns = QStringLiteral(
@@ -49,6 +49,7 @@ ExpenseRecord fromRow(const Row& row) {
     e.uuidFactura = row.optionalText("uuid_factura");
     e.createdAt = row.text("created_at");
     e.updatedAt = row.text("updated_at");
+    e.formaPago = row.text("forma_pago");
     e.sat = satFromRow(row, e.rutaArchivoXml);
     return e;
 }
@@ -109,22 +110,22 @@ std::vector<ExpenseRecord> ExpensesStore::findByFiscalUuids(const QStringList& u
 
 void ExpensesStore::insert(const ExpenseRecord& e) {
     _db.execute(
-        QStringLiteral("INSERT INTO gastos (%1, uuid_clave) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+        QStringLiteral("INSERT INTO gastos (%1, uuid_clave) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
             .arg(kColumns),
         {e.id, e.viajeId, textOrNull(e.empresaId), e.monto, e.fecha, e.proveedor, e.categoria,
          textOrNull(e.subcategoria), textOrNull(e.descripcion), textOrNull(e.rutaArchivoPdf),
          textOrNull(e.rutaArchivoXml), textOrNull(e.rutaArchivoFoto), textOrNull(e.uuidFactura), e.createdAt,
-         e.updatedAt, uuidKeyOrNull(e.uuidFactura)});
+         e.updatedAt, e.formaPago, uuidKeyOrNull(e.uuidFactura)});
 }
 
 bool ExpensesStore::update(const ExpenseRecord& e) {
     return _db.execute(
                QStringLiteral("UPDATE gastos SET monto = ?, fecha = ?, proveedor = ?, categoria = ?, subcategoria = ?, "
                               "descripcion = ?, ruta_archivo_pdf = ?, ruta_archivo_xml = ?, ruta_archivo_foto = ?, "
-                              "uuid_factura = ?, uuid_clave = ?, updated_at = ? WHERE id = ?"),
+                              "uuid_factura = ?, uuid_clave = ?, forma_pago = ?, updated_at = ? WHERE id = ?"),
                {e.monto, e.fecha, e.proveedor, e.categoria, textOrNull(e.subcategoria), textOrNull(e.descripcion),
                 textOrNull(e.rutaArchivoPdf), textOrNull(e.rutaArchivoXml), textOrNull(e.rutaArchivoFoto),
-                textOrNull(e.uuidFactura), uuidKeyOrNull(e.uuidFactura), e.updatedAt, e.id}) > 0;
+                textOrNull(e.uuidFactura), uuidKeyOrNull(e.uuidFactura), e.formaPago, e.updatedAt, e.id}) > 0;
 }
 
 void ExpensesStore::remove(const QString& id) { _db.execute(QStringLiteral("DELETE FROM gastos WHERE id = ?"), {id}); }

@@ -69,6 +69,11 @@ struct StoredFile {
 namespace kovalta::server {
 
 inline constexpr const char* kTripOpen = "activo";
+
+// Where a trip goes and how an expense was paid: the words the deductibility rules read.
+inline constexpr std::array<const char*, 2> kTripAmbitos = {"nacional", "extranjero"};
+inline constexpr std::array<const char*, 8> kFormasPago = {
+    "efectivo", "tarjeta_credito", "tarjeta_debito", "transferencia", "cheque", "monedero", "otro", "sin_especificar"};
 inline constexpr const char* kTripClosed = "cerrado";
 
 struct TripRecord {
@@ -82,6 +87,8 @@ struct TripRecord {
     std::optional<QString> notas;
     std::optional<QString> origen;
     std::optional<QString> destino;
+    QString ambito = QString::fromLatin1(kTripAmbitos[0]);
+    bool dentro50km = false;
     QString estatus = QString::fromLatin1(kTripOpen);
     QString codigo;
     std::optional<QString> cerradoAt;
@@ -128,9 +135,21 @@ struct ExpenseRecord {
     std::optional<QString> rutaArchivoXml;
     std::optional<QString> rutaArchivoFoto;
     std::optional<QString> uuidFactura;
+    QString formaPago = QString::fromLatin1(kFormasPago.back());
     QString createdAt;
     QString updatedAt;
     SatStatus sat;  // read with the expense; written only by the SAT checks
+};
+
+// One company's deductibility limits from a date on, in pesos.
+struct DeductibilityRulesRecord {
+    QString vigenteDesde;  // YYYY-MM-DD
+    double alimentosNacional = 0;
+    double alimentosExtranjero = 0;
+    std::optional<double> hospedajeNacional;  // none: no cap
+    std::optional<double> hospedajeExtranjero;
+    double rentaAuto = 0;
+    double pagoEfectivoMaximo = 0;
 };
 
 }  // namespace kovalta::server

@@ -220,6 +220,25 @@ const std::vector<Migration>& migrations() {
                  comprobantes TEXT NOT NULL))",
              "CREATE INDEX idx_reconocimientos_cfdi_viaje ON reconocimientos_cfdi (viaje_id, reconocido_at)",
          }},
+        // What the deductibility rules read; rows written before keep the defaults.
+        {7,
+         {
+             "ALTER TABLE viajes ADD COLUMN ambito TEXT NOT NULL DEFAULT 'nacional'",
+             "ALTER TABLE viajes ADD COLUMN dentro_50km INTEGER NOT NULL DEFAULT 0",
+             "ALTER TABLE gastos ADD COLUMN forma_pago TEXT NOT NULL DEFAULT 'sin_especificar'",
+             // A company's limits from a date on; none stored: the client's defaults. A null
+             // lodging cap is no cap.
+             R"(CREATE TABLE reglas_deducibilidad (
+                 empresa_id TEXT NOT NULL REFERENCES empresas(id) ON DELETE CASCADE,
+                 vigente_desde TEXT NOT NULL,
+                 alimentos_nacional DOUBLE PRECISION NOT NULL,
+                 alimentos_extranjero DOUBLE PRECISION NOT NULL,
+                 hospedaje_nacional DOUBLE PRECISION,
+                 hospedaje_extranjero DOUBLE PRECISION,
+                 renta_auto DOUBLE PRECISION NOT NULL,
+                 pago_efectivo_maximo DOUBLE PRECISION NOT NULL,
+                 PRIMARY KEY (empresa_id, vigente_desde)))",
+         }},
     };
     return all;
 }

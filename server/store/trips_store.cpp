@@ -9,7 +9,7 @@ namespace {
 
 const QString kColumns = QStringLiteral(
     "id, usuario_id, empresa_id, nombre, presupuesto_asignado, fecha_inicio, fecha_fin, notas, origen, destino, "
-    "estatus, codigo, cerrado_at, motivo_reapertura, created_at, updated_at");
+    "estatus, codigo, cerrado_at, motivo_reapertura, created_at, updated_at, ambito, dentro_50km");
 
 TripRecord fromRow(const Row& row) {
     TripRecord t;
@@ -29,6 +29,8 @@ TripRecord fromRow(const Row& row) {
     t.motivoReapertura = row.optionalText("motivo_reapertura");
     t.createdAt = row.text("created_at");
     t.updatedAt = row.text("updated_at");
+    t.ambito = row.text("ambito");
+    t.dentro50km = row.integer("dentro_50km") != 0;
     return t;
 }
 
@@ -84,11 +86,13 @@ void TripsStore::insertWithNewCode(TripRecord& t, int year) {
                            "RETURNING ultimo_folio"),
             {tripCodeCompanyKey(t.empresaId), year});
         t.codigo = tripCode(year, counter->integer("ultimo_folio"));
-        _db.execute(QStringLiteral("INSERT INTO viajes (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                        .arg(kColumns),
-                    {t.id, t.usuarioId, textOrNull(t.empresaId), t.nombre, t.presupuestoAsignado, t.fechaInicio,
-                     t.fechaFin, textOrNull(t.notas), textOrNull(t.origen), textOrNull(t.destino), t.estatus, t.codigo,
-                     textOrNull(t.cerradoAt), textOrNull(t.motivoReapertura), t.createdAt, t.updatedAt});
+        _db.execute(
+            QStringLiteral("INSERT INTO viajes (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                .arg(kColumns),
+            {t.id, t.usuarioId, textOrNull(t.empresaId), t.nombre, t.presupuestoAsignado, t.fechaInicio, t.fechaFin,
+             textOrNull(t.notas), textOrNull(t.origen), textOrNull(t.destino), t.estatus, t.codigo,
+             textOrNull(t.cerradoAt), textOrNull(t.motivoReapertura), t.createdAt, t.updatedAt, t.ambito,
+             t.dentro50km ? 1 : 0});
         changed(t);
     });
 }
@@ -102,9 +106,10 @@ void TripsStore::changed(const TripRecord& t) {
 void TripsStore::updateData(const TripRecord& t) {
     _db.inTransaction([&] {
         _db.execute(QStringLiteral("UPDATE viajes SET nombre = ?, presupuesto_asignado = ?, fecha_inicio = ?, "
-                                   "fecha_fin = ?, notas = ?, origen = ?, destino = ?, updated_at = ? WHERE id = ?"),
+                                   "fecha_fin = ?, notas = ?, origen = ?, destino = ?, ambito = ?, dentro_50km = ?, "
+                                   "updated_at = ? WHERE id = ?"),
                     {t.nombre, t.presupuestoAsignado, t.fechaInicio, t.fechaFin, textOrNull(t.notas),
-                     textOrNull(t.origen), textOrNull(t.destino), t.updatedAt, t.id});
+                     textOrNull(t.origen), textOrNull(t.destino), t.ambito, t.dentro50km ? 1 : 0, t.updatedAt, t.id});
         changed(t);
     });
 }

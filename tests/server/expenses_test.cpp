@@ -71,6 +71,9 @@ TEST_P(ExpensesTest, RefusesWhatTheExpenseRecordRefuses) {
         {"categoria", QStringLiteral(""), "La categoría del gasto no puede estar vacía."},
         {"categoria", QJsonValue(), "\"categoria\""},
         {"fecha", QStringLiteral("mañana"), "AAAA-MM-DD"},
+        {"forma_pago", QStringLiteral("bitcoin"), "La forma de pago debe ser una de: efectivo, tarjeta_credito"},
+        {"forma_pago", QStringLiteral("EFECTIVO"), "La forma de pago debe ser una de"},
+        {"forma_pago", 1, "La forma de pago debe ser una de"},
     };
     for (const auto& [key, value, message] : cases) {
         QJsonObject body = expenseBody(100);
@@ -81,6 +84,29 @@ TEST_P(ExpensesTest, RefusesWhatTheExpenseRecordRefuses) {
             << key << ": " << response.error().toStdString();
     }
     EXPECT_TRUE(s.get(expensesPath(t.trip), t.worker.token).array().isEmpty());
+}
+
+TEST_P(ExpensesTest, PaymentMethodIsStoredAndKeptWhenAClientLeavesItOut) {
+    ServerProcess& s = server();
+    const Setup t = setUpTrip(QStringLiteral("Pagos S.A."));
+    const QJsonObject plain = createExpense(s, t.worker.token, t.trip, expenseBody(100));
+    EXPECT_EQ(plain[QStringLiteral("forma_pago")].toString(), QStringLiteral("sin_especificar"));
+
+    QJsonObject cash = expenseBody(2500);
+    cash[QStringLiteral("forma_pago")] = QStringLiteral("efectivo");
+    const QString id = idOf(createExpense(s, t.worker.token, t.trip, cash));
+    const QString path = QStringLiteral("/api/v1/expenses/") + id;
+    ASSERT_EQ(s.put(path, t.worker.token, expenseBody(2600)).status, 200);
+    auto stored = [&] {
+        for (const QJsonValue& e : s.get(expensesPath(t.trip), t.worker.token).array())
+            if (e[QStringLiteral("id")].toString() == id) return e[QStringLiteral("forma_pago")].toString();
+        return QString();
+    };
+    EXPECT_EQ(stored(), QStringLiteral("efectivo"));
+    QJsonObject card = expenseBody(2600);
+    card[QStringLiteral("forma_pago")] = QStringLiteral("tarjeta_credito");
+    ASSERT_EQ(s.put(path, t.worker.token, card).status, 200);
+    EXPECT_EQ(stored(), QStringLiteral("tarjeta_credito"));
 }
 
 // Amounts are kept as doubles and shown in whole cents: beyond 2^53 - 1 cents a cent is no longer exact.

@@ -111,7 +111,13 @@ TEST(ListingOrderMigration, NumbersExistingRecordsInTheOrderTheyWereListedIn) {
                     t.createdAt, t.updatedAt});
     }
     const TripRecord anyTrip = tripAt(0, owner.id, std::nullopt);
-    for (int i = 0; i < 4; ++i) ExpensesStore(db).insert(expenseAt(i, anyTrip.id, QStringLiteral("2024-05-02")));
+    // Written as the schema of then had them: the store speaks the newest one.
+    for (int i = 0; i < 4; ++i) {
+        const ExpenseRecord e = expenseAt(i, anyTrip.id, QStringLiteral("2024-05-02"));
+        db.execute(QStringLiteral("INSERT INTO gastos (id, viaje_id, monto, fecha, proveedor, categoria, created_at, "
+                                  "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                   {e.id, e.viajeId, e.monto, e.fecha, e.proveedor, e.categoria, e.createdAt, e.updatedAt});
+    }
     // Listed as before: created_at descending, then id; expenses by created_at, then id.
     tripsBefore = {descendingId(2), descendingId(1), descendingId(0), descendingId(3)};
     for (int i = 3; i >= 0; --i) expensesBefore << descendingId(100 + i);
@@ -120,6 +126,10 @@ TEST(ListingOrderMigration, NumbersExistingRecordsInTheOrderTheyWereListedIn) {
     TripsStore trips(db);
     EXPECT_EQ(idsOf(trips.list({})), tripsBefore);
     EXPECT_EQ(idsOf(ExpensesStore(db).listForTrip(anyTrip.id)), expensesBefore);
+    // Records from before the deductibility fields read as trips in Mexico paid in an unknown way.
+    EXPECT_EQ(trips.findById(anyTrip.id)->ambito, QStringLiteral("nacional"));
+    EXPECT_FALSE(trips.findById(anyTrip.id)->dentro50km);
+    EXPECT_EQ(ExpensesStore(db).listForTrip(anyTrip.id).front().formaPago, QStringLiteral("sin_especificar"));
 
     // New records come after every numbered one, whatever their id.
     TripRecord newest = tripAt(10, owner.id, std::nullopt);

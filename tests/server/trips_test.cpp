@@ -89,7 +89,11 @@ INSTANTIATE_TEST_SUITE_P(
                           BadTripCase{"end_before_start", "fecha_fin", QStringLiteral("2024-03-03"),
                                       "La fecha de fin no puede ser anterior a la fecha de inicio."},
                           BadTripCase{"impossible_date", "fecha_inicio", QStringLiteral("2024-02-30"), "fecha"},
-                          BadTripCase{"day_first_date", "fecha_inicio", QStringLiteral("04/03/2024"), "AAAA-MM-DD"})),
+                          BadTripCase{"day_first_date", "fecha_inicio", QStringLiteral("04/03/2024"), "AAAA-MM-DD"},
+                          BadTripCase{"unknown_scope", "ambito", QStringLiteral("internacional"),
+                                      "El destino del viaje debe ser \"nacional\" o \"extranjero\"."},
+                          BadTripCase{"scope_in_capitals", "ambito", QStringLiteral("Extranjero"), "\"extranjero\""},
+                          BadTripCase{"near_flag_as_text", "dentro_50km", QStringLiteral("si"), "true o false"})),
     [](const auto& info) { return engineName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name; });
 
 TEST_P(TripsTest, EdgesOfValidationAreAccepted) {
@@ -166,6 +170,33 @@ TEST_P(TripsTest, EditsKeepNotesTheClientDoesNotSend) {
     EXPECT_EQ(updated.object()[QStringLiteral("nombre")].toString(), QStringLiteral("Renombrado"));
     EXPECT_EQ(updated.object()[QStringLiteral("notas")].toString(), QStringLiteral("Reservar sala"));
     EXPECT_TRUE(updated.object()[QStringLiteral("destino")].isNull());
+}
+
+TEST_P(TripsTest, ScopeAndNearFlagAreStoredAndKeptWhenAClientLeavesThemOut) {
+    ServerProcess& s = server();
+    const QString token = s.superadmin().token;
+    const QJsonObject plain = createTrip(s, token, QStringLiteral("Sin campos nuevos"));
+    EXPECT_EQ(plain[QStringLiteral("ambito")].toString(), QStringLiteral("nacional"));
+    EXPECT_EQ(plain[QStringLiteral("dentro_50km")], QJsonValue(false));
+
+    QJsonObject abroad = tripBody(QStringLiteral("Houston"));
+    abroad[QStringLiteral("ambito")] = QStringLiteral("extranjero");
+    abroad[QStringLiteral("dentro_50km")] = true;
+    const QString id = idOf(s.post(QStringLiteral("/api/v1/trips"), token, abroad).object());
+    const QString path = QStringLiteral("/api/v1/trips/") + id;
+    // An edit from a client that knows nothing of them keeps both.
+    ASSERT_EQ(s.put(path, token, tripBody(QStringLiteral("Houston y Dallas"))).status, 200);
+    const QJsonObject kept = s.get(path, token).object();
+    EXPECT_EQ(kept[QStringLiteral("ambito")].toString(), QStringLiteral("extranjero"));
+    EXPECT_EQ(kept[QStringLiteral("dentro_50km")], QJsonValue(true));
+    QJsonObject back = tripBody(QStringLiteral("Houston y Dallas"));
+    back[QStringLiteral("ambito")] = QStringLiteral("nacional");
+    back[QStringLiteral("dentro_50km")] = false;
+    const QJsonObject changed = s.put(path, token, back).object();
+    EXPECT_EQ(changed[QStringLiteral("ambito")].toString(), QStringLiteral("nacional"));
+    EXPECT_EQ(changed[QStringLiteral("dentro_50km")], QJsonValue(false));
+    EXPECT_EQ(s.get(QStringLiteral("/api/v1/trips"), token).array().first()[QStringLiteral("ambito")].toString(),
+              QStringLiteral("nacional"));
 }
 
 TEST_P(TripsTest, ClosedTripsRefuseChangesUntilAnAdministratorReopensThem) {
