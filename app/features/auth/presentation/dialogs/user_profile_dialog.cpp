@@ -122,7 +122,7 @@ UserProfileDialog::UserProfileDialog(SessionService* sessionService, UsersReposi
     if (_sessionService->hasCurrentUser()) _currentUser = _sessionService->currentUser();
     _body = new QWidget(this);
     content()->addWidget(_body);
-    _rebuild();
+    _render();
     resize(600, 720);
 }
 
@@ -132,7 +132,7 @@ void UserProfileDialog::resizeEvent(QResizeEvent* event) {
     _close->raise();
 }
 
-void UserProfileDialog::_rebuild() {
+void UserProfileDialog::_render() {
     delete _body;
     _body = new QWidget(this);
     auto* column = new QVBoxLayout(_body);
@@ -296,7 +296,7 @@ QCoro::Task<> UserProfileDialog::editProfile() {
     if (!self) co_return;
     SnackBarOptions message;
     if (_sessionService->hasCurrentUser()) _currentUser = _sessionService->currentUser();
-    _rebuild();
+    _render();
     message.durationMs = 2000;
     SnackBar::show(this, QStringLiteral("Datos del perfil actualizados correctamente."), message);
 }

@@ -31,7 +31,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void _rebuild();
+    void _render();
     QWidget* _buildHeader(const User& user);
     QWidget* _buildCompanyBox(const User& user);
     void _addLine(QWidget* parent, const QString& key, const QString& label, const std::optional<QString>& value,

@@ -127,10 +127,10 @@ ReceiptDetailsDialog::ReceiptDetailsDialog(Expense expense, bool isReadOnly, Upd
     column->addLayout(buttons);
     setMinimumWidth(560);
     fitToWindow(QSize(620, 720));
-    _rebuild();
+    _render();
 }
 
-void ReceiptDetailsDialog::_rebuild() {
+void ReceiptDetailsDialog::_render() {
     const auto& theme = AppTheme::current();
     _subtitle->setText(
         QStringLiteral("Importe: %1 • Categoría: %2").arg(formatMoneyMxn(_current.monto()), _current.categoria()));
@@ -408,7 +408,7 @@ QCoro::Task<> ReceiptDetailsDialog::_pickFile(Kind kind) {
     const UpdateExpenseFn update = _onUpdateExpense;
     if (const UploadFileFn upload = _onUploadFile) {
         _busy = true;
-        _rebuild();
+        _render();
         try {
             QString uploaded = co_await upload(*picked);
             path = uploaded;
@@ -439,7 +439,7 @@ QCoro::Task<> ReceiptDetailsDialog::_pickFile(Kind kind) {
 QCoro::Task<> ReceiptDetailsDialog::_save(ExpenseChanges changes) {
     QPointer self(this);
     _busy = true;
-    _rebuild();
+    _render();
     changes.updatedAt = platform::now();
     const Expense changed = _current.copyWith(changes);
     std::optional<Expense> saved;
@@ -451,13 +451,13 @@ QCoro::Task<> ReceiptDetailsDialog::_save(ExpenseChanges changes) {
         debugLog(QStringLiteral("Error al guardar comprobante: %1").arg(errorText(e)));
         if (!self) co_return;
         _busy = false;
-        _rebuild();
+        _render();
         co_return;
     }
     if (!self) co_return;
     _current = saved ? *saved : changed;
     _busy = false;
-    _rebuild();
+    _render();
 }
 
 QCoro::Task<std::optional<Expense>> ReceiptDetailsDialog::show(QWidget* context, Expense expense, bool isReadOnly,

@@ -35,7 +35,7 @@ public:
 
 private:
     enum class Kind { pdf, xml, foto };
-    void _rebuild();
+    void _render();
     QWidget* _buildSection(Kind kind);
     QCoro::Task<> _openFile(QString path);
     QCoro::Task<> _openFolder(QString path);
