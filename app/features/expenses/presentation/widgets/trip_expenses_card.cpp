@@ -138,9 +138,8 @@ QWidget* TripExpensesCard::_buildHeader() {
     titleRow->addWidget(refresh);
     flow->addWidget(titleGroup);
 
-    auto* buttons = new QWidget(header);
-    auto* buttonRow = new QHBoxLayout(buttons);
-    buttonRow->setContentsMargins(0, 0, 0, 0);
+    // Each button is its own item of the flow, so that a narrow card wraps them instead of growing past its column.
+    auto* buttons = header;
     _export = button(QStringLiteral("export_accounting_package_button"), {}, QStringLiteral("inventory_2"),
                      QStringLiteral("tonal"), buttons);
     wire(_export, _actions.exportPackage);
@@ -154,12 +153,8 @@ QWidget* TripExpensesCard::_buildHeader() {
     wire(_add, _actions.addExpense);
     _satCheck = new SatCheckButton(_actions.verifySat, buttons);
     _satCheck->hide();
-    buttonRow->addWidget(_satCheck);
-    buttonRow->addWidget(_export);
-    buttonRow->addWidget(_import);
-    buttonRow->addWidget(_importMany);
-    buttonRow->addWidget(_add);
-    flow->addWidget(buttons);
+    for (QWidget* action : std::initializer_list<QWidget*>{_satCheck, _export, _import, _importMany, _add})
+        flow->addWidget(action);
     return header;
 }
 
