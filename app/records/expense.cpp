@@ -52,6 +52,7 @@ const fields::FieldTable<ExpenseFields>& Expense::fieldTable() {
         // Older servers answer with "uuid_cfdi", the name writes still use.
         optionalText(&F::uuidFactura,
                      {.server = {"uuid_factura", "uuid_cfdi"}, .cache = {"uuidFactura"}, .body = "uuid_cfdi"}),
+        choice(&F::formaPago, {.server = {"forma_pago"}, .cache = {"formaPago"}, .body = "forma_pago"}),
         date(&F::createdAt, {.server = {"created_at"}, .cache = {"createdAt"}}),
         date(&F::updatedAt, {.server = {"updated_at"}, .cache = {"updatedAt"}}),
         flag(&F::isPendingSync, {.server = {"is_pending_sync"}, .cache = {"isPendingSync"}}),
@@ -78,6 +79,7 @@ Expense Expense::copyWith(const ExpenseChanges& c) const {
     f.rutaArchivoPdf = changedPath(_f.rutaArchivoPdf, c.rutaArchivoPdf, c.clearRutaArchivoPdf);
     f.rutaArchivoXml = changedPath(_f.rutaArchivoXml, c.rutaArchivoXml, c.clearRutaArchivoXml);
     f.rutaArchivoFoto = changedPath(_f.rutaArchivoFoto, c.rutaArchivoFoto, c.clearRutaArchivoFoto);
+    if (c.formaPago) f.formaPago = *c.formaPago;
     if (c.isPendingSync) f.isPendingSync = *c.isPendingSync;
     if (c.updatedAt) f.updatedAt = *c.updatedAt;
     return create(std::move(f));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "records/sat_status.h"
+#include "records/forma_pago.h"
 
 #include <QDateTime>
 #include <QHashFunctions>
@@ -31,6 +32,7 @@ struct ExpenseFields {
     std::optional<QString> rutaArchivoXml{};
     std::optional<QString> rutaArchivoFoto{};
     std::optional<QString> uuidFactura{};
+    FormaPago formaPago{};
     QDateTime createdAt{};
     QDateTime updatedAt{};
     // Stored only locally, waiting in the outbox.
@@ -53,6 +55,7 @@ struct ExpenseChanges {
     std::optional<QString> rutaArchivoPdf{};
     std::optional<QString> rutaArchivoXml{};
     std::optional<QString> rutaArchivoFoto{};
+    std::optional<FormaPago> formaPago{};
     std::optional<bool> isPendingSync{};
     std::optional<QDateTime> updatedAt{};
     bool clearRutaArchivoPdf = false;
@@ -89,6 +92,7 @@ public:
     const std::optional<QString>& rutaArchivoXml() const { return _f.rutaArchivoXml; }
     const std::optional<QString>& rutaArchivoFoto() const { return _f.rutaArchivoFoto; }
     const std::optional<QString>& uuidFactura() const { return _f.uuidFactura; }
+    FormaPago formaPago() const { return _f.formaPago; }
     const QDateTime& createdAt() const { return _f.createdAt; }
     const QDateTime& updatedAt() const { return _f.updatedAt; }
     bool isPendingSync() const { return _f.isPendingSync; }

@@ -47,6 +47,8 @@ const fields::FieldTable<TripFields>& Trip::fieldTable() {
         optionalText(&F::codigo, {.server = {"codigo"}, .cache = {"codigo", "codigo_viaje"}}),
         optionalText(&F::origen, {.server = {"origen"}, .cache = {"origen"}, .body = "origen"}),
         optionalText(&F::destino, {.server = {"destino"}, .cache = {"destino"}, .body = "destino"}),
+        choice(&F::ambito, {.server = {"ambito"}, .cache = {"ambito"}, .body = "ambito"}),
+        flag(&F::dentro50km, {.server = {"dentro_50km"}, .cache = {"dentro50km"}, .body = "dentro_50km"}),
     };
     return table;
 }

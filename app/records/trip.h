@@ -1,5 +1,6 @@
 #pragma once
 
+#include "records/trip_ambito.h"
 #include "records/trip_status.h"
 
 #include <QDateTime>
@@ -34,6 +35,9 @@ struct TripFields {
     std::optional<QString> codigo{};
     std::optional<QString> origen{};
     std::optional<QString> destino{};
+    TripAmbito ambito{};
+    // Travel within 50 km of the workplace: nothing of it is deductible.
+    bool dentro50km = false;
 
     bool operator==(const TripFields&) const = default;
 };
@@ -73,6 +77,8 @@ public:
     const std::optional<QString>& codigo() const { return _f.codigo; }
     const std::optional<QString>& origen() const { return _f.origen; }
     const std::optional<QString>& destino() const { return _f.destino; }
+    TripAmbito ambito() const { return _f.ambito; }
+    bool dentro50km() const { return _f.dentro50km; }
 
     bool isClosed() const { return _f.estatus == TripStatus::cerrado; }
     bool isEditable() const { return _f.estatus == TripStatus::activo; }

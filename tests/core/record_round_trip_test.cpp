@@ -58,6 +58,8 @@ struct Sample<Trip> {
         f.codigo = "VIA-2024-000007";
         f.origen = "Puebla";
         f.destino = "Guadalajara";
+        f.ambito = TripAmbito::extranjero;
+        f.dentro50km = true;
         return f;
     }
 };
@@ -91,6 +93,7 @@ struct Sample<Expense> {
         f.rutaArchivoXml = "C:\\Users\\ana\\factura.xml";
         f.rutaArchivoFoto = "https://files.example.com/foto.jpg";
         f.uuidFactura = "6F1E2D3C-0000-4000-8000-123456789ABC";
+        f.formaPago = FormaPago::tarjeta_debito;
         f.createdAt = utc(2024, 3, 5, 20, 0, 0, 5);
         f.updatedAt = local(2024, 3, 6, 9);
         f.isPendingSync = true;

@@ -44,6 +44,7 @@ ExpenseFields filledExpenseFields() {
     f.rutaArchivoXml = "/tmp/f.xml";
     f.rutaArchivoFoto = "https://files.example.com/f.jpg";
     f.uuidFactura = "6F1E2D3C-0000-4000-8000-123456789ABC";
+    f.formaPago = FormaPago::transferencia;
     f.isPendingSync = true;
     // The server's to set: never sent.
     f.sat = {.estado = SatState::vigente, .validacionEfos = "200", .verificadoEn = local(2024, 3, 7)};
@@ -73,6 +74,8 @@ TripFields filledTripFields() {
     f.estatus = TripStatus::cerrado;
     f.cerradoAt = local(2024, 3, 9);
     f.motivoReapertura = "Faltó un gasto";
+    f.ambito = TripAmbito::extranjero;
+    f.dentro50km = true;
     return f;
 }
 
@@ -132,7 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {"ruta_archivo_pdf", "/api/v1/files/a/f.pdf"},
                   {"ruta_archivo_xml", "/tmp/f.xml"},
                   {"ruta_archivo_foto", "https://files.example.com/f.jpg"},
-                  {"uuid_cfdi", "6F1E2D3C-0000-4000-8000-123456789ABC"}}},
+                  {"uuid_cfdi", "6F1E2D3C-0000-4000-8000-123456789ABC"},
+                  {"forma_pago", "transferencia"}}},
         BodyCase{"expenseMinimal",
                  [] { return ExpenseUploader::body(Expense::create(expenseFields())); },
                  {{"monto", 850.75},
@@ -144,7 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {"ruta_archivo_pdf", kNull},
                   {"ruta_archivo_xml", kNull},
                   {"ruta_archivo_foto", kNull},
-                  {"uuid_cfdi", kNull}}},
+                  {"uuid_cfdi", kNull},
+                  {"forma_pago", "sin_especificar"}}},
         BodyCase{"tripCreate",
                  [] { return HttpTripsRepository::tripBody(Trip::create(filledTripFields()), true); },
                  {{"nombre", "Visita Monterrey"},
@@ -154,6 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {"origen", "CDMX"},
                   {"destino", "Monterrey"},
                   {"notas", "Con cliente"},
+                  {"ambito", "extranjero"},
+                  {"dentro_50km", true},
                   {"usuario_id", "u-1"}}},
         BodyCase{"tripUpdate",
                  [] { return HttpTripsRepository::tripBody(Trip::create(tripFields()), false); },
@@ -163,7 +170,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {"fecha_fin", "2024-03-08"},
                   {"origen", kNull},
                   {"destino", kNull},
-                  {"notas", kNull}}},
+                  {"notas", kNull},
+                  {"ambito", "nacional"},
+                  {"dentro_50km", false}}},
         BodyCase{
             "userFilled",
             [] { return HttpUsersRepository::userBody(User::create(filledUserFields()), QStringLiteral("nueva")); },

@@ -194,6 +194,36 @@ TEST(CfdiParser, KeepsTypedValuesOfTheInvoice) {
                  blank.uuid());
 }
 
+struct PaymentCase {
+    const char* name;
+    const char* attributes;  // on the Comprobante
+    FormaPago::Value expected;
+};
+
+class CfdiPayment : public ::testing::TestWithParam<PaymentCase> {};
+
+TEST_P(CfdiPayment, ProposesThePaymentMethodOfTheSatCatalogue) {
+    const QString xml = QStringLiteral(R"(<cfdi:Comprobante xmlns:cfdi="http://www.sat.gob.mx/cfd/4" Version="4.0" )"
+                                       R"(Total="100.00" %1/>)")
+                            .arg(QString::fromUtf8(GetParam().attributes));
+    EXPECT_EQ(parser().parseXmlString(xml, u"f.xml"_s).formaPagoSugerida(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, CfdiPayment,
+    ::testing::Values(PaymentCase{"cash", R"(FormaPago="01" MetodoPago="PUE")", FormaPago::efectivo},
+                      PaymentCase{"cheque", R"(FormaPago="02")", FormaPago::cheque},
+                      PaymentCase{"transfer", R"(FormaPago="03")", FormaPago::transferencia},
+                      PaymentCase{"credit_card", R"(FormaPago=" 04 ")", FormaPago::tarjeta_credito},
+                      PaymentCase{"e_wallet", R"(FormaPago="05")", FormaPago::monedero},
+                      PaymentCase{"debit_card", R"(formaPago="28")", FormaPago::tarjeta_debito},
+                      PaymentCase{"to_be_defined", R"(FormaPago="99" MetodoPago="PPD")", FormaPago::sin_especificar},
+                      PaymentCase{"deferred_whatever_the_code", R"(FormaPago="03" MetodoPago="PPD")",
+                                  FormaPago::sin_especificar},
+                      PaymentCase{"service_card", R"(FormaPago="29")", FormaPago::otro},
+                      PaymentCase{"absent", "", FormaPago::sin_especificar}),
+    [](const auto& i) { return std::string(i.param.name); });
+
 class CfdiSpellings : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(CfdiSpellings, GiveTheSameResultAsThePrefixedInvoice) {

@@ -122,11 +122,11 @@ TEST_F(CfdiPreviewTest, EveryReadableFixtureProposesWhatWasRead) {
 }
 
 TEST_F(CfdiPreviewTest, VersionThreeThreeImportsLikeFourZero) {
-    for (const auto& [fixture, header, category, supplier, total] :
+    for (const auto& [fixture, header, category, supplier, total, payment] :
          {std::tuple{"hotel_cfdi33_prefixed.xml", "Comprobante v3.3 • Extracción automática", "Hospedaje",
-                     "Hotel Bahía Colorada", "1160.00"},
+                     "Hotel Bahía Colorada", "1160.00", FormaPago::tarjeta_credito},
           std::tuple{"gasolina_cfdi40.xml", "Comprobante v4.0 • Extracción automática", "Combustible",
-                     "Gasolinera Ruta Norte", "1000.00"}}) {
+                     "Gasolinera Ruta Norte", "1000.00", FormaPago::tarjeta_debito}}) {
         SCOPED_TRACE(fixture);
         auto* dialog = open(CfdiParserService::instance().parseLocalFile(cfdiFixture(QString::fromUtf8(fixture))));
         QStringList labels;
@@ -135,9 +135,11 @@ TEST_F(CfdiPreviewTest, VersionThreeThreeImportsLikeFourZero) {
         EXPECT_EQ(find<QComboBox>(dialog, "expense_category_dropdown")->currentText(), QString::fromUtf8(category));
         EXPECT_EQ(find<QLineEdit>(dialog, "cfdi_supplier_input")->text(), QString::fromUtf8(supplier));
         EXPECT_EQ(find<QLineEdit>(dialog, "cfdi_amount_input")->text(), QString::fromUtf8(total));
+        EXPECT_EQ(find<QComboBox>(dialog, "cfdi_payment_method_dropdown")->currentText(), FormaPago(payment).label());
         const auto saved = submit(dialog);
         ASSERT_TRUE(saved);
         EXPECT_TRUE(saved->uuidFactura().has_value());
+        EXPECT_EQ(saved->formaPago(), payment);
     }
 }
 

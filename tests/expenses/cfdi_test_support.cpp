@@ -20,6 +20,8 @@ QStringList describeInvoice(const CfdiInvoiceData& d) {
         u"rfcEmisor="_s + orAbsent(d.rfcEmisor()),
         u"nombreEmisor="_s + orAbsent(d.nombreEmisor()),
         u"version="_s + orAbsent(d.version()),
+        u"formaPago="_s + orAbsent(d.formaPago()),
+        u"metodoPago="_s + orAbsent(d.metodoPago()),
         u"descripcion="_s + orAbsent(d.descripcion()),
         u"categoria="_s + d.categoriaSugerida(),
         u"subcategoria="_s + d.subcategoriaSugerida(),

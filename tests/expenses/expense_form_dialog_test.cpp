@@ -144,8 +144,12 @@ TEST_F(ExpenseFormTest, NewExpenseFromTheFormAndItsRules) {
     typeText(findWidget(dialog, "expense_supplier_input"), QStringLiteral("  Hotel Real Querétaro "));
     typeText(findWidget(dialog, "expense_amount_input"), QStringLiteral("1850.5"));
     typeText(findWidget(dialog, "expense_description_input"), QStringLiteral("   "));
+    auto* payment = find<QComboBox>(dialog, "expense_payment_method_dropdown");
+    EXPECT_EQ(payment->currentText(), "Sin especificar");
+    payment->setCurrentIndex(payment->findText("Tarjeta de débito"));
     const auto saved = submit(dialog);
     ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->formaPago(), FormaPago::tarjeta_debito);
     EXPECT_EQ(saved->proveedor(), "Hotel Real Querétaro");
     EXPECT_EQ(saved->monto(), 1850.5);
     EXPECT_EQ(saved->categoria(), "Hospedaje");
@@ -230,7 +234,9 @@ TEST_F(ExpenseFormTest, EditingKeepsWhatWasNotTouched) {
     stored.rutaArchivoPdf = QStringLiteral("/api/v1/files/0123456789abcdef0123456789abcdef/factura.pdf");
     stored.rutaArchivoXml = QStringLiteral("C:\\Facturas\\cfdi.xml");
     stored.uuidFactura = QStringLiteral("5FB2822E-396D-4725-8521-CDC4BDD20CCF");
+    stored.formaPago = FormaPago::efectivo;
     auto* dialog = open(Expense::create(stored));
+    EXPECT_EQ(find<QComboBox>(dialog, "expense_payment_method_dropdown")->currentText(), "Efectivo");
     EXPECT_EQ(dialog->windowTitle(), "Editar Gasto");
     EXPECT_EQ(find<QPushButton>(dialog, "expense_form_submit_button")->text(), "Guardar cambios");
     EXPECT_EQ(find<QLineEdit>(dialog, "expense_amount_input")->text(), "320.00");
@@ -269,6 +275,7 @@ TEST_F(ExpenseFormTest, EditingKeepsWhatWasNotTouched) {
     EXPECT_FALSE(saved->rutaArchivoPdf());
     EXPECT_EQ(saved->rutaArchivoXml(), stored.rutaArchivoXml);
     EXPECT_EQ(saved->uuidFactura(), stored.uuidFactura);
+    EXPECT_EQ(saved->formaPago(), FormaPago::efectivo);
     EXPECT_EQ(saved->fecha(), stored.fecha);
     EXPECT_EQ(saved->createdAt(), stored.createdAt);
     EXPECT_EQ(saved->updatedAt(), platform.clock->current);

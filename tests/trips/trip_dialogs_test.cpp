@@ -9,11 +9,13 @@
 #include "support/widget_driver.h"
 
 #include <QCalendarWidget>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -129,6 +131,28 @@ TEST(TripForm, CreatesATripFromTrimmedFieldsWithDefaultDates) {
     EXPECT_EQ(t.id().size(), 36);
     EXPECT_EQ(t.fechaInicio().date(), QDate(2026, 6, 15));
     EXPECT_EQ(t.fechaFin().date(), QDate(2026, 6, 18));
+    EXPECT_EQ(t.ambito(), TripAmbito::nacional);
+    EXPECT_FALSE(t.dentro50km());
+}
+
+TEST(TripForm, ShowsAndSavesTheScopeAndTheFiftyKilometreMark) {
+    FakePlatform platform;
+    TripFields f = sampleTrip("T3", "u7").fields();
+    f.ambito = TripAmbito::extranjero;
+    f.dentro50km = true;
+    OpenForm form(formOptions("u7", {}, Trip::create(f)));
+    ASSERT_NE(form.dialog, nullptr);
+    EXPECT_TRUE(find<QRadioButton>(form.dialog, "trip_ambito_extranjero")->isChecked());
+    auto* near = find<QCheckBox>(form.dialog, "trip_dentro_50km_checkbox");
+    EXPECT_EQ(near->text(), "Dentro de 50 km del establecimiento");
+    EXPECT_TRUE(near->isChecked());
+    find<QRadioButton>(form.dialog, "trip_ambito_nacional")->click();
+    near->click();
+    click(form.dialog, "trip_form_save_button");
+    ASSERT_TRUE(waitFor([&] { return form.result.has_value(); }));
+    ASSERT_TRUE(form.result->has_value());
+    EXPECT_EQ((*form.result)->ambito(), TripAmbito::nacional);
+    EXPECT_FALSE((*form.result)->dentro50km());
 }
 
 TEST(TripForm, EditingKeepsOwnerStatusCodeClosingAndReason) {

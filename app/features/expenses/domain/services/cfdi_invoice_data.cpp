@@ -29,4 +29,9 @@ QDate CfdiInvoiceData::proposedDay(const QDate& today) const {
     return day.isValid() && day <= today ? day : today;
 }
 
+FormaPago CfdiInvoiceData::formaPagoSugerida() const {
+    if (_f.metodoPago && _f.metodoPago->compare(u"PPD", Qt::CaseInsensitive) == 0) return FormaPago::sin_especificar;
+    return FormaPago::fromSatCode(_f.formaPago.value_or(QString()));
+}
+
 }  // namespace kovalta

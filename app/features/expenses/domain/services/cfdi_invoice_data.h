@@ -1,5 +1,7 @@
 #pragma once
 
+#include "records/forma_pago.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -24,6 +26,9 @@ struct CfdiInvoiceFields {
     std::optional<QString> rfcEmisor;
     std::optional<QString> nombreEmisor;
     std::optional<QString> version;
+    // The SAT's c_FormaPago code ("04") and c_MetodoPago ("PUE", "PPD") as written.
+    std::optional<QString> formaPago;
+    std::optional<QString> metodoPago;
     // Absent without concepts; empty when every concept lacks a description.
     std::optional<QString> descripcion;
     QString categoriaSugerida;
@@ -47,6 +52,8 @@ public:
     const std::optional<QString>& rfcEmisor() const { return _f.rfcEmisor; }
     const std::optional<QString>& nombreEmisor() const { return _f.nombreEmisor; }
     const std::optional<QString>& version() const { return _f.version; }
+    const std::optional<QString>& formaPago() const { return _f.formaPago; }
+    const std::optional<QString>& metodoPago() const { return _f.metodoPago; }
     const std::optional<QString>& descripcion() const { return _f.descripcion; }
     const QString& categoriaSugerida() const { return _f.categoriaSugerida; }
     const QString& subcategoriaSugerida() const { return _f.subcategoriaSugerida; }
@@ -67,6 +74,9 @@ public:
     QString proposedSubcategory(const QString& category) const;
     // The invoice's day, or today when it has none or it lies after today.
     QDate proposedDay(const QDate& today) const;
+    // The payment method proposed for the expense. An invoice paid later (PPD)
+    // does not yet know how: the SAT has it say 99, "por definir".
+    FormaPago formaPagoSugerida() const;
 
 private:
     CfdiInvoiceFields _f;

@@ -144,6 +144,9 @@ CfdiPreviewDialog::CfdiPreviewDialog(QWidget* parent, std::optional<Expense> exi
     _entry.categories = new ExpenseCategorySelector(category, _invoice.proposedSubcategory(category), this);
     addLabelledField(column, QStringLiteral("Categoría de gasto *"), _entry.categories->categoryBox());
     addLabelledField(column, QStringLiteral("Rubro / Desglose Específico *"), _entry.categories->subcategoryBox());
+    _entry.paymentMethod =
+        ExpenseEntry::paymentMethodBox(_invoice.formaPagoSugerida(), QStringLiteral("cfdi_payment_method_dropdown"));
+    addLabelledField(column, QStringLiteral("Forma de pago"), _entry.paymentMethod);
 
     _entry.description = new QPlainTextEdit(_invoice.descripcion().value_or(QString()));
     _entry.description->setObjectName(QStringLiteral("cfdi_description_input"));

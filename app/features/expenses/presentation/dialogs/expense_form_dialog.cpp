@@ -120,6 +120,9 @@ ExpenseFormDialog::ExpenseFormDialog(QWidget* parent, const ReceiptOpener& opene
     _entry.date = new DateField(date, QStringLiteral("Seleccionar fecha del gasto"));
     _entry.date->setObjectName(QStringLiteral("expense_date_button"));
     addLabelledField(column, QStringLiteral("Fecha del gasto *"), _entry.date);
+    _entry.paymentMethod =
+        ExpenseEntry::paymentMethodBox(initial.formaPago, QStringLiteral("expense_payment_method_dropdown"));
+    addLabelledField(column, QStringLiteral("Forma de pago"), _entry.paymentMethod);
 
     _entry.description = new QPlainTextEdit(initial.descripcion.value_or(QString()));
     _entry.description->setObjectName(QStringLiteral("expense_description_input"));

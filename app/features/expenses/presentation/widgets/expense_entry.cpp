@@ -5,6 +5,7 @@
 #include "core/widgets/form_fields.h"
 #include "features/expenses/presentation/widgets/expense_category_selector.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <cmath>
@@ -36,6 +37,16 @@ void ExpenseEntry::writeTo(ExpenseFields& f) const {
     f.subcategoria = categories->subcategory();
     const QString text = description->toPlainText().trimmed();
     f.descripcion = text.isEmpty() ? std::nullopt : std::optional(text);
+    f.formaPago = FormaPago::fromString(paymentMethod->currentData().toString());
+}
+
+QComboBox* ExpenseEntry::paymentMethodBox(FormaPago initial, const QString& objectName) {
+    auto* box = new QComboBox;
+    box->setObjectName(objectName);
+    for (const FormaPago::Value method : FormaPago::all)
+        box->addItem(FormaPago(method).label(), FormaPago(method).name());
+    box->setCurrentIndex(box->findData(initial.name()));
+    return box;
 }
 
 }  // namespace kovalta

@@ -12,6 +12,8 @@
 #include "core/widgets/material_icons.h"
 #include "core/widgets/snack_bar.h"
 
+#include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleValidator>
 #include <QHBoxLayout>
@@ -20,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
@@ -105,6 +108,26 @@ TripFormDialog::TripFormDialog(TripFormOptions options, QWidget* parent)
     dates->addWidget(_endButton, 1);
     column->addLayout(dates);
 
+    // The tax caps differ abroad, and a trip near the workplace deducts nothing.
+    auto* scope = new QHBoxLayout();
+    scope->setSpacing(16);
+    auto* scopeLabel = new QLabel(QStringLiteral("Destino:"));
+    auto* domestic = new QRadioButton(TripAmbito(TripAmbito::nacional).label());
+    domestic->setObjectName(QStringLiteral("trip_ambito_nacional"));
+    _abroad = new QRadioButton(TripAmbito(TripAmbito::extranjero).label());
+    _abroad->setObjectName(QStringLiteral("trip_ambito_extranjero"));
+    auto* scopeGroup = new QButtonGroup(this);
+    scopeGroup->addButton(domestic);
+    scopeGroup->addButton(_abroad);
+    scope->addWidget(scopeLabel);
+    scope->addWidget(domestic);
+    scope->addWidget(_abroad);
+    scope->addStretch(1);
+    column->addLayout(scope);
+    _near = new QCheckBox(QStringLiteral("Dentro de 50 km del establecimiento"));
+    _near->setObjectName(QStringLiteral("trip_dentro_50km_checkbox"));
+    column->addWidget(_near);
+
     _notes = new QPlainTextEdit;
     _notes->setObjectName(QStringLiteral("trip_notes_field"));
     _notes->setPlaceholderText(QStringLiteral("350 KM POR TRAYECTO / Propósito del viaje, etc."));
@@ -129,6 +152,7 @@ TripFormDialog::TripFormDialog(TripFormOptions options, QWidget* parent)
         _budget->setText(QString::number(edited->presupuestoAsignado(), 'f', 2));
         _startDate = edited->fechaInicio().date();
         _endDate = edited->fechaFin().date();
+        _near->setChecked(edited->dentro50km());
     } else {
         _startDate = platform::now().date();
         _endDate = platform::now().addSecs(259200).date();
@@ -149,6 +173,7 @@ TripFormDialog::TripFormDialog(TripFormOptions options, QWidget* parent)
             _selectedUserId = index >= 0 ? std::optional<QString>(_assignee->itemData(index).toString()) : std::nullopt;
         });
     }
+    (edited && edited->ambito() == TripAmbito::extranjero ? _abroad : domestic)->setChecked(true);
     _updateDateButtons();
     resize(540, 720);
     _name->setFocus();
@@ -241,6 +266,8 @@ QCoro::Task<> TripFormDialog::_onSave() {
     f.origen = trimmedOrNone(_origin->text());
     f.destino = trimmedOrNone(_destination->text());
     f.notas = trimmedOrNone(_notes->toPlainText());
+    f.ambito = _abroad->isChecked() ? TripAmbito::extranjero : TripAmbito::nacional;
+    f.dentro50km = _near->isChecked();
     if (edited) {
         f.usuarioId = edited->usuarioId();
     } else {

@@ -11,8 +11,10 @@
 #include <functional>
 #include <optional>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
+class QRadioButton;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -71,6 +73,8 @@ private:
     QLineEdit* _budget;
     QPlainTextEdit* _notes;
     QComboBox* _assignee = nullptr;
+    QRadioButton* _abroad;
+    QCheckBox* _near;
     QPushButton* _startButton;
     QPushButton* _endButton;
     QLabel* _nameError;
