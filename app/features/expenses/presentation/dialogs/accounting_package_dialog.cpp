@@ -56,9 +56,10 @@ QPushButton* button(const QString& text, const char* objectName, const char* var
 
 QCoro::Task<std::optional<ExportPackageResult>> AccountingPackageDialog::show(
     QWidget* parent, User user, ReportTraveller traveller, QList<Expense> expenses, ReceiptFileService* fileService,
-    Trip trip, const AccountingPackageService* service) {
+    Trip trip, const AccountingPackageService* service, DeductibilityRuleTable rules) {
     auto* dialog = new AccountingPackageDialog(std::move(user), std::move(traveller), std::move(expenses), fileService,
                                                std::move(trip), service, parent);
+    dialog->_deductibilityRules = std::move(rules);
     co_return co_await openForAnswer(dialog, &AccountingPackageDialog::exportResult);
 }
 
@@ -260,8 +261,8 @@ QCoro::Task<> AccountingPackageDialog::performExport() {
     std::optional<QString> failure;
     bool cancelled = false;
     try {
-        result =
-            co_await _service.exportZipPackage(_expenses, _targetPath->trimmed(), _trip, _user, _traveller, control);
+        result = co_await _service.exportZipPackage(_expenses, _targetPath->trimmed(), _trip, _user, _traveller,
+                                                    control, _deductibilityRules);
     } catch (const PackageExportCancelled&) {
         cancelled = true;
     } catch (const std::exception& e) {
@@ -295,7 +296,7 @@ QCoro::Task<> AccountingPackageDialog::exportOnlyExcel() {
     std::optional<QString> written;
     std::optional<QString> failure;
     try {
-        written = co_await _service.exportStandaloneExcel(_expenses, *path, _trip, _traveller);
+        written = co_await _service.exportStandaloneExcel(_expenses, *path, _trip, _traveller, _deductibilityRules);
     } catch (const std::exception& e) {
         failure = QStringLiteral("Error al exportar libro de Excel: ") + errorText(e);
     }

@@ -34,7 +34,8 @@ public:
     static QCoro::Task<std::optional<ExportPackageResult>> show(QWidget* parent, User user, ReportTraveller traveller,
                                                                 QList<Expense> expenses,
                                                                 ReceiptFileService* fileService, Trip trip,
-                                                                const AccountingPackageService* service = nullptr);
+                                                                const AccountingPackageService* service = nullptr,
+                                                                DeductibilityRuleTable rules = {});
     using AppDialog::show;
 
     AccountingPackageDialog(User user, ReportTraveller traveller, QList<Expense> expenses,
@@ -72,6 +73,8 @@ private:
     QList<Expense> _expenses;
     ReceiptFileService* _fileService;
     Trip _trip;
+    // The company's, for the workbook's deductibility sheet and deducibilidad.csv.
+    DeductibilityRuleTable _deductibilityRules;
 
     AccountingPackagePreview _preview;
     std::optional<QString> _targetPath;

@@ -153,6 +153,18 @@ QWidget* ExpenseListTile::_buildChips() {
     date->setObjectName(QStringLiteral("expense_date"));
     date->setProperty("role", QStringLiteral("muted"));
     flow->addWidget(date);
+    if (const ExpenseDeductibility* d = _context.deductibility ? _context.deductibility->of(_expense.id()) : nullptr;
+        d && !d->isFullyDeductible()) {
+        const StatusColors colors = StatusColors::of(theme);
+        const bool none = d->deducibleCents == 0;
+        auto* chip = Badge::tinted(none ? QStringLiteral("No deducible") : QStringLiteral("Parcialmente deducible"),
+                                   none ? QStringLiteral("money_off") : QStringLiteral("error_outline"),
+                                   none ? c.error : colors.warning, chips);
+        chip->setObjectName(QStringLiteral("expense_deductibility_chip_") + _expense.id());
+        chip->setToolTip(d->motivos.join(u'\n'));
+        chip->setAccessibleDescription(chip->toolTip());
+        flow->addWidget(chip);
+    }
     return chips;
 }
 

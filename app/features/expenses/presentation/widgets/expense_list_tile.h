@@ -3,12 +3,14 @@
 #include "core/platform/platform.h"
 #include "records/expense.h"
 #include "features/expenses/domain/models/refused_change.h"
+#include "features/expenses/domain/models/trip_deductibility.h"
 #include "features/expenses/domain/services/receipt_file_service.h"
 
 #include <QAbstractButton>
 #include <QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QBoxLayout;
@@ -39,6 +41,8 @@ struct ExpenseTileContext {
     RefusedChanges refusals;
     std::function<void(const Expense&)> onRetryRefused;
     std::function<void(const Expense&)> onDiscardRefused;
+    // What of each expense is deductible; a tile not wholly deductible says so.
+    std::shared_ptr<const TripDeductibility> deductibility;
 };
 
 // One expense in the trip's list: supplier, amount, date, category, its

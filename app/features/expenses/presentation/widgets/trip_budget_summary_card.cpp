@@ -82,7 +82,7 @@ QColor TripBudgetSummaryCard::statusColor(const TripBudgetSummary& s, const AppT
 }
 
 TripBudgetSummaryCard::TripBudgetSummaryCard(const TripBudgetSummary& s, std::function<void()> onAddExpense,
-                                             QWidget* parent)
+                                             QWidget* parent, std::optional<DeductibilityLine> deductibility)
     : QFrame(parent) {
     setObjectName(QStringLiteral("trip_budget_summary_card"));
     setProperty("role", QStringLiteral("card"));
@@ -138,6 +138,24 @@ TripBudgetSummaryCard::TripBudgetSummaryCard(const TripBudgetSummary& s, std::fu
     usageRow->addWidget(count);
     column->addLayout(usageRow);
     column->addWidget(new BudgetBar(progressValue(s), status, this));
+
+    if (deductibility) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(MaterialIcons::label(QStringLiteral("account_balance"), c.onSurfaceVariant, 16, this));
+        auto* text = plainLabel(
+            QStringLiteral("Deducible: %1 • No deducible: %2")
+                .arg(formatCents(deductibility->deducibleCents), formatCents(deductibility->noDeducibleCents)),
+            this);
+        text->setObjectName(QStringLiteral("budget_deductible_text"));
+        text->setWordWrap(true);
+        row->addWidget(text, 1);
+        auto* detail = new QPushButton(QStringLiteral("Ver detalle"), this);
+        detail->setObjectName(QStringLiteral("budget_deductibility_detail_button"));
+        detail->setProperty("variant", QStringLiteral("text"));
+        if (deductibility->onShowDetail) connect(detail, &QPushButton::clicked, this, deductibility->onShowDetail);
+        row->addWidget(detail);
+        column->addLayout(row);
+    }
 
     if (s.expenseCount() > 0) {
         auto* receipts = new QHBoxLayout;

@@ -5,11 +5,20 @@
 #include <QColor>
 #include <QFrame>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace kovalta {
 
 class AppTheme;
+
+// The line of deductible and non-deductible spending, with the way to its detail.
+struct DeductibilityLine {
+    std::int64_t deducibleCents = 0;
+    std::int64_t noDeducibleCents = 0;
+    std::function<void()> onShowDetail;
+};
 
 // A trip's budget at a glance: budget, spent, what is left or exceeded, the
 // usage bar, receipts attached and spending by category.
@@ -18,7 +27,8 @@ class TripBudgetSummaryCard : public QFrame {
 public:
     // `onAddExpense` is given only while the trip takes new expenses.
     explicit TripBudgetSummaryCard(const TripBudgetSummary& summary, std::function<void()> onAddExpense = {},
-                                   QWidget* parent = nullptr);
+                                   QWidget* parent = nullptr,
+                                   std::optional<DeductibilityLine> deductibility = std::nullopt);
 
     // The bar's fill: spent over budget within 0..1 (1 when spending without a budget).
     static double progressValue(const TripBudgetSummary& summary);

@@ -57,6 +57,9 @@ public:
     void setExpenses(const QList<Expense>* expenses, bool isLoading);
     // Takes effect with the next setExpenses.
     void setRefusals(RefusedChanges refusals) { _tileContext.refusals = std::move(refusals); }
+    void setDeductibility(std::shared_ptr<const TripDeductibility> deductibility) {
+        _tileContext.deductibility = std::move(deductibility);
+    }
     void setTripActive(bool active);
     void setCompact(bool compact);
     // Builds further tiles of the page while the last built one lies above

@@ -12,6 +12,9 @@
 #include "core/widgets/snack_bar.h"
 #include "session/session_service.h"
 #include "features/expenses/data/repositories/expenses_repository.h"
+#include "features/expenses/domain/services/deductibility_service.h"
+#include "features/expenses/presentation/dialogs/deductibility_detail_dialog.h"
+#include "records/deductibility_rules_source.h"
 #include "features/expenses/presentation/widgets/trip_budget_summary_card.h"
 #include "features/expenses/presentation/widgets/trip_expenses_card.h"
 
@@ -108,6 +111,7 @@ TripDetailScreen::TripDetailScreen(Trip trip, TripsRepository* tripsRepository, 
     _arrange();
     _render();
     refresh();
+    _loadDeductibilityRules();
 }
 
 TripDetailScreen::~TripDetailScreen() = default;
@@ -252,8 +256,14 @@ void TripDetailScreen::_render() {
     layout->addWidget(_buildTripInfoCard());
     if (_summary) {
         std::function<void()> addExpense = [this] { _addExpense(); };
-        layout->addWidget(
-            new TripBudgetSummaryCard(*_summary, _currentTrip.isEditable() ? addExpense : nullptr, _sections));
+        // The trip may have changed place or rules since the expenses were read.
+        _deductibility = DeductibilityService::calculate(_currentTrip, _expenses, _deductibilityRules);
+        DeductibilityLine line{_deductibility->deducibleCents, _deductibility->noDeducibleCents, [this] {
+                                   if (_deductibility)
+                                       DeductibilityDetailDialog::show(this, *_deductibility, _expenses);
+                               }};
+        layout->addWidget(new TripBudgetSummaryCard(*_summary, _currentTrip.isEditable() ? addExpense : nullptr,
+                                                    _sections, std::move(line)));
     }
     if (_errorMessage)
         layout->addWidget(new ErrorBanner(
@@ -265,6 +275,7 @@ void TripDetailScreen::_render() {
             {}, _sections));
     _card->setTripActive(_currentTrip.isEditable());
     _card->setRefusals(_refusals);
+    _card->setDeductibility(_deductibility ? std::make_shared<const TripDeductibility>(*_deductibility) : nullptr);
     _card->setExpenses(&_expenses, _isLoading);
     _rebuildTitleActions();
     orderFocusChain({_titleActions->parentWidget(), _sections, _card});
@@ -357,6 +368,14 @@ QCoro::Task<> TripDetailScreen::_reload(bool quietly) {
     }
     _isLoading = false;
     _render();
+}
+
+QCoro::Task<> TripDetailScreen::_loadDeductibilityRules() {
+    QPointer self(this);
+    DeductibilityRuleTable rules = co_await DeductibilityRulesSource::fetchOrDefaults(_sessionService->apiClient());
+    if (!self || rules == _deductibilityRules) co_return;
+    _deductibilityRules = std::move(rules);
+    if (_summary) _render();
 }
 
 QCoro::Task<> TripDetailScreen::_refreshWithMessage() {

@@ -6,6 +6,8 @@
 #include "records/expense.h"
 #include "features/expenses/domain/models/refused_change.h"
 #include "features/expenses/domain/models/trip_budget_summary.h"
+#include "features/expenses/domain/models/trip_deductibility.h"
+#include "records/deductibility_rules.h"
 #include "features/expenses/domain/services/receipt_opener.h"
 #include "records/trip.h"
 #include "features/trips/presentation/screens/refused_change_flows.h"
@@ -61,6 +63,7 @@ public:
     const Trip& currentTrip() const { return _currentTrip; }
     const QList<Expense>& expenses() const { return _expenses; }
     const std::optional<TripBudgetSummary>& summary() const { return _summary; }
+    const std::optional<TripDeductibility>& deductibility() const { return _deductibility; }
     const RefusedChanges& refusals() const { return _refusals; }
     bool isLoading() const { return _isLoading; }
     const std::optional<QString>& errorMessage() const { return _errorMessage; }
@@ -116,6 +119,8 @@ private:
     // leaves a failure unsaid and redraws only what changed.
     QCoro::Task<> _reload(bool quietly);
     void _showSatCheckOutcome(int answered, int queued);
+    // The company's rules, read beside the expenses; until they arrive, the defaults.
+    QCoro::Task<> _loadDeductibilityRules();
     // Saves a changed trip; once saved it is the trip shown.
     QCoro::Task<> _saveTrip(Trip changed, QString failurePrefix, QString success);
     // Shows a trip that was just saved and says so.
@@ -134,6 +139,9 @@ private:
     QList<Expense> _expenses;
     RefusedChanges _refusals;
     std::optional<TripBudgetSummary> _summary;
+    // Computed with the summary, from the trip as last saved.
+    std::optional<TripDeductibility> _deductibility;
+    DeductibilityRuleTable _deductibilityRules;
     bool _isLoading = true;
     std::optional<QString> _errorMessage;
     ExpenseFilters _filters;

@@ -206,8 +206,8 @@ QCoro::Task<> TripDetailScreen::_exportAccountingPackage() {
         co_await findReportTraveller(_currentTrip, signedIn, _sessionService->usersRepository());
     if (!self) co_return;
     // Every expense of the trip, whatever the card's filters show.
-    const auto result =
-        co_await AccountingPackageDialog::show(this, signedIn, traveller, _expenses, _fileService, _currentTrip);
+    const auto result = co_await AccountingPackageDialog::show(this, signedIn, traveller, _expenses, _fileService,
+                                                               _currentTrip, nullptr, _deductibilityRules);
     if (!self || !result) co_return;
     SnackBar::show(this,
                    QStringLiteral("Paquete contable exportado: %1 (%2 comprobantes)")
