@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QToolButton>
 
 #include <gmock/gmock.h>
@@ -116,6 +117,32 @@ TEST_F(CompanyProfileAgainstDemo, AFailedLoadOffersRetry) {
     click(&fresh, "company_profile_retry_button");
     ASSERT_TRUE(waitFor([&] { return fresh.company().has_value(); }));
     EXPECT_TRUE(find<QLineEdit>(&fresh, "company_name_field")->isVisible());
+}
+
+TEST_F(CompanyProfileAgainstDemo, TheAdministratorDatesNewDeductibilityRules) {
+    auto* table = find<QTableWidget>(view.get(), "deductibility_rules_table");
+    ASSERT_TRUE(waitFor([&] { return table->rowCount() == 1; })) << "none stored: the defaults";
+    EXPECT_EQ(table->item(0, 0)->text(), "2026-01-01");
+    EXPECT_EQ(table->item(0, 1)->text(), "750.00");
+    EXPECT_EQ(table->item(0, 3)->text(), "") << "lodging in Mexico has no cap";
+
+    click(view.get(), "add_deductibility_rules_button");
+    ASSERT_EQ(table->rowCount(), 2);
+    EXPECT_EQ(table->item(1, 0)->text(), "2026-06-15") << "today, the latest caps copied";
+    table->item(1, 1)->setText("810.50");
+    table->item(1, 3)->setText("abc");
+    click(view.get(), "save_deductibility_rules_button");
+    EXPECT_EQ(find<QLabel>(view.get(), "deductibility_rules_error_banner")->text(),
+              "Fila 2, «Hospedaje nacional»: escribe un importe como 3850.00, o déjalo vacío si no tiene tope.");
+    table->item(1, 3)->setText("");
+    click(view.get(), "save_deductibility_rules_button");
+    ASSERT_TRUE(waitFor([&] { return find<QLabel>(view.get(), "deductibility_rules_success_banner")->isVisible(); }));
+    const QJsonArray stored = server.get("/api/v1/companies/me/deductibility-rules", demo["colaborador"].token).array();
+    ASSERT_EQ(stored.size(), 2) << "every colleague reads them";
+    EXPECT_EQ(stored[1]["vigente_desde"].toString(), "2026-06-15");
+    EXPECT_EQ(stored[1]["alimentos_nacional"].toDouble(), 810.5);
+    EXPECT_TRUE(stored[1]["hospedaje_nacional"].isNull());
+    EXPECT_THAT(unnamedControls(view.get()), IsEmpty());
 }
 
 class ConsoleAgainstDemo : public DemoServerTest {

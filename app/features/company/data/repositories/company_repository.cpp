@@ -2,6 +2,9 @@
 
 #include "core/common/errors.h"
 #include "core/network/http_api_client.h"
+#include "records/deductibility_rules_source.h"
+
+#include <QJsonArray>
 
 namespace kovalta {
 
@@ -17,6 +20,18 @@ QCoro::Task<Company> HttpCompanyRepository::updateMyCompany(QString nombre, QStr
     const QJsonObject body = companyBody(nombre, rfc, telefono, emailContacto);
     co_await _api->put(QStringLiteral("/api/v1/companies/me"), body);
     co_return co_await getMyCompany();
+}
+
+QCoro::Task<DeductibilityRuleTable> HttpCompanyRepository::getDeductibilityRules() {
+    co_return co_await DeductibilityRulesSource::fetch(_api);
+}
+
+QCoro::Task<DeductibilityRuleTable> HttpCompanyRepository::updateDeductibilityRules(DeductibilityRuleTable rules) {
+    const QJsonValue answer =
+        co_await _api->put(DeductibilityRulesSource::kPath, QJsonObject{{QStringLiteral("reglas"), rules.toJson()}});
+    if (!answer.isArray())
+        throw FormatError(QStringLiteral("La respuesta del servidor no contiene las reglas de deducibilidad."));
+    co_return DeductibilityRuleTable::fromJson(answer.toArray());
 }
 
 }  // namespace kovalta

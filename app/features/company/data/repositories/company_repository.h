@@ -1,6 +1,7 @@
 #pragma once
 
 #include "records/company.h"
+#include "records/deductibility_rules.h"
 
 #include <QCoroTask>
 
@@ -18,6 +19,9 @@ public:
     // Answers the company as the server holds it after the change.
     virtual QCoro::Task<Company> updateMyCompany(QString nombre, QString rfc, std::optional<QString> telefono,
                                                  std::optional<QString> emailContacto) = 0;
+    virtual QCoro::Task<DeductibilityRuleTable> getDeductibilityRules() = 0;
+    // Replaces the company's whole table; answers it as the server holds it.
+    virtual QCoro::Task<DeductibilityRuleTable> updateDeductibilityRules(DeductibilityRuleTable rules) = 0;
 };
 
 class HttpCompanyRepository : public CompanyRepository {
@@ -27,6 +31,8 @@ public:
     QCoro::Task<Company> getMyCompany() override;
     QCoro::Task<Company> updateMyCompany(QString nombre, QString rfc, std::optional<QString> telefono,
                                          std::optional<QString> emailContacto) override;
+    QCoro::Task<DeductibilityRuleTable> getDeductibilityRules() override;
+    QCoro::Task<DeductibilityRuleTable> updateDeductibilityRules(DeductibilityRuleTable rules) override;
 
 private:
     HttpApiClient* _api;

@@ -9,6 +9,7 @@
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/state_pages.h"
 #include "features/company/data/repositories/company_repository.h"
+#include "features/company/presentation/widgets/deductibility_rules_card.h"
 #include "records/company_rules.h"
 
 #include <QHBoxLayout>
@@ -77,8 +78,14 @@ CompanyProfileView::CompanyProfileView(CompanyRepository* companyRepository, QWi
     auto* page = new QWidget(scroll);
     auto* centre = new QHBoxLayout(page);
     centre->setContentsMargins(24, 24, 24, 24);
+    auto* cards = new QVBoxLayout();
+    cards->setSpacing(24);
+    cards->addWidget(_buildCard());
+    _rules = new DeductibilityRulesCard(_companyRepository, kMaxCardWidth, page);
+    cards->addWidget(_rules);
+    cards->addStretch();
     centre->addStretch();
-    centre->addWidget(_buildCard(), 1, Qt::AlignTop);
+    centre->addLayout(cards, 1);
     centre->addStretch();
     scroll->setWidget(page);
     _pages->addWidget(scroll);
@@ -192,6 +199,7 @@ QCoro::Task<> CompanyProfileView::refresh() {
     if (loaded) {
         _company = loaded;
         _fill();
+        _rules->refresh();
     }
     _isLoading = false;
     _render();

@@ -15,6 +15,7 @@ class QStackedWidget;
 namespace kovalta {
 
 class CompanyRepository;
+class DeductibilityRulesCard;
 class ProgressRing;
 
 // The signed-in administrator's company: name, RFC, phone and contact e-mail,
@@ -58,6 +59,7 @@ private:
     QLabel *_nameError, *_rfcError, *_emailError;
     QPushButton* _save;
     ProgressRing* _saving;
+    DeductibilityRulesCard* _rules;
 };
 
 }  // namespace kovalta
