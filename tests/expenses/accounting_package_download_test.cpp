@@ -70,7 +70,7 @@ TEST_F(PackageFromServer, DownloadsServerReceiptsAndLeavesOutWhatItCannotGet) {
     const auto result = exportPackage(expenses, dir.filePath("paquete.zip"));
     EXPECT_EQ(result.includedReceipts, 3);
     EXPECT_EQ(result.omittedCount, 1);
-    EXPECT_EQ(result.totalFiles, 6);
+    EXPECT_EQ(result.totalFiles, 7);
     const auto entries = readZip(dir.filePath("paquete.zip"));
     EXPECT_EQ(entryContent(entries, "comprobantes/2024-03-01_Hotel_ Centro_1.pdf"), "%PDF servidor");
     EXPECT_EQ(entryContent(entries, "comprobantes/2024-03-01_Hotel_ Centro_1.xml"), "<cfdi/>");

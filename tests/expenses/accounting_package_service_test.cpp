@@ -111,7 +111,7 @@ TEST_F(PackagePreview, CountsReachableReceiptsAndListsMissingLocalOnes) {
 
 using PackageExport = PackageTest;
 
-TEST_F(PackageExport, WithoutReceiptsHoldsExactlyTheCsvAndTheWorkbook) {
+TEST_F(PackageExport, WithoutReceiptsHoldsExactlyTheCsvFilesAndTheWorkbook) {
     ExpenseFields a = expenseFields(1234.5, QStringLiteral("Hospedaje"));
     a.id = QStringLiteral("g-1");
     a.proveedor = QStringLiteral("Hotel Real, S.A.");
@@ -127,14 +127,15 @@ TEST_F(PackageExport, WithoutReceiptsHoldsExactlyTheCsvAndTheWorkbook) {
 
     const auto result = exportPackage({makeExpense(a), makeExpense(b)}, zipPath);
     EXPECT_EQ(result.zipPath, zipPath);
-    EXPECT_EQ(result.totalFiles, 2);
+    EXPECT_EQ(result.totalFiles, 3);
     EXPECT_EQ(result.includedReceipts, 0);
     EXPECT_EQ(result.omittedCount, 0);
     EXPECT_EQ(result.zipSizeBytes, QFileInfo(zipPath).size());
 
     const auto entries = readZip(zipPath);
-    EXPECT_EQ(entryNames(entries), (QStringList{"reporte_Visita_Bajío_2024-03-01_al_2024-03-03.csv",
-                                                "reporte_Visita_Bajío_2024-03-01_al_2024-03-03.xlsx"}));
+    EXPECT_EQ(entryNames(entries),
+              (QStringList{"reporte_Visita_Bajío_2024-03-01_al_2024-03-03.csv",
+                           "reporte_Visita_Bajío_2024-03-01_al_2024-03-03.xlsx", "deducibilidad.csv"}));
     for (const auto& e : entries) {
         EXPECT_EQ(e.method, 8) << e.name.toStdString();
         EXPECT_TRUE(e.utf8Name) << e.name.toStdString();
@@ -153,9 +154,25 @@ TEST_F(PackageExport, WithoutReceiptsHoldsExactlyTheCsvAndTheWorkbook) {
               "\n"
               "TOTAL REPORTE,,,,1334.49,,,,\n");
 
+    // The lodging invoice is proof enough for the meal, which lacks its own.
+    EXPECT_EQ(entries[2].content,
+              "\xEF\xBB\xBFID_Gasto,Fecha,Proveedor,Categoria,Monto,Forma_Pago,Deducible,No_Deducible,Motivos\n"
+              "g-1,2024-03-01,\"Hotel Real, S.A.\",Hospedaje,1234.50,sin_especificar,1234.50,0.00,\n"
+              "g-2,2024-03-02,Oxxo,Alimentos,99.99,sin_especificar,0.00,99.99,Sin CFDI\n"
+              "TOTAL,,,,1334.49,,1234.50,99.99,\n");
+
     const auto book = readPackedWorkbook(entries[1].content, dir.filePath("extraido.xlsx"));
     EXPECT_EQ(book.text("Solicitud y Liquidación", "A1"), "ZELVANTE DE MEXICO SA DE CV");
     EXPECT_EQ(book.value("Conciliación Fiscal y CFDI", "L9").toDouble(), 99.99);
+    // The third sheet says what the CSV says: per expense, then the totals.
+    EXPECT_EQ(book.sheetNames().value(2), "Deducibilidad");
+    for (const auto& [cell, value] : {std::pair{"A12", QJsonValue("g-1")}, std::pair{"E12", QJsonValue(1234.5)},
+                                      std::pair{"G12", QJsonValue(1234.5)}, std::pair{"H12", QJsonValue(0)},
+                                      std::pair{"A13", QJsonValue("g-2")}, std::pair{"G13", QJsonValue(0)},
+                                      std::pair{"H13", QJsonValue(99.99)}, std::pair{"I13", QJsonValue("Sin CFDI")}})
+        EXPECT_EQ(book.value("Deducibilidad", cell), value) << cell;
+    for (const auto& [cell, value] : {std::pair{"E14", 1334.49}, std::pair{"G14", 1234.5}, std::pair{"H14", 99.99}})
+        EXPECT_EQ(book.cached("Deducibilidad", cell).toDouble(), value) << cell;
 }
 
 TEST_F(PackageExport, PacksLocalReceiptsUnderTheirEntryNamesAndLogsTheMissingOnes) {
@@ -173,17 +190,18 @@ TEST_F(PackageExport, PacksLocalReceiptsUnderTheirEntryNamesAndLogsTheMissingOne
     const QString zipPath = dir.filePath("salida/uno/dos/paquete.zip");  // folders do not exist yet
 
     const auto result = exportPackage(expenses, zipPath);
-    EXPECT_EQ(result.totalFiles, 8);
+    EXPECT_EQ(result.totalFiles, 9);
     EXPECT_EQ(result.includedReceipts, 5);
     EXPECT_EQ(result.omittedCount, 1);
 
     const auto entries = readZip(zipPath);
-    EXPECT_EQ(entryNames(entries),
-              (QStringList{
-                  "comprobantes/2024-03-02_Gas_ Norte_Sur_1.pdf", "comprobantes/2024-03-02_Gas_ Norte_Sur_1.xml",
-                  "comprobantes/2024-03-02_Gas_ Norte_Sur_1_FOTO.jpg", "comprobantes/2024-03-01_Oxxo_2_FOTO.png",
-                  "comprobantes/2024-03-03_Cafetería Ñandú_3.pdf", "reporte_Visita_Bajío_2024-03-01_al_2024-03-03.csv",
-                  "reporte_Visita_Bajío_2024-03-01_al_2024-03-03.xlsx", "comprobantes_omitidos.txt"}));
+    EXPECT_EQ(
+        entryNames(entries),
+        (QStringList{
+            "comprobantes/2024-03-02_Gas_ Norte_Sur_1.pdf", "comprobantes/2024-03-02_Gas_ Norte_Sur_1.xml",
+            "comprobantes/2024-03-02_Gas_ Norte_Sur_1_FOTO.jpg", "comprobantes/2024-03-01_Oxxo_2_FOTO.png",
+            "comprobantes/2024-03-03_Cafetería Ñandú_3.pdf", "reporte_Visita_Bajío_2024-03-01_al_2024-03-03.csv",
+            "reporte_Visita_Bajío_2024-03-01_al_2024-03-03.xlsx", "deducibilidad.csv", "comprobantes_omitidos.txt"}));
     for (const auto& e : entries) EXPECT_EQ(e.method, 8) << e.name.toStdString();
     EXPECT_TRUE(entries[4].utf8Name);
     EXPECT_EQ(entries[0].content, "%PDF-1.4 uno");
@@ -200,7 +218,7 @@ TEST_F(PackageExport, PacksLocalReceiptsUnderTheirEntryNamesAndLogsTheMissingOne
     EXPECT_TRUE(csv.contains("\ng-2,2024-03-01,Oxxo,Alimentos,100.00,,Sin comprobante,Sin comprobante,\n"));
     EXPECT_TRUE(csv.endsWith("\nTOTAL REPORTE,,,,300.00,,,,\n"));
 
-    EXPECT_EQ(QString::fromUtf8(entries[7].content),
+    EXPECT_EQ(QString::fromUtf8(entries[8].content),
               "COMPROBANTES OMITIDOS DEL PAQUETE CONTABLE\n"
               "Viaje: Visita Bajío\n"
               "Fecha de reporte: 2026-06-15\n"

@@ -9,6 +9,8 @@
 #include "core/common/money.h"
 #include "core/platform/platform.h"
 #include "core/services/server_config_service.h"
+#include "features/expenses/domain/services/deductibility_csv.h"
+#include "features/expenses/domain/services/deductibility_service.h"
 #include "features/expenses/domain/services/receipt_file_service.h"
 #include "features/expenses/domain/services/receipt_trust.h"
 #include "features/expenses/domain/services/zip_package_writer.h"
@@ -321,7 +323,8 @@ QString AccountingPackageService::omittedReceiptsLog(const Trip& trip, const QLi
 QCoro::Task<ExportPackageResult> AccountingPackageService::exportZipPackage(QList<Expense> expenses, QString zipPath,
                                                                             Trip trip, User user,
                                                                             ReportTraveller traveller,
-                                                                            PackageExportControl* control) const {
+                                                                            PackageExportControl* control,
+                                                                            DeductibilityRuleTable rules) const {
     // With the user: a local path of someone else's trip is not even looked at.
     const AccountingPackagePreview preview = generatePreview(expenses, trip, user);
     const QString folder = QFileInfo(zipPath).absolutePath();
@@ -375,9 +378,11 @@ QCoro::Task<ExportPackageResult> AccountingPackageService::exportZipPackage(QLis
     if (run.cancelled) throw PackageExportCancelled();
 
     zip.addBytes(preview.csvFileName, generateCsvReport(expenses, run.pdfEntries, run.xmlEntries, trip).toUtf8());
-    QByteArray workbook = _excel.generateExcelBytes(expenses, trip, traveller);
+    const TripDeductibility deductibility = DeductibilityService::calculate(trip, expenses, rules);
+    QByteArray workbook = _excel.generateExcelBytes(expenses, trip, traveller, &deductibility);
     if (workbook.isEmpty()) throw GenericException(QStringLiteral("No se pudo generar el libro de Excel del reporte."));
     zip.addBytes(preview.excelFileName, std::move(workbook));
+    zip.addBytes(DeductibilityCsv::kFileName, DeductibilityCsv::generate(expenses, deductibility).toUtf8());
     if (!run.omitted.isEmpty()) zip.addBytes(kOmittedLogName, omittedReceiptsLog(trip, run.omitted).toUtf8());
     if (const QString sat = satVerificationCsv(expenses); !sat.isEmpty())
         zip.addBytes(kSatVerificationCsvName, sat.toUtf8());
@@ -415,8 +420,10 @@ QCoro::Task<ExportPackageResult> AccountingPackageService::exportZipPackage(QLis
 }
 
 QCoro::Task<QString> AccountingPackageService::exportStandaloneExcel(QList<Expense> expenses, QString path, Trip trip,
-                                                                     ReportTraveller traveller) const {
-    co_return _excel.exportExcelToFile(expenses, path, trip, traveller);
+                                                                     ReportTraveller traveller,
+                                                                     DeductibilityRuleTable rules) const {
+    const TripDeductibility deductibility = DeductibilityService::calculate(trip, expenses, rules);
+    co_return _excel.exportExcelToFile(expenses, path, trip, traveller, &deductibility);
 }
 
 }  // namespace kovalta

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "records/deductibility_rules.h"
+
 #include "records/user.h"
 #include "records/expense.h"
 #include "features/expenses/data/receipts/receipt_fetcher.h"
@@ -89,12 +91,14 @@ public:
     // `control`, when given, hears the progress and may cancel: the export
     // then throws PackageExportCancelled and leaves nothing on disk.
     // `user` is the signed-in user; the workbook names `traveller`.
+    // `rules`: the company's deductibility rules, for the workbook's third sheet and deducibilidad.csv.
     QCoro::Task<ExportPackageResult> exportZipPackage(QList<Expense> expenses, QString zipPath, Trip trip, User user,
                                                       ReportTraveller traveller,
-                                                      PackageExportControl* control = nullptr) const;
+                                                      PackageExportControl* control = nullptr,
+                                                      DeductibilityRuleTable rules = {}) const;
     // The workbook alone; answers the written path.
     QCoro::Task<QString> exportStandaloneExcel(QList<Expense> expenses, QString path, Trip trip,
-                                               ReportTraveller traveller) const;
+                                               ReportTraveller traveller, DeductibilityRuleTable rules = {}) const;
 
     // Where the bytes of one receipt are: the local file itself, or
     // downloadTarget once a server receipt has been downloaded into it

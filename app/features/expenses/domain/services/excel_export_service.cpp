@@ -55,22 +55,25 @@ ExcelReportSettings ExcelReportSettings::fromEnvironment() {
 ExcelExportService::ExcelExportService(ExcelReportSettings settings) : _settings(std::move(settings)) {}
 
 QByteArray ExcelExportService::generateExcelBytes(const QList<Expense>& expenses, const Trip& trip,
-                                                  const ReportTraveller& traveller) const {
+                                                  const ReportTraveller& traveller,
+                                                  const TripDeductibility* deductibility) const {
     // The workbook writer only writes files.
     QTemporaryDir folder;
     if (!folder.isValid()) return {};
     const QString path = folder.filePath(QStringLiteral("reporte.xlsx"));
-    if (!writeExcelReport(path, {expenses, trip, traveller, _settings, platform::now().date()})) return {};
+    if (!writeExcelReport(path, {expenses, trip, traveller, _settings, platform::now().date(), deductibility}))
+        return {};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
     return file.readAll();
 }
 
 QString ExcelExportService::exportExcelToFile(const QList<Expense>& expenses, const QString& path, const Trip& trip,
-                                              const ReportTraveller& traveller) const {
+                                              const ReportTraveller& traveller,
+                                              const TripDeductibility* deductibility) const {
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) throw FileSystemError(QStringLiteral("No se pudo crear la carpeta"), folder);
-    const QByteArray bytes = generateExcelBytes(expenses, trip, traveller);
+    const QByteArray bytes = generateExcelBytes(expenses, trip, traveller, deductibility);
     // An empty file would open as a broken workbook.
     if (bytes.isEmpty()) throw GenericException(QStringLiteral("No se pudo generar el libro de Excel del reporte."));
     QSaveFile file(path);

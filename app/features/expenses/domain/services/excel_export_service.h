@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/expenses/domain/models/trip_deductibility.h"
 #include "records/user.h"
 #include "records/expense.h"
 #include "features/expenses/domain/services/report_traveller.h"
@@ -43,13 +44,14 @@ public:
     explicit ExcelExportService(ExcelReportSettings settings = ExcelReportSettings::fromEnvironment());
 
     // Empty when the workbook writer produced nothing.
-    // The report is the traveller's: their name, position and branch.
-    QByteArray generateExcelBytes(const QList<Expense>& expenses, const Trip& trip,
-                                  const ReportTraveller& traveller) const;
+    // The report is the traveller's: their name, position and branch. With
+    // `deductibility` (computed from these expenses) a third sheet shows it.
+    QByteArray generateExcelBytes(const QList<Expense>& expenses, const Trip& trip, const ReportTraveller& traveller,
+                                  const TripDeductibility* deductibility = nullptr) const;
     // Creates the missing folders, replaces any file at the path and answers the path.
     // Throws FileSystemError when the file cannot be written.
     QString exportExcelToFile(const QList<Expense>& expenses, const QString& path, const Trip& trip,
-                              const ReportTraveller& traveller) const;
+                              const ReportTraveller& traveller, const TripDeductibility* deductibility = nullptr) const;
 
     // "reporte_{name}_{start}_al_{end}.xlsx".
     static QString generateExcelFileName(const Trip& trip);

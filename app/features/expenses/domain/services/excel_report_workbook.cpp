@@ -14,6 +14,7 @@ namespace kovalta {
 namespace {
 
 constexpr lxw_color_t kNoColor = 0xFFFFFFFF;
+constexpr int kDaysPerPrintedPage = 10;
 const char* const kMoneyFormat = "\"$\"#,##0.00";
 const char* const kBalanceFormat = "\"$\"#,##0.00;[Red](\"$\"#,##0.00);\"$0.00\"";
 
@@ -128,6 +129,19 @@ public:
         worksheet_write_formula_num(_ws, row - 1, column, formula.toUtf8().constData(), format, value);
     }
     void width(int column, double width) { worksheet_set_column(_ws, column, column, width, nullptr); }
+
+    // Printed as the paper form: landscape, narrow margins, centred, `pagesWide`
+    // pages across (0 tall: as many as the rows need), the titles on every page.
+    // Rows are 1-based, columns 0-based; a negative bound repeats nothing.
+    void printLike(int pagesWide, int pagesTall, int firstTitleRow, int lastTitleRow, int titleColumns) {
+        worksheet_set_landscape(_ws);
+        worksheet_set_paper(_ws, 1);  // Letter
+        worksheet_set_margins(_ws, 0.25, 0.25, 0.75, 0.75);
+        worksheet_center_horizontally(_ws);
+        worksheet_fit_to_pages(_ws, static_cast<uint16_t>(pagesWide), static_cast<uint16_t>(pagesTall));
+        if (firstTitleRow > 0) worksheet_repeat_rows(_ws, firstTitleRow - 1, lastTitleRow - 1);
+        if (titleColumns > 0) worksheet_repeat_columns(_ws, 0, static_cast<lxw_col_t>(titleColumns - 1));
+    }
 
 private:
     lxw_worksheet* _ws;
@@ -273,6 +287,8 @@ void writeSettlementSheet(lxw_workbook* book, const Styles& st, const ExcelRepor
     for (int d = l.firstDay; d < l.lastDay; ++d) s.width(d, 14);
     s.width(l.lastDay, 28);
     s.width(l.total, 16);
+    // One page, ten days across each, the day headings and row titles on every page.
+    s.printLike((l.days.columns + kDaysPerPrintedPage - 1) / kDaysPerPrintedPage, 1, 14, 15, 1);
 }
 
 void writeReconciliationSheet(lxw_workbook* book, const Styles& st, const ExcelReportInput& in) {
@@ -343,6 +359,77 @@ void writeReconciliationSheet(lxw_workbook* book, const Styles& st, const ExcelR
 
     const double widths[] = {6, 20, 14, 18, 22, 30, 28, 38, 22, 25, 25, 16};
     for (int c = 0; c < 12; ++c) s.width(c, widths[c]);
+    s.printLike(1, 0, 7, 7, 0);
+}
+
+void writeDeductibilitySheet(lxw_workbook* book, const Styles& st, const ExcelReportInput& in) {
+    Sheet s(book, QStringLiteral("Deducibilidad"));
+    const Trip& trip = in.trip;
+    const TripDeductibility& d = *in.deductibility;
+    s.text(1, 0, QStringLiteral("DEDUCIBILIDAD DE GASTOS DE VIAJE - %1").arg(trip.nombre()), st.auditTitle);
+    s.text(2, 0,
+           QStringLiteral("Destino: %1 | Dentro de 50 km del establecimiento: %2 | Período: %3 al %4")
+               .arg(trip.ambito().label(), trip.dentro50km() ? QStringLiteral("Sí") : QStringLiteral("No"),
+                    formatDate(trip.fechaInicio()), formatDate(trip.fechaFin())),
+           st.auditSubtitle);
+    s.text(4, 0, QStringLiteral("RESUMEN:"), st.label);
+    s.text(5, 0, QStringLiteral("Total:"), st.summary);
+    s.number(5, 1, fromCents(d.totalCents), st.summaryMoney);
+    s.text(5, 2, QStringLiteral("Deducible:"), st.summary);
+    s.number(5, 3, fromCents(d.deducibleCents), st.summaryMoney);
+    s.text(5, 4, QStringLiteral("No deducible:"), st.summary);
+    s.number(5, 5, fromCents(d.noDeducibleCents), st.summaryMoney);
+
+    s.text(7, 0, QStringLiteral("TOPES DIARIOS:"), st.label);
+    const char* const dayHeaders[] = {"Fecha", "Concepto", "Gastado", "Tope diario", "Deducible", "Excedente"};
+    for (int c = 0; c < 6; ++c) s.text(8, c, QString::fromUtf8(dayHeaders[c]), st.tableHeader);
+    int row = 9;
+    for (const DailyCapUse& use : d.days) {
+        s.text(row, 0, formatDate(use.day), st.centred);
+        s.text(row, 1, use.rule);
+        s.number(row, 2, fromCents(use.spentCents), st.amount);
+        s.number(row, 3, fromCents(use.capCents), st.amount);
+        s.number(row, 4, fromCents(use.deducibleCents), st.amount);
+        s.number(row, 5, fromCents(use.excessCents), st.amount);
+        ++row;
+    }
+
+    const int header = row + 1;
+    s.text(header, 0, QStringLiteral("DETALLE POR GASTO:"), st.label);
+    const char* const headers[] = {"ID_Gasto",      "Fecha",     "Proveedor",    "Categoría", "Monto",
+                                   "Forma de pago", "Deducible", "No deducible", "Motivos"};
+    for (int c = 0; c < 9; ++c) s.text(header + 1, c, QString::fromUtf8(headers[c]), st.tableHeader);
+    row = header + 2;
+    const int first = row;
+    for (int i = 0; i < in.expenses.size() && i < static_cast<int>(d.expenses.size()); ++i) {
+        const Expense& e = in.expenses[i];
+        const ExpenseDeductibility& x = d.expenses[static_cast<size_t>(i)];
+        s.text(row, 0, e.id());
+        s.text(row, 1, formatDate(e.fecha()), st.centred);
+        s.text(row, 2, e.proveedor());
+        s.text(row, 3, e.categoria());
+        s.number(row, 4, fromCents(x.montoCents), st.amount);
+        s.text(row, 5, e.formaPago().label());
+        s.number(row, 6, fromCents(x.deducibleCents), st.amount);
+        s.number(row, 7, fromCents(x.noDeducibleCents), st.amount);
+        s.text(row, 8, x.motivos.join(QStringLiteral(" | ")));
+        ++row;
+    }
+    s.text(row, 3, QStringLiteral("TOTAL:"), st.verifiedLabel);
+    const auto total = [&](int column, std::int64_t cents) {
+        if (row > first)
+            s.formula(row, column, QStringLiteral("SUM(%1%2:%1%3)").arg(col(column)).arg(first).arg(row - 1),
+                      fromCents(cents), st.verifiedTotal);
+        else
+            s.number(row, column, 0, st.verifiedTotal);
+    };
+    total(4, d.totalCents);
+    total(6, d.deducibleCents);
+    total(7, d.noDeducibleCents);
+
+    const double widths[] = {16, 14, 30, 16, 14, 20, 14, 14, 60};
+    for (int c = 0; c < 9; ++c) s.width(c, widths[c]);
+    s.printLike(1, 0, header + 1, header + 1, 0);
 }
 
 }  // namespace
@@ -354,6 +441,7 @@ bool writeExcelReport(const QString& path, const ExcelReportInput& input) {
     const Styles styles(book);
     writeSettlementSheet(book, styles, input);
     writeReconciliationSheet(book, styles, input);
+    if (input.deductibility) writeDeductibilitySheet(book, styles, input);
     return workbook_close(book) == LXW_NO_ERROR;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/expenses/domain/models/trip_deductibility.h"
 #include "features/expenses/domain/services/excel_export_service.h"
 
 #include <QDate>
@@ -13,9 +14,11 @@ struct ExcelReportInput {
     const ReportTraveller& traveller;
     const ExcelReportSettings& settings;
     QDate today;
+    // When given, a third sheet with what is deductible; the first two stay as they are.
+    const TripDeductibility* deductibility = nullptr;
 };
 
-// Writes both sheets of the report to an .xlsx file; false when the workbook
+// Writes the sheets of the report to an .xlsx file; false when the workbook
 // writer failed.
 bool writeExcelReport(const QString& path, const ExcelReportInput& input);
 
