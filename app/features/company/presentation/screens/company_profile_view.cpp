@@ -9,6 +9,7 @@
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/state_pages.h"
 #include "features/company/data/repositories/company_repository.h"
+#include "features/company/presentation/widgets/company_card_parts.h"
 #include "features/company/presentation/widgets/deductibility_rules_card.h"
 #include "records/company_rules.h"
 
@@ -31,15 +32,6 @@ std::optional<QString> absentWhenEmpty(const QString& text) {
     return text;
 }
 
-QLabel* banner(const QString& tone, const QString& name, QWidget* parent) {
-    auto* label = plainLabel(parent);
-    label->setObjectName(name);
-    label->setProperty("role", QStringLiteral("messageBox"));
-    label->setProperty("tone", tone);
-    label->setWordWrap(true);
-    label->hide();
-    return label;
-}
 }  // namespace
 
 QString CompanyProfileView::nameError(const QString& name) {
@@ -96,30 +88,14 @@ CompanyProfileView::CompanyProfileView(CompanyRepository* companyRepository, QWi
 
 QWidget* CompanyProfileView::_buildCard() {
     const auto& c = AppTheme::current().scheme();
-    auto* card = new QFrame(this);
-    card->setObjectName(QStringLiteral("company_profile_card"));
-    card->setProperty("role", QStringLiteral("card"));
-    card->setMaximumWidth(kMaxCardWidth);
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(28, 24, 28, 24);
-    column->setSpacing(12);
+    QVBoxLayout* column = nullptr;
+    auto* card = newCompanyCard(QStringLiteral("company_profile_card"), kMaxCardWidth, this, &column);
+    addCardHeading(column, card, QStringLiteral("business"), QStringLiteral("Perfil de la empresa"),
+                   QStringLiteral("Actualiza la información general que identifica a tu empresa."));
 
-    auto* heading = new QHBoxLayout();
-    heading->setSpacing(12);
-    heading->addWidget(MaterialIcons::label(QStringLiteral("business"), c.primary, 32, card));
-    auto* titles = new QVBoxLayout();
-    auto* title = plainLabel(QStringLiteral("Perfil de la empresa"), card);
-    title->setProperty("role", QStringLiteral("title"));
-    titles->addWidget(title);
-    auto* subtitle = plainLabel(QStringLiteral("Actualiza la información general que identifica a tu empresa."), card);
-    subtitle->setProperty("role", QStringLiteral("muted"));
-    subtitle->setWordWrap(true);
-    titles->addWidget(subtitle);
-    heading->addLayout(titles, 1);
-    column->addLayout(heading);
-
-    _errorBanner = banner(QStringLiteral("error"), QStringLiteral("company_profile_error_banner"), card);
-    _successBanner = banner(QStringLiteral("success"), QStringLiteral("company_profile_success_banner"), card);
+    _errorBanner = newMessageBanner(QStringLiteral("error"), QStringLiteral("company_profile_error_banner"), card);
+    _successBanner =
+        newMessageBanner(QStringLiteral("success"), QStringLiteral("company_profile_success_banner"), card);
     column->addWidget(_errorBanner);
     column->addWidget(_successBanner);
 

@@ -8,6 +8,7 @@
 #include "core/widgets/material_icons.h"
 #include "core/widgets/plain_label.h"
 #include "features/company/data/repositories/company_repository.h"
+#include "features/company/presentation/widgets/company_card_parts.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -18,6 +19,9 @@
 #include <QSet>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <array>
+#include <iterator>
 
 namespace kovalta {
 
@@ -38,21 +42,11 @@ constexpr int kColumns = 1 + static_cast<int>(std::size(kCaps));
 using Cap = std::optional<std::int64_t>;
 
 std::array<Cap, std::size(kCaps)> capsOf(const DeductibilityRules& r) {
-    return {r.alimentosNacional, r.alimentosExtranjero, r.hospedajeNacional,
-            r.hospedajeExtranjero, r.rentaAuto,         r.pagoEfectivoMaximo};
+    return {r.alimentosNacional,   r.alimentosExtranjero, r.hospedajeNacional,
+            r.hospedajeExtranjero, r.rentaAuto,           r.pagoEfectivoMaximo};
 }
 
 QString plainAmount(const Cap& cents) { return cents ? formatPlainCents(*cents) : QString(); }
-
-QLabel* messageLabel(const QString& tone, const QString& name, QWidget* parent) {
-    auto* label = plainLabel(parent);
-    label->setObjectName(name);
-    label->setProperty("role", QStringLiteral("messageBox"));
-    label->setProperty("tone", tone);
-    label->setWordWrap(true);
-    label->hide();
-    return label;
-}
 
 QString headingOf(int column) {
     return column == 0 ? QStringLiteral("Vigente desde") : QString::fromUtf8(kCaps[column - 1].heading);
@@ -67,9 +61,8 @@ DeductibilityRuleTable DeductibilityRulesCard::parseRows(const QList<QStringList
     for (int r = 0; r < rows.size(); ++r) {
         const QStringList& row = rows[r];
         const auto refuse = [&](int column, const QString& why) {
-            throw ArgumentError(QStringLiteral("Fila %1, «%2»: %3")
-                                    .arg(r + 1)
-                                    .arg(headingOf(column).replace(u'\n', u' '), why));
+            throw ArgumentError(
+                QStringLiteral("Fila %1, «%2»: %3").arg(r + 1).arg(headingOf(column).replace(u'\n', u' '), why));
         };
         DeductibilityRules rules;
         rules.vigenteDesde = QDate::fromString(row.value(0).trimmed(), Qt::ISODate);
@@ -82,9 +75,9 @@ DeductibilityRuleTable DeductibilityRulesCard::parseRows(const QList<QStringList
             if (text.isEmpty() && kCaps[c].blankIsNoCap) continue;
             if (!amount.match(text).hasMatch() || text.toDouble() > kLargestAmount)
                 refuse(static_cast<int>(c) + 1, kCaps[c].blankIsNoCap
-                                                     ? QStringLiteral("escribe un importe como 3850.00, o déjalo "
-                                                                      "vacío si no tiene tope.")
-                                                     : QStringLiteral("escribe un importe como 750.00."));
+                                                    ? QStringLiteral("escribe un importe como 3850.00, o déjalo "
+                                                                     "vacío si no tiene tope.")
+                                                    : QStringLiteral("escribe un importe como 750.00."));
             caps[c] = toCents(text.toDouble());
         }
         rules.alimentosNacional = *caps[0];
@@ -117,26 +110,13 @@ DeductibilityRulesCard::DeductibilityRulesCard(CompanyRepository* repository, in
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(28, 24, 28, 24);
     column->setSpacing(12);
-
-    auto* heading = new QHBoxLayout();
-    heading->setSpacing(12);
-    heading->addWidget(MaterialIcons::label(QStringLiteral("account_balance"), c.primary, 32, this));
-    auto* titles = new QVBoxLayout();
-    auto* title = plainLabel(QStringLiteral("Reglas de deducibilidad"), this);
-    title->setProperty("role", QStringLiteral("title"));
-    titles->addWidget(title);
-    auto* subtitle = plainLabel(
+    addCardHeading(
+        column, this, QStringLiteral("account_balance"), QStringLiteral("Reglas de deducibilidad"),
         QStringLiteral("Topes diarios y pagos en efectivo de la LISR (art. 28 fr. V y art. 27 fr. III), en pesos. "
-                       "Cada viaje usa las reglas vigentes en su fecha de inicio. Hospedaje vacío: sin tope."),
-        this);
-    subtitle->setProperty("role", QStringLiteral("muted"));
-    subtitle->setWordWrap(true);
-    titles->addWidget(subtitle);
-    heading->addLayout(titles, 1);
-    column->addLayout(heading);
+                       "Cada viaje usa las reglas vigentes en su fecha de inicio. Hospedaje vacío: sin tope."));
 
-    _error = messageLabel(QStringLiteral("error"), QStringLiteral("deductibility_rules_error_banner"), this);
-    _success = messageLabel(QStringLiteral("success"), QStringLiteral("deductibility_rules_success_banner"), this);
+    _error = newMessageBanner(QStringLiteral("error"), QStringLiteral("deductibility_rules_error_banner"), this);
+    _success = newMessageBanner(QStringLiteral("success"), QStringLiteral("deductibility_rules_success_banner"), this);
     column->addWidget(_error);
     column->addWidget(_success);
 
@@ -199,7 +179,8 @@ QList<QStringList> DeductibilityRulesCard::_typedRows() const {
     QList<QStringList> rows;
     for (int r = 0; r < _table->rowCount(); ++r) {
         QStringList row;
-        for (int col = 0; col < kColumns; ++col) row << (_table->item(r, col) ? _table->item(r, col)->text() : QString());
+        for (int col = 0; col < kColumns; ++col)
+            row << (_table->item(r, col) ? _table->item(r, col)->text() : QString());
         rows << row;
     }
     return rows;

@@ -8,9 +8,9 @@
 
 namespace kovalta {
 
-namespace {
-
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
 
 enum class Category { alimentos, hospedaje, transporte, combustible, other };
 
@@ -78,6 +78,9 @@ struct Entry {
     bool voided;
     CappedRule capped = CappedRule::none;
     QDate day;
+    // When it was spent, then recorded: the order within a day.
+    qint64 spentAt = 0;
+    qint64 recordedAt = 0;
 };
 
 struct TripProof {
@@ -149,6 +152,8 @@ TripDeductibility DeductibilityService::calculate(const Trip& trip, const QList<
         else if (entry.category == Category::hospedaje)
             entry.capped = CappedRule::hospedaje;
         entry.day = e.fecha().date();
+        entry.spentAt = e.fecha().toMSecsSinceEpoch();
+        entry.recordedAt = e.createdAt().toMSecsSinceEpoch();
         entries.push_back(entry);
     }
     const TripProof proof = proofOf(entries, abroad);
@@ -175,7 +180,7 @@ TripDeductibility DeductibilityService::calculate(const Trip& trip, const QList<
     // Day, rule, then the order the traveller spent in: the excess falls on the last ones.
     const auto key = [&](size_t i) {
         const Entry& e = entries[i];
-        return std::tuple(e.day, static_cast<int>(e.capped), e.expense->fecha(), e.expense->createdAt(), i);
+        return std::tuple(e.day.toJulianDay(), static_cast<int>(e.capped), e.spentAt, e.recordedAt, i);
     };
     std::sort(underCap.begin(), underCap.end(), [&](size_t a, size_t b) { return key(a) < key(b); });
     for (size_t at = 0; at < underCap.size();) {

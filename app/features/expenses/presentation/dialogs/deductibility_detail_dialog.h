@@ -16,6 +16,7 @@ class DeductibilityDetailDialog : public AppDialog {
 public:
     DeductibilityDetailDialog(const TripDeductibility& deductibility, const QList<Expense>& expenses, QWidget* parent);
     static QCoro::Task<> show(QWidget* parent, TripDeductibility deductibility, QList<Expense> expenses);
+    using AppDialog::show;
 };
 
 }  // namespace kovalta
