@@ -73,3 +73,5 @@ void BM_SumOfCents(benchmark::State& state) {
 
 BENCHMARK(BM_Deductibility)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SumOfCents)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) { return kovalta::bench::runQtBenchmarks(argc, argv); }

@@ -220,7 +220,7 @@ TEST(TripMap, RoundTripKeepsEveryField) {
     const Trip trip = Trip::create(f);
 
     const QJsonObject map = trip.toMap();
-    EXPECT_EQ(map.size(), 16);
+    EXPECT_EQ(map.size(), 18);  // with ambito and dentro50km
     EXPECT_EQ(map.value("estatus").toString(), "cerrado");
     EXPECT_EQ(map.value("fechaFin").toString(), "2025-01-02T05:06:07.890Z");
     const Trip back = Trip::fromMap(map);
@@ -416,7 +416,7 @@ TEST(ExpenseMap, RoundTripKeepsEveryField) {
     EXPECT_TRUE(expense.isPendingSync());
 
     const QJsonObject map = expense.toMap();
-    EXPECT_EQ(map.size(), 16);
+    EXPECT_EQ(map.size(), 17);  // with sat and formaPago
     EXPECT_EQ(map.value("monto"), QJsonValue(850.75));
     const Expense back = Expense::fromMap(map);
     EXPECT_EQ(back.toMap(), map);

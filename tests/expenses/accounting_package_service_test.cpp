@@ -5,6 +5,7 @@
 #include "support/widget_driver.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QFile>
 #include <QFileInfo>
 
@@ -138,7 +139,9 @@ TEST_F(PackageExport, WithoutReceiptsHoldsExactlyTheCsvFilesAndTheWorkbook) {
                            "reporte_Visita_Bajío_2024-03-01_al_2024-03-03.xlsx", "deducibilidad.csv"}));
     for (const auto& e : entries) {
         EXPECT_EQ(e.method, 8) << e.name.toStdString();
-        EXPECT_TRUE(e.utf8Name) << e.name.toStdString();
+        // A plain ASCII name reads the same either way; the flag marks the others.
+        const bool ascii = std::all_of(e.name.cbegin(), e.name.cend(), [](QChar c) { return c.unicode() < 0x80; });
+        EXPECT_EQ(e.utf8Name, !ascii) << e.name.toStdString();
     }
     EXPECT_EQ(entries[0].content,
               "\xEF\xBB\xBF# REPORTE DE GASTOS Y VIÁTICOS - KOVALTA\n"

@@ -165,7 +165,9 @@ TEST_F(TripsRepositoryTest, CreateSendsTheTripWithItsNotesAndCachesTheAnswer) {
                                       {"usuario_id", "u1"},
                                       {"origen", "CDMX"},
                                       {"destino", QJsonValue::Null},
-                                      {"notas", "Llevar factura del hotel"}}));
+                                      {"notas", "Llevar factura del hotel"},
+                                      {"ambito", "nacional"},
+                                      {"dentro_50km", false}}));
     EXPECT_EQ(runTask(sync.getCachedTrips(QStringLiteral("u1"))), QList<Trip>{stored});
 
     server.enqueue(ScriptedAnswer::json(201, "[]"));

@@ -27,8 +27,8 @@ QCoro::Task<DeductibilityRuleTable> HttpCompanyRepository::getDeductibilityRules
 }
 
 QCoro::Task<DeductibilityRuleTable> HttpCompanyRepository::updateDeductibilityRules(DeductibilityRuleTable rules) {
-    const QJsonValue answer =
-        co_await _api->put(DeductibilityRulesSource::kPath, QJsonObject{{QStringLiteral("reglas"), rules.toJson()}});
+    const QJsonObject body{{QStringLiteral("reglas"), rules.toJson()}};
+    const QJsonValue answer = co_await _api->put(DeductibilityRulesSource::kPath, body);
     if (!answer.isArray())
         throw FormatError(QStringLiteral("La respuesta del servidor no contiene las reglas de deducibilidad."));
     co_return DeductibilityRuleTable::fromJson(answer.toArray());
