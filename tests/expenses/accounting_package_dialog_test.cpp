@@ -128,7 +128,7 @@ TEST_P(PackageDialogDestination, WritesWhereChosenShowsTheResultAndHandsItBack) 
               "reporte_Visita_2024-03-01_al_2024-03-03.csv, " +
                   ExcelExportService::generateExcelFileName(ownTrip("Visita")) + " y comprobantes anexados.");
     const QStringList boxTexts = labelTexts(dialog, "package_result_box");
-    EXPECT_THAT(boxTexts, ::testing::Contains("Archivos en el ZIP: 5"));
+    EXPECT_THAT(boxTexts, ::testing::Contains("Archivos en el ZIP: 6"));
     EXPECT_THAT(boxTexts,
                 ::testing::Contains(
                     QStringLiteral("Tamaño: %1 KB").arg(QString::number(QFileInfo(written).size() / 1024.0, 'f', 1))));

@@ -68,7 +68,8 @@ TEST_F(ExpensesRepositoryTest, CreateUploadsPdfXmlPhotoThenPostsWithItsIdAsKey) 
                                                                                {"ruta_archivo_pdf", "/api/v1/files/p"},
                                                                                {"ruta_archivo_xml", "/api/v1/files/x"},
                                                                                {"ruta_archivo_foto", "/api/v1/files/f"},
-                                                                               {"uuid_cfdi", "ABC-123"}}));
+                                                                               {"uuid_cfdi", "ABC-123"},
+                                                                               {"forma_pago", "sin_especificar"}}));
     const auto list = cached();
     ASSERT_EQ(list.size(), 1);
     EXPECT_EQ(list[0].id(), "local-1");
