@@ -28,6 +28,7 @@ struct Spend {
     bool cfdi = true;
     const char* subcategoria = nullptr;
     bool receipt = false;  // a photo of the ticket
+    SatState sat = SatState::sinVerificar;
 };
 
 // Transport with its invoice: the proof that lets food and lodging count.
@@ -73,6 +74,7 @@ std::vector<Expense> expensesOf(const std::vector<Spend>& spends) {
         f.formaPago = s.forma;
         if (s.cfdi) f.uuidFactura = QStringLiteral("UUID-%1").arg(i);
         if (s.receipt) f.rutaArchivoFoto = QStringLiteral("/tmp/ticket%1.jpg").arg(i);
+        f.sat.estado = s.sat;
         // Recorded in the order listed: the clock breaks ties within a day.
         f.createdAt = f.updatedAt = QDateTime(QDate(2026, 6, 10), QTime(8, 0)).addSecs(static_cast<int>(i));
         out.push_back(Expense::create(f));
@@ -233,14 +235,28 @@ TEST(Deductibility, AnExpenseMovedToAnotherDayLeavesTheCapItFilled) {
 }
 
 TEST(Deductibility, AnInvoiceTheSatVoidedIsNotProofNorDeductible) {
-    const std::vector<Expense> list = expensesOf({kBus, {"Alimentos", 300, at(2)}});
-    const TripDeductibility result =
-        DeductibilityService::calculate(tripOf({}), QList<Expense>(list.begin(), list.end()), {},
-                                        [](const Expense& e) { return e.categoria() == QStringLiteral("Transporte"); });
-    EXPECT_EQ(result.expenses[0].motivos, QStringList{QStringLiteral("CFDI cancelado ante el SAT")});
-    EXPECT_EQ(result.expenses[1].motivos,
-              QStringList{QStringLiteral("Alimentos sin comprobante de hospedaje o transporte")});
-    EXPECT_EQ(result.deducibleCents, 0);
+    const struct {
+        SatState sat;
+        bool voided;
+    } cases[] = {{SatState::cancelado, true},     {SatState::noEncontrado, true},   {SatState::vigente, false},
+                 {SatState::sinVerificar, false}, {SatState::errorConsulta, false}, {SatState::noVerificable, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sat.name().toStdString());
+        Spend bus = kBus;
+        bus.sat = c.sat;
+        const std::vector<Expense> list = expensesOf({bus, {"Alimentos", 300, at(2)}});
+        const TripDeductibility result =
+            DeductibilityService::calculate(tripOf({}), QList<Expense>(list.begin(), list.end()), {});
+        if (c.voided) {
+            EXPECT_EQ(result.expenses[0].motivos, QStringList{QStringLiteral("CFDI cancelado ante el SAT")});
+            EXPECT_EQ(result.expenses[1].motivos,
+                      QStringList{QStringLiteral("Alimentos sin comprobante de hospedaje o transporte")});
+            EXPECT_EQ(result.deducibleCents, 0);
+        } else {
+            EXPECT_TRUE(result.expenses[0].motivos.isEmpty());
+            EXPECT_EQ(result.deducibleCents, 120000);
+        }
+    }
 }
 
 TEST(Deductibility, TheDailyTableSumsEachCappedRuleByDay) {
@@ -270,7 +286,7 @@ TEST(DeductibilityRules, ReadBackWhatTheyWriteAndRefuseBadAmounts) {
     EXPECT_EQ(table.inForceOn(QDate(2025, 5, 1)).vigenteDesde, QDate(2026, 1, 1)) << "before all: the first";
     EXPECT_EQ(table.inForceOn(QDate(2027, 1, 1)).alimentosNacional, 80050);
 
-    for (const QJsonValue bad : {QJsonValue(-1), QJsonValue(QStringLiteral("750"))}) {
+    for (const QJsonValue& bad : {QJsonValue(-1), QJsonValue(QStringLiteral("750"))}) {
         QJsonObject json = DeductibilityRules{}.toJson();
         json[QStringLiteral("alimentos_nacional")] = bad;
         EXPECT_THROW(DeductibilityRules::fromJson(json), FormatError);

@@ -154,15 +154,17 @@ TEST(DeductibilityScreens, CardAndDetailInBothThemes) {
     FakePlatform platform;
     const QList<Expense> expenses = sampleTripExpenses();
     const TripDeductibility d = computed(expenses);
-    saveScreenshots(QStringLiteral("deductibility-budget-card"),
-                    [&] {
-                        auto* card = new TripBudgetSummaryCard(
-                            TripBudgetSummary::calculate(expenses, sampleTrip("T1")), [] {}, nullptr,
-                            DeductibilityLine{d.deducibleCents, d.noDeducibleCents});
-                        card->setMaximumWidth(480);
-                        return card;
-                    },
-                    {QSize(480, 420)});
+    saveScreenshots(
+        QStringLiteral("deductibility-budget-card"),
+        [&] {
+            auto* card = new TripBudgetSummaryCard(
+                TripBudgetSummary::calculate(expenses, sampleTrip("T1")), [] {}, nullptr,
+                DeductibilityLine{
+                    .deducibleCents = d.deducibleCents, .noDeducibleCents = d.noDeducibleCents, .onShowDetail = {}});
+            card->setMaximumWidth(480);
+            return card;
+        },
+        {QSize(480, 420)});
     saveScreenshots(QStringLiteral("deductibility-detail-dialog"),
                     [&] { return dialogOverWindow(new DeductibilityDetailDialog(d, expenses, nullptr)); });
 }

@@ -1,7 +1,8 @@
 // The package's record of each invoice's SAT status, beside the report and
-// the workbook it leaves as they were.
+// the workbook's specified sheets it leaves as they were.
 
 #include "accounting_package_test_support.h"
+#include "features/expenses/domain/services/deductibility_csv.h"
 #include "features/expenses/domain/services/sat_verification_csv.h"
 #include "support/zip_reader.h"
 
@@ -35,7 +36,7 @@ QList<Expense> withoutSatAnswers(QList<Expense> expenses) {
     return expenses;
 }
 
-TEST_F(SatVerificationCsv, ListsEveryInvoiceAndLeavesTheReportAndWorkbookAsTheyWere) {
+TEST_F(SatVerificationCsv, ListsEveryInvoiceAndLeavesTheReportAndTheSpecifiedSheetsAsTheyWere) {
     ExpenseFields cancelled = expenseFields(1160, QStringLiteral("Hospedaje"));
     cancelled.id = QStringLiteral("g-1");
     cancelled.proveedor = QStringLiteral("Hotel Real, S.A.");
@@ -69,19 +70,29 @@ TEST_F(SatVerificationCsv, ListsEveryInvoiceAndLeavesTheReportAndWorkbookAsTheyW
         "6F1E2D3C-0000-4000-8000-123456789ABC,\"Hotel Real, S.A.\",1160.00,cancelado,Cancelable con aceptación,"
         "Cancelado con aceptación,200,2024-03-07T06:30:00.000Z\n"
         "0B7C55A1-93D4-4E1F-9A22-0F3E6D7C8B90,\"'=HIPERVINCULO(\"\"x\"\")\",99.50,no_verificable,,,,\n");
-    // What the SAT said changes nothing in the report or the workbook.
+    // What the SAT said changes the report and the workbook's two first sheets in nothing;
+    // the deductibility sheet and file now count the cancelled invoice out.
     ASSERT_EQ(entries.size(), before.size() + 1);
     for (qsizetype i = 0; i < before.size(); ++i) {
         EXPECT_EQ(entries[i].name, before[i].name);
-        if (!entries[i].name.endsWith(u".xlsx")) {
+        if (entries[i].name == DeductibilityCsv::kFileName) {
+            EXPECT_FALSE(before[i].content.contains("CFDI cancelado ante el SAT"));
+            EXPECT_TRUE(entries[i].content.contains("g-1,") &&
+                        entries[i].content.contains("CFDI cancelado ante el SAT"));
+        } else if (!entries[i].name.endsWith(u".xlsx")) {
             EXPECT_EQ(entries[i].content, before[i].content) << entries[i].name.toStdString();
-            continue;
+        } else {
+            const auto parts = workbookParts(entries[i].content, dir.filePath("con_sat.xlsx"));
+            const auto partsBefore = workbookParts(before[i].content, dir.filePath("sin_sat.xlsx"));
+            ASSERT_EQ(entryNames(parts), entryNames(partsBefore));
+            for (qsizetype p = 0; p < parts.size(); ++p) {
+                const bool specified =
+                    parts[p].name == u"xl/worksheets/sheet1.xml" || parts[p].name == u"xl/worksheets/sheet2.xml";
+                if (specified) {
+                    EXPECT_EQ(parts[p].content, partsBefore[p].content) << parts[p].name.toStdString();
+                }
+            }
         }
-        const auto parts = workbookParts(entries[i].content, dir.filePath("con_sat.xlsx"));
-        const auto partsBefore = workbookParts(before[i].content, dir.filePath("sin_sat.xlsx"));
-        ASSERT_EQ(entryNames(parts), entryNames(partsBefore));
-        for (qsizetype p = 0; p < parts.size(); ++p)
-            EXPECT_EQ(parts[p].content, partsBefore[p].content) << parts[p].name.toStdString();
     }
 }
 

@@ -221,8 +221,8 @@ CfdiInvoiceData CfdiParserService::_parseDocument(const pugi::xml_node& document
     QStringList& missing = f.datosFaltantes;
     found.reserve(6);
 
-    const auto [version, fecha, total, tipo, formaPago, metodoPago] = _getAttributes<6>(
-        comprobante, {"Version", "Fecha", "Total", "TipoDeComprobante", "FormaPago", "MetodoPago"});
+    const auto [version, fecha, total, tipo, formaPago, metodoPago] =
+        _getAttributes<6>(comprobante, {"Version", "Fecha", "Total", "TipoDeComprobante", "FormaPago", "MetodoPago"});
     f.tipoDeComprobante = toQString(tipo);
     if (const pugi::xml_node receptor = _findElement(comprobante, "Receptor"))
         f.rfcReceptor = toQString(_getAttribute(receptor, {"Rfc", "rfc"}));

@@ -2,6 +2,8 @@
 
 #include "core/common/money.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <array>
 #include <tuple>
@@ -71,13 +73,31 @@ std::optional<std::int64_t> capOf(CappedRule rule, const DeductibilityRules& rul
     return std::nullopt;
 }
 
+// Epoch milliseconds of many local times at one time-zone lookup per local
+// hour: each lookup reads the zone's rules afresh, which would otherwise cost
+// more than everything else the computation does.
+class InstantsOf {
+public:
+    qint64 operator()(const QDateTime& t) {
+        if (t.timeSpec() != Qt::LocalTime) return t.toMSecsSinceEpoch();
+        constexpr qint64 msPerHour = 3'600'000;
+        const qint64 wall = t.date().toJulianDay() * 24 * msPerHour + t.time().msecsSinceStartOfDay();
+        auto offset = _offsetByHour.constFind(wall / msPerHour);
+        if (offset == _offsetByHour.cend()) offset = _offsetByHour.insert(wall / msPerHour, t.offsetFromUtc() * 1000LL);
+        return wall - *offset;
+    }
+
+private:
+    QHash<qint64, qint64> _offsetByHour;
+};
+
 // One expense while the rules run over it.
 struct Entry {
     const Expense* expense;
     Category category;
     bool voided;
     CappedRule capped = CappedRule::none;
-    QDate day;
+    QDate day{};
     // When it was spent, then recorded: the order within a day.
     qint64 spentAt = 0;
     qint64 recordedAt = 0;
@@ -134,8 +154,7 @@ const ExpenseDeductibility* TripDeductibility::of(const QString& expenseId) cons
 }
 
 TripDeductibility DeductibilityService::calculate(const Trip& trip, const QList<Expense>& expenses,
-                                                  const DeductibilityRuleTable& table,
-                                                  const SatVoidedCheck& voidedBySat) {
+                                                  const DeductibilityRuleTable& table) {
     const DeductibilityRules& rules = table.inForceOn(trip.fechaInicio().date());
     const bool abroad = trip.ambito() == TripAmbito::extranjero;
     TripDeductibility result;
@@ -143,8 +162,10 @@ TripDeductibility DeductibilityService::calculate(const Trip& trip, const QList<
 
     std::vector<Entry> entries;
     entries.reserve(expenses.size());
+    InstantsOf instantOf;
     for (const Expense& e : expenses) {
-        Entry entry{&e, categoryOf(e), voidedBySat && hasCfdi(e) && voidedBySat(e)};
+        Entry entry{
+            .expense = &e, .category = categoryOf(e), .voided = hasCfdi(e) && e.sat().estado.isInvalidInvoice()};
         if (subcategoryContains(e, u"RENTA DE AUTO"))
             entry.capped = CappedRule::rentaAuto;
         else if (entry.category == Category::alimentos)
@@ -152,8 +173,8 @@ TripDeductibility DeductibilityService::calculate(const Trip& trip, const QList<
         else if (entry.category == Category::hospedaje)
             entry.capped = CappedRule::hospedaje;
         entry.day = e.fecha().date();
-        entry.spentAt = e.fecha().toMSecsSinceEpoch();
-        entry.recordedAt = e.createdAt().toMSecsSinceEpoch();
+        entry.spentAt = instantOf(e.fecha());
+        entry.recordedAt = instantOf(e.createdAt());
         entries.push_back(entry);
     }
     const TripProof proof = proofOf(entries, abroad);

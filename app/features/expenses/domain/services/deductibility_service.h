@@ -7,12 +7,7 @@
 
 #include <QList>
 
-#include <functional>
-
 namespace kovalta {
-
-// Whether the SAT reports an expense's CFDI cancelled or unknown.
-using SatVoidedCheck = std::function<bool(const Expense&)>;
 
 // What of a trip the company may deduct under the income-tax rules, expense by
 // expense: the one source for every screen and file that shows it.
@@ -20,9 +15,9 @@ class DeductibilityService {
 public:
     // Days are the expenses' dates as recorded; within a day the excess over a
     // cap falls on the latest expenses first. The trip's start date picks the
-    // rules. Without `voidedBySat` no invoice counts as cancelled.
+    // rules. An invoice the SAT reports cancelled or unknown proves nothing.
     static TripDeductibility calculate(const Trip& trip, const QList<Expense>& expenses,
-                                       const DeductibilityRuleTable& rules, const SatVoidedCheck& voidedBySat = {});
+                                       const DeductibilityRuleTable& rules);
 };
 
 }  // namespace kovalta
