@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <tuple>
 
 namespace kovalta {
@@ -73,22 +74,32 @@ std::optional<std::int64_t> capOf(CappedRule rule, const DeductibilityRules& rul
     return std::nullopt;
 }
 
-// Epoch milliseconds of many local times at one time-zone lookup per local
-// hour: each lookup reads the zone's rules afresh, which would otherwise cost
-// more than everything else the computation does.
+// Epoch milliseconds of many local times at two time-zone lookups per local
+// day: each lookup reads the zone's rules afresh, which would otherwise cost
+// more than everything else the computation does. A day whose clock is moved
+// keeps a lookup per value.
 class InstantsOf {
 public:
     qint64 operator()(const QDateTime& t) {
         if (t.timeSpec() != Qt::LocalTime) return t.toMSecsSinceEpoch();
-        constexpr qint64 msPerHour = 3'600'000;
-        const qint64 wall = t.date().toJulianDay() * 24 * msPerHour + t.time().msecsSinceStartOfDay();
-        auto offset = _offsetByHour.constFind(wall / msPerHour);
-        if (offset == _offsetByHour.cend()) offset = _offsetByHour.insert(wall / msPerHour, t.offsetFromUtc() * 1000LL);
-        return wall - *offset;
+        const QDate day = t.date();
+        auto offset = _offsetByDay.constFind(day.toJulianDay());
+        if (offset == _offsetByDay.cend()) offset = _offsetByDay.insert(day.toJulianDay(), steadyOffsetOn(day));
+        if (!*offset) return t.toMSecsSinceEpoch();
+        return day.toJulianDay() * kMsPerDay + t.time().msecsSinceStartOfDay() - **offset;
     }
 
 private:
-    QHash<qint64, qint64> _offsetByHour;
+    static constexpr qint64 kMsPerDay = 86'400'000;
+
+    static std::optional<qint64> steadyOffsetOn(QDate day) {
+        const int first = QDateTime(day, QTime(0, 0)).offsetFromUtc();
+        const int last = QDateTime(day, QTime(23, 59, 59, 999)).offsetFromUtc();
+        if (first != last) return std::nullopt;
+        return first * 1000LL;
+    }
+
+    QHash<qint64, std::optional<qint64>> _offsetByDay;
 };
 
 // One expense while the rules run over it.

@@ -4,6 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/status_colors.h"
 #include "core/widgets/badge.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/plain_label.h"
@@ -142,12 +143,14 @@ TripBudgetSummaryCard::TripBudgetSummaryCard(const TripBudgetSummary& s, std::fu
     if (deductibility) {
         auto* row = new QHBoxLayout;
         row->addWidget(MaterialIcons::label(QStringLiteral("account_balance"), c.onSurfaceVariant, 16, this));
-        auto* text = plainLabel(
+        // One line, cut with an ellipsis when narrow: a wrapping label would
+        // lay the whole card out by height for width, doubling its first paint.
+        auto* text = new EllipsisLabel(
             QStringLiteral("Deducible: %1 • No deducible: %2")
                 .arg(formatCents(deductibility->deducibleCents), formatCents(deductibility->noDeducibleCents)),
             this);
+        text->setToolTip(text->text());
         text->setObjectName(QStringLiteral("budget_deductible_text"));
-        text->setWordWrap(true);
         row->addWidget(text, 1);
         auto* detail = new QPushButton(QStringLiteral("Ver detalle"), this);
         detail->setObjectName(QStringLiteral("budget_deductibility_detail_button"));

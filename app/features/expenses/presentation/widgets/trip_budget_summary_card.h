@@ -17,7 +17,7 @@ class AppTheme;
 struct DeductibilityLine {
     std::int64_t deducibleCents = 0;
     std::int64_t noDeducibleCents = 0;
-    std::function<void()> onShowDetail;
+    std::function<void()> onShowDetail{};
 };
 
 // A trip's budget at a glance: budget, spent, what is left or exceeded, the
