@@ -21,9 +21,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QEventLoop>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <sys/resource.h>
 
@@ -88,6 +90,19 @@ struct Bench {
     int round = 0;
 };
 
+// Waits in an event loop, as the application does, until the dialog reaches `stage`: a
+// loop that polls would take a core from the server on this machine.
+bool waitForStage(CfdiBulkImportDialog* dialog, CfdiBulkImportDialog::Stage stage) {
+    if (dialog->stage() == stage) return true;
+    QEventLoop loop;
+    QObject::connect(dialog, &CfdiBulkImportDialog::stageChanged, &loop, [&](CfdiBulkImportDialog::Stage now) {
+        if (now == stage) loop.quit();
+    });
+    QTimer::singleShot(std::chrono::minutes(5), &loop, &QEventLoop::quit);
+    loop.exec();
+    return dialog->stage() == stage;
+}
+
 std::unique_ptr<Bench> shared;
 Bench& bench() {
     if (!shared) {
@@ -110,7 +125,7 @@ void BM_PickedToTablePainted(benchmark::State& state) {
     for (auto _ : state) {
         int saved = 0;
         CfdiBulkImportDialog* dialog = b.openDialog(tripId, saved);
-        waitFor([&] { return dialog->stage() == CfdiBulkImportDialog::Stage::table; }, std::chrono::seconds(120));
+        waitForStage(dialog, CfdiBulkImportDialog::Stage::table);
         dialog->table()->viewport()->repaint();
         state.PauseTiming();
         if (dialog->rowsModel()->tickedCount() != kInvoices) state.SkipWithError("not every row is ready");
@@ -127,10 +142,13 @@ void BM_ImportThroughTheDialog(benchmark::State& state) {
         state.PauseTiming();
         int saved = 0;
         CfdiBulkImportDialog* dialog = b.openDialog(b.freshTrip(), saved);
-        waitFor([&] { return dialog->stage() == CfdiBulkImportDialog::Stage::table; }, std::chrono::seconds(120));
+        waitForStage(dialog, CfdiBulkImportDialog::Stage::table);
         state.ResumeTiming();
+        // As the trip's import does.
+        b.expenses.beginSaveRun();
         click(dialog, QStringLiteral("cfdi_bulk_import_button"));
-        waitFor([&] { return dialog->stage() == CfdiBulkImportDialog::Stage::finished; }, std::chrono::seconds(300));
+        waitForStage(dialog, CfdiBulkImportDialog::Stage::finished);
+        QCoro::waitFor(b.expenses.endSaveRun());
         state.PauseTiming();
         if (saved != kInvoices) state.SkipWithError("not every expense was saved");
         delete dialog;
@@ -139,6 +157,13 @@ void BM_ImportThroughTheDialog(benchmark::State& state) {
     reportPeakMemory(state);
 }
 BENCHMARK(BM_ImportThroughTheDialog)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+QCoro::Task<> postWithUploads(HttpApiClient& client, Expense expense, QString tripId) {
+    ExpenseUploader uploader(&client, std::move(expense), LocalReceipts::upload);
+    const QList<ReceiptField> order{ReceiptField::pdf, ReceiptField::xml};
+    co_await uploader.prepareReceipts(order);
+    co_await uploader.create(tripId);
+}
 
 // The reference: the same expenses, each with its PDF and XML uploaded and posted straight away.
 void BM_DirectPostsWithTwoUploads(benchmark::State& state) {
@@ -152,7 +177,7 @@ void BM_DirectPostsWithTwoUploads(benchmark::State& state) {
             f.rutaArchivoXml = b.dir.filePath(QStringLiteral("facturas/f%1.xml").arg(i));
             f.rutaArchivoPdf = b.dir.filePath(QStringLiteral("facturas/p%1.pdf").arg(i));
             f.uuidFactura = sampleUuid(i);
-            QCoro::waitFor(ExpenseUploader(&b.client, Expense::create(f), LocalReceipts::upload).create(tripId));
+            QCoro::waitFor(postWithUploads(b.client, Expense::create(f), tripId));
         }
     }
     reportPeakMemory(state);

@@ -549,6 +549,30 @@ TEST_F(SyncFixture, ExpenseCacheUpdatesAndRemovals) {
     EXPECT_EQ(runTask(sync.getAllCachedExpenses()).size(), 3);
 }
 
+TEST_F(SyncFixture, HeldExpenseCachesAreReadFromMemoryAndWrittenOnceWhenTheLastHoldGoes) {
+    const QString t1 = SyncService::cachedExpensesKey(sync.owner(), QStringLiteral("T1"));
+    const QString t2 = SyncService::cachedExpensesKey(sync.owner(), QStringLiteral("T2"));
+    sync.holdExpenseCaches();
+    sync.holdExpenseCaches();
+    for (const char* id : {"A", "B", "C"}) runTask(sync.updateExpenseInCache(sampleExpense(id)));
+    runTask(sync.updateExpenseInCache(sampleExpense("Z", 50, "T2")));
+    EXPECT_EQ(cached("T1").size(), 3);
+    EXPECT_EQ(runTask(sync.getAllCachedExpenses()).size(), 4) << "a trip not yet in the store counts";
+    runTask(sync.releaseExpenseCaches());
+    EXPECT_EQ(store->writesOf.value(t1), 0) << "an inner hold's release writes nothing";
+
+    store->failWrites = true;
+    store->onlyPrefix = t1;
+    EXPECT_THROW(runTask(sync.releaseExpenseCaches()), StateError);
+    EXPECT_EQ(store->writesOf.value(t2), 1) << "the other trip is written despite the failure";
+    EXPECT_TRUE(cached("T1").isEmpty()) << "what failed is not served from memory";
+
+    store->failWrites = false;
+    runTask(sync.updateExpenseInCache(sampleExpense("D")));
+    EXPECT_EQ(store->writesOf.value(t1), 1) << "after the hold, each write goes to the store";
+    EXPECT_EQ(cached("T1").size(), 1);
+}
+
 TEST_F(SyncFixture, WithoutAStoreNothingIsKeptAndNothingSent) {
     platform.preferences->fail = true;
     EXPECT_FALSE(runTask(sync.enqueueExpense(SyncAction::create, sampleExpense("A"), LocalReceipts::upload)));

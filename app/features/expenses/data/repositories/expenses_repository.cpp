@@ -150,6 +150,17 @@ QCoro::Task<SavedExpense> HttpExpensesRepository::_save(SyncAction action, Expen
     co_return SavedExpense{.expense = kept, .result = result};
 }
 
+void HttpExpensesRepository::beginSaveRun() { _sync->holdExpenseCaches(); }
+
+QCoro::Task<> HttpExpensesRepository::endSaveRun() {
+    try {
+        co_await _sync->releaseExpenseCaches();
+    } catch (const std::exception& e) {
+        // The server and the outbox hold every expense; the next load fills the cache again.
+        debugLog(QStringLiteral("No se pudieron guardar los gastos en la caché: %1").arg(errorText(e)));
+    }
+}
+
 QCoro::Task<ChangeResult> HttpExpensesRepository::deleteExpense(QString expenseId, QString tripId) {
     // Behind older changes of the outbox, which it replaces or follows.
     if (!co_await _sync->holdsChangesOf(expenseId)) {

@@ -56,6 +56,11 @@ public:
     // it queued (those whose XML it holds); raises what the server answers.
     // A repository without the company server has nobody to ask.
     virtual QCoro::Task<int> requestSatCheck(QString /*tripId*/) { co_return 0; }
+    // Around a run of many saves (an import): the trips' lists kept on this
+    // computer are written once, when the run ends, instead of after every
+    // save. Every run begun must be ended.
+    virtual void beginSaveRun() {}
+    virtual QCoro::Task<> endSaveRun() { co_return; }
 };
 
 class HttpExpensesRepository : public ExpensesRepository {
@@ -73,6 +78,8 @@ public:
     QCoro::Task<RetryOutcome> retryRefusedChange(QString expenseId) override;
     QCoro::Task<> discardRefusedChange(QString expenseId) override;
     QCoro::Task<int> requestSatCheck(QString tripId) override;
+    void beginSaveRun() override;
+    QCoro::Task<> endSaveRun() override;
 
 private:
     QCoro::Task<SavedExpense> _save(SyncAction action, Expense expense, LocalReceipts local);

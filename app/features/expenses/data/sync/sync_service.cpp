@@ -120,9 +120,22 @@ QCoro::Task<QList<Expense>> SyncService::getAllCachedExpenses() {
     auto store = co_await _store();
     QList<Expense> all;
     if (!store) co_return all;
-    for (const QString& key : store->keysWithPrefix(kCachedExpensesPrefix + _owner + u'/'))
-        all.append(_expenses.read(*store, key));
+    const QString prefix = kCachedExpensesPrefix + _owner + u'/';
+    QStringList keys = store->keysWithPrefix(prefix) + _expenses.heldKeysWithPrefix(prefix);
+    keys.removeDuplicates();
+    for (const QString& key : keys) all.append(_expenses.read(*store, key));
     co_return all;
+}
+
+QCoro::Task<> SyncService::releaseExpenseCaches() {
+    std::shared_ptr<PreferencesStore> store;
+    try {
+        store = co_await _store();
+    } catch (...) {
+        _expenses.release(nullptr);
+        throw;
+    }
+    _expenses.release(store.get());
 }
 
 // ---- outbox ----

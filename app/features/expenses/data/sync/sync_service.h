@@ -100,6 +100,11 @@ public:
     QCoro::Task<> removeExpenseFromCache(QString tripId, QString expenseId);
     // The cached expenses of every trip.
     QCoro::Task<QList<Expense>> getAllCachedExpenses();
+    // For a run of many saves: the expense lists are written once, when the
+    // last hold is released, and read from memory until then. A crash before
+    // loses only cached copies: the server and the outbox keep the expenses.
+    void holdExpenseCaches() { _expenses.hold(); }
+    QCoro::Task<> releaseExpenseCaches();
 
     QCoro::Task<QList<SyncQueueItem>> getQueue();
     // True while the outbox or the refused list holds a change of the expense: a

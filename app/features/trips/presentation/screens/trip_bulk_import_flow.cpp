@@ -97,7 +97,9 @@ QCoro::Task<> importManyCfdi(TripExpenseFlowContext context, BulkImportPerson pe
         .save = [expenses, local](Expense expense) { return expenses->createExpense(std::move(expense), local); },
         .imported = context.reloadExpenses,
         .workDir = importFolder()};
+    expenses->beginSaveRun();
     co_await CfdiBulkImportDialog::show(context.screen, std::move(inputs), std::move(checks), std::move(services));
+    co_await expenses->endSaveRun();
 }
 
 }  // namespace kovalta
