@@ -181,6 +181,7 @@ Reply deleteExpense(RequestContext& context) {
         const auto [expense, trip] = lockedExpense(context);
         requireOpen(trip, QStringLiteral("no se pueden eliminar sus gastos"));
         server.expenses.remove(expense.id);
+        server.satChecks.expenseRemoved(expense);
         removed = expense;
     });
     removeOrphanedReceipts(server, storedReceiptIds({removed}), removed.empresaId);

@@ -53,6 +53,7 @@ void write(JsonWriter& json, const TripRecord& t) {
         .field("destino", t.destino)
         .field("ambito", t.ambito)
         .field("dentro_50km", t.dentro50km)
+        .field("cfdi_cancelados", t.cfdiCancelados)
         .field("created_at", t.createdAt)
         .field("updated_at", t.updatedAt)
         .endObject();

@@ -20,4 +20,9 @@ void DataVersions::bump(const QString& key) {
                 {key});
 }
 
+void DataVersions::tripsChanged(const std::optional<QString>& empresaId) {
+    bump(tripsOf(empresaId));
+    bump(allTrips());
+}
+
 }  // namespace kovalta::server

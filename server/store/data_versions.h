@@ -21,6 +21,8 @@ public:
 
     qint64 current(const QString& key);
     void bump(const QString& key);
+    // Raises every trips list that may hold a trip of this company.
+    void tripsChanged(const std::optional<QString>& empresaId);
 
 private:
     Database& _db;

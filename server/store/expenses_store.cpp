@@ -20,6 +20,11 @@ const QString kSatColumns = QStringLiteral(
     "s.estado AS sat_estado, s.codigo_estatus, s.es_cancelable, s.estatus_cancelacion, s.validacion_efos, "
     "s.verificado_en");
 
+// Without the answers' trip, which would make the expense's own viaje_id ambiguous.
+const QString kSatAnswers = QStringLiteral(
+    "(SELECT gasto_id, estado, codigo_estatus, es_cancelable, estatus_cancelacion, validacion_efos, verificado_en "
+    "FROM verificaciones_sat)");
+
 SatStatus satFromRow(const Row& row, const std::optional<QString>& rutaArchivoXml) {
     SatStatus sat = uncheckedSatStatus(rutaArchivoXml);
     // No row yet: an expense stored before the checks existed.
@@ -64,9 +69,8 @@ QString fiscalUuidKey(const QString& uuid) { return uuid.trimmed().toUpper(); }
 
 std::vector<ExpenseRecord> ExpensesStore::query(const QString& whereAndOrder, const QVariantList& params) {
     std::vector<ExpenseRecord> expenses;
-    const QString select =
-        QStringLiteral("SELECT %1, %2 FROM gastos LEFT JOIN verificaciones_sat s ON s.gasto_id = gastos.id ")
-            .arg(kColumns, kSatColumns);
+    const QString select = QStringLiteral("SELECT %1, %2 FROM gastos LEFT JOIN %3 s ON s.gasto_id = gastos.id ")
+                               .arg(kColumns, kSatColumns, kSatAnswers);
     for (const Row& row : _db.select(select + whereAndOrder, params)) expenses.push_back(fromRow(row));
     return expenses;
 }

@@ -95,6 +95,8 @@ struct TripRecord {
     std::optional<QString> motivoReapertura;
     QString createdAt;
     QString updatedAt;
+    // Its expenses whose invoice the SAT reports cancelled; read with the trip, never written.
+    int cfdiCancelados = 0;
 
     bool isClosed() const { return estatus == QLatin1String(kTripClosed); }
 };

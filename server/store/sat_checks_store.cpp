@@ -5,6 +5,7 @@
 #include <QJsonObject>
 
 #include "files/file_names.h"
+#include "store/data_versions.h"
 #include "store/database.h"
 
 namespace kovalta::server {
@@ -14,6 +15,8 @@ namespace {
 const QString kRecheckSetting = QStringLiteral("sat_ultima_revision");
 
 QVariant orNull(const std::optional<QString>& value) { return textOrNull(value); }
+
+bool isCancelled(const QString& estado) { return estado == QLatin1String(kSatCancelled); }
 
 }  // namespace
 
@@ -29,18 +32,20 @@ SatStatus uncheckedSatStatus(const std::optional<QString>& rutaArchivoXml) {
 
 bool SatChecksStore::expenseWritten(const ExpenseRecord& e, const std::optional<QString>& previousXml,
                                     const QString& now) {
-    const bool known =
-        _db.selectOne(QStringLiteral("SELECT gasto_id FROM verificaciones_sat WHERE gasto_id = ?"), {e.id}).has_value();
+    const auto known =
+        _db.selectOne(QStringLiteral("SELECT estado FROM verificaciones_sat WHERE gasto_id = ?"), {e.id});
     if (known && previousXml == e.rutaArchivoXml) return false;
     const bool checkable = isServerXml(e.rutaArchivoXml);
+    // The trips lists count cancelled invoices, and this one is no longer known as such.
+    if (known && isCancelled(known->text("estado"))) DataVersions(_db).tripsChanged(e.empresaId);
     // Clearing the lease drops the answer of a check of the former XML still in flight.
     _db.execute(
-        QStringLiteral("INSERT INTO verificaciones_sat (gasto_id, estado, proxima_consulta, intentos) "
-                       "VALUES (?, ?, ?, 0) ON CONFLICT (gasto_id) DO UPDATE SET estado = excluded.estado, "
+        QStringLiteral("INSERT INTO verificaciones_sat (gasto_id, viaje_id, estado, proxima_consulta, intentos) "
+                       "VALUES (?, ?, ?, ?, 0) ON CONFLICT (gasto_id) DO UPDATE SET estado = excluded.estado, "
                        "uuid = NULL, codigo_estatus = NULL, es_cancelable = NULL, estatus_cancelacion = NULL, "
                        "validacion_efos = NULL, verificado_en = NULL, proxima_consulta = excluded.proxima_consulta, "
                        "intentos = 0, tomada_por = NULL, tomada_hasta = NULL"),
-        {e.id, uncheckedSatStatus(e.rutaArchivoXml).estado,
+        {e.id, e.viajeId, uncheckedSatStatus(e.rutaArchivoXml).estado,
          checkable ? QVariant(now) : QVariant(QMetaType::fromType<QString>())});
     return checkable;
 }
@@ -52,10 +57,10 @@ int SatChecksStore::queueTrip(const QString& tripId, const QString& now) {
             _db.select(QStringLiteral("SELECT id, ruta_archivo_xml FROM gastos WHERE viaje_id = ?"), {tripId});
         for (const Row& row : rows) {
             if (!isServerXml(row.optionalText("ruta_archivo_xml"))) continue;
-            _db.execute(QStringLiteral("INSERT INTO verificaciones_sat (gasto_id, estado, proxima_consulta, intentos) "
-                                       "VALUES (?, ?, ?, 0) ON CONFLICT (gasto_id) DO UPDATE SET "
+            _db.execute(QStringLiteral("INSERT INTO verificaciones_sat (gasto_id, viaje_id, estado, proxima_consulta, "
+                                       "intentos) VALUES (?, ?, ?, ?, 0) ON CONFLICT (gasto_id) DO UPDATE SET "
                                        "proxima_consulta = excluded.proxima_consulta, intentos = 0"),
-                        {row.text("id"), QString::fromLatin1(kSatUnchecked), now});
+                        {row.text("id"), tripId, QString::fromLatin1(kSatUnchecked), now});
             ++queued;
         }
     });
@@ -64,8 +69,8 @@ int SatChecksStore::queueTrip(const QString& tripId, const QString& now) {
 
 int SatChecksStore::queueRecheck(const QString& closedSince, const QString& now) {
     return _db.execute(
-        QStringLiteral("INSERT INTO verificaciones_sat (gasto_id, estado, proxima_consulta, intentos) "
-                       "SELECT g.id, ?, ?, 0 FROM gastos g JOIN viajes v ON v.id = g.viaje_id "
+        QStringLiteral("INSERT INTO verificaciones_sat (gasto_id, viaje_id, estado, proxima_consulta, intentos) "
+                       "SELECT g.id, g.viaje_id, ?, ?, 0 FROM gastos g JOIN viajes v ON v.id = g.viaje_id "
                        "WHERE g.ruta_archivo_xml LIKE ? AND (v.estatus = ? OR v.cerrado_at >= ?) "
                        "ON CONFLICT (gasto_id) DO UPDATE SET proxima_consulta = excluded.proxima_consulta "
                        "WHERE verificaciones_sat.proxima_consulta IS NULL AND verificaciones_sat.estado <> ?"),
@@ -120,14 +125,25 @@ std::optional<SatCheckJob> SatChecksStore::claimNext(const QString& worker, cons
 
 bool SatChecksStore::record(const SatCheckJob& job, const SatStatus& s, const std::optional<QString>& uuid,
                             const std::optional<QString>& retryAt, int failedAttempts) {
-    return _db.execute(
-               QStringLiteral("UPDATE verificaciones_sat SET estado = ?, uuid = COALESCE(?, uuid), "
-                              "codigo_estatus = ?, es_cancelable = ?, estatus_cancelacion = ?, validacion_efos = ?, "
-                              "verificado_en = ?, proxima_consulta = ?, intentos = ?, tomada_por = NULL, "
-                              "tomada_hasta = NULL WHERE gasto_id = ? AND tomada_por = ?"),
-               {s.estado, orNull(uuid), orNull(s.codigoEstatus), orNull(s.esCancelable), orNull(s.estatusCancelacion),
-                orNull(s.validacionEfos), orNull(s.verificadoEn), orNull(retryAt), failedAttempts, job.gastoId,
-                job.worker}) > 0;
+    return _db.inTransaction([&] {
+        const bool recorded =
+            _db.execute(
+                QStringLiteral("UPDATE verificaciones_sat SET estado = ?, uuid = COALESCE(?, uuid), "
+                               "codigo_estatus = ?, es_cancelable = ?, estatus_cancelacion = ?, validacion_efos = ?, "
+                               "verificado_en = ?, proxima_consulta = ?, intentos = ?, tomada_por = NULL, "
+                               "tomada_hasta = NULL WHERE gasto_id = ? AND tomada_por = ?"),
+                {s.estado, orNull(uuid), orNull(s.codigoEstatus), orNull(s.esCancelable), orNull(s.estatusCancelacion),
+                 orNull(s.validacionEfos), orNull(s.verificadoEn), orNull(retryAt), failedAttempts, job.gastoId,
+                 job.worker}) > 0;
+        // Only a change of the cancelled count renews the trips lists: the other answers leave them as they are.
+        if (recorded && isCancelled(s.estado) != isCancelled(job.previous.estado))
+            DataVersions(_db).tripsChanged(job.empresaId);
+        return recorded;
+    });
+}
+
+void SatChecksStore::expenseRemoved(const ExpenseRecord& e) {
+    if (isCancelled(e.sat.estado)) DataVersions(_db).tripsChanged(e.empresaId);
 }
 
 std::vector<InvalidInvoice> SatChecksStore::invalidInvoices(const QString& tripId) {

@@ -43,6 +43,8 @@ public:
     // forgets the old answer and queues a check (an expense without a server
     // XML is no_verificable). True when a check was queued.
     bool expenseWritten(const ExpenseRecord& expense, const std::optional<QString>& previousXml, const QString& now);
+    // Inside the transaction that deletes the expense (its answer goes with it).
+    void expenseRemoved(const ExpenseRecord& expense);
     // Queues every expense of the trip with a server XML, due at once. Answers how many.
     int queueTrip(const QString& tripId, const QString& now);
     // Queues again the expenses of open trips and of trips closed since

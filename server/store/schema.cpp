@@ -239,6 +239,16 @@ const std::vector<Migration>& migrations() {
                  pago_efectivo_maximo DOUBLE PRECISION NOT NULL,
                  PRIMARY KEY (empresa_id, vigente_desde)))",
          }},
+        // Every read of a trip counts its cancelled invoices: the answers name their trip, and an
+        // index holds the cancelled ones alone (expenses never change trips).
+        {8,
+         {
+             "ALTER TABLE verificaciones_sat ADD COLUMN viaje_id TEXT",
+             "UPDATE verificaciones_sat SET viaje_id = (SELECT g.viaje_id FROM gastos g "
+             "WHERE g.id = verificaciones_sat.gasto_id)",
+             "CREATE INDEX idx_verificaciones_sat_canceladas ON verificaciones_sat (viaje_id) "
+             "WHERE estado = 'cancelado'",
+         }},
     };
     return all;
 }

@@ -11,6 +11,14 @@ const QString kColumns = QStringLiteral(
     "id, usuario_id, empresa_id, nombre, presupuesto_asignado, fecha_inicio, fecha_fin, notas, origen, destino, "
     "estatus, codigo, cerrado_at, motivo_reapertura, created_at, updated_at, ambito, dentro_50km");
 
+// Read with every trip: its cancelled invoices. The state is written out, not bound,
+// so that both engines use the index that holds the cancelled ones alone.
+const QString kSelectColumns =
+    kColumns + QStringLiteral(
+                   ", (SELECT COUNT(*) FROM verificaciones_sat s WHERE s.viaje_id = viajes.id "
+                   "AND s.estado = '%1') AS cfdi_cancelados")
+                   .arg(QLatin1String(kSatCancelled));
+
 TripRecord fromRow(const Row& row) {
     TripRecord t;
     t.id = row.text("id");
@@ -31,6 +39,7 @@ TripRecord fromRow(const Row& row) {
     t.updatedAt = row.text("updated_at");
     t.ambito = row.text("ambito");
     t.dentro50km = row.integer("dentro_50km") != 0;
+    t.cfdiCancelados = static_cast<int>(row.integer("cfdi_cancelados"));
     return t;
 }
 
@@ -45,14 +54,14 @@ QString tripCodeCompanyKey(const std::optional<QString>& empresaId) {
 }
 
 std::optional<TripRecord> TripsStore::findById(const QString& id) {
-    const auto row = _db.selectOne(QStringLiteral("SELECT %1 FROM viajes WHERE id = ?").arg(kColumns), {id});
+    const auto row = _db.selectOne(QStringLiteral("SELECT %1 FROM viajes WHERE id = ?").arg(kSelectColumns), {id});
     if (!row) return std::nullopt;
     return fromRow(*row);
 }
 
 std::optional<TripRecord> TripsStore::lockForWrite(const QString& id) {
     const auto row = _db.selectOne(
-        QStringLiteral("SELECT %1 FROM viajes WHERE id = ?%2").arg(kColumns, _db.rowLock("UPDATE")), {id});
+        QStringLiteral("SELECT %1 FROM viajes WHERE id = ?%2").arg(kSelectColumns, _db.rowLock("UPDATE")), {id});
     if (!row) return std::nullopt;
     return fromRow(*row);
 }
@@ -71,8 +80,8 @@ std::vector<TripRecord> TripsStore::list(const TripScope& scope) {
     const QString where =
         conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
     std::vector<TripRecord> trips;
-    for (const Row& row :
-         _db.select(QStringLiteral("SELECT %1 FROM viajes%2 ORDER BY secuencia DESC").arg(kColumns, where), params))
+    for (const Row& row : _db.select(
+             QStringLiteral("SELECT %1 FROM viajes%2 ORDER BY secuencia DESC").arg(kSelectColumns, where), params))
         trips.push_back(fromRow(row));
     return trips;
 }
@@ -97,11 +106,7 @@ void TripsStore::insertWithNewCode(TripRecord& t, int year) {
     });
 }
 
-void TripsStore::changed(const TripRecord& t) {
-    DataVersions versions(_db);
-    versions.bump(DataVersions::tripsOf(t.empresaId));
-    versions.bump(DataVersions::allTrips());
-}
+void TripsStore::changed(const TripRecord& t) { DataVersions(_db).tripsChanged(t.empresaId); }
 
 void TripsStore::updateData(const TripRecord& t) {
     _db.inTransaction([&] {
