@@ -41,6 +41,10 @@ QString SatState::name() const { return QString::fromLatin1(wordsOf(_value).name
 
 QString SatState::displayName() const { return QString::fromUtf8(wordsOf(_value).displayName); }
 
+QString cancelledInvoicesText(int count) {
+    return count == 1 ? QStringLiteral("1 CFDI cancelado") : QStringLiteral("%1 CFDI cancelados").arg(count);
+}
+
 bool SatStatus::issuerOnEfosList() const {
     if (!validacionEfos) return false;
     const QString answer = validacionEfos->trimmed();

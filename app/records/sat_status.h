@@ -34,6 +34,9 @@ private:
     Value _value;
 };
 
+// "1 CFDI cancelado", "3 CFDI cancelados".
+QString cancelledInvoicesText(int count);
+
 // The server's answer kept with an expense; the SAT's own texts as it sent them.
 struct SatStatus {
     SatState estado{};

@@ -49,6 +49,8 @@ const fields::FieldTable<TripFields>& Trip::fieldTable() {
         optionalText(&F::destino, {.server = {"destino"}, .cache = {"destino"}, .body = "destino"}),
         choice(&F::ambito, {.server = {"ambito"}, .cache = {"ambito"}, .body = "ambito"}),
         flag(&F::dentro50km, {.server = {"dentro_50km"}, .cache = {"dentro50km"}, .body = "dentro_50km"}),
+        // Counted by the server; kept so the audit tray shows it offline too.
+        count(&F::cfdiCancelados, {.server = {"cfdi_cancelados"}, .cache = {"cfdiCancelados"}}),
     };
     return table;
 }

@@ -38,6 +38,8 @@ struct TripFields {
     TripAmbito ambito{};
     // Travel within 50 km of the workplace: nothing of it is deductible.
     bool dentro50km = false;
+    // Its invoices the SAT reports cancelled, as the server counted them; 0 from servers that do not count.
+    int cfdiCancelados = 0;
 
     bool operator==(const TripFields&) const = default;
 };
@@ -79,6 +81,7 @@ public:
     const std::optional<QString>& destino() const { return _f.destino; }
     TripAmbito ambito() const { return _f.ambito; }
     bool dentro50km() const { return _f.dentro50km; }
+    int cfdiCancelados() const { return _f.cfdiCancelados; }
 
     bool isClosed() const { return _f.estatus == TripStatus::cerrado; }
     bool isEditable() const { return _f.estatus == TripStatus::activo; }

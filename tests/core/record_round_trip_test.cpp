@@ -60,6 +60,7 @@ struct Sample<Trip> {
         f.destino = "Guadalajara";
         f.ambito = TripAmbito::extranjero;
         f.dentro50km = true;
+        f.cfdiCancelados = 3;
         return f;
     }
 };

@@ -331,4 +331,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "El campo \"usuarios_activos\" está fuera de rango."}),
     [](const auto& i) { return std::string(i.param.name); });
 
+TEST(TripServerForm, AServerThatDoesNotCountCancelledInvoicesGivesNone) {
+    ASSERT_FALSE(serverTripWithId().contains("cfdi_cancelados"));
+    EXPECT_EQ(Trip::fromDatabaseMap(serverTripWithId()).cfdiCancelados(), 0);
+    EXPECT_EQ(Trip::fromDatabaseMap(withValue(serverTripWithId(), "cfdi_cancelados", 2)).cfdiCancelados(), 2);
+}
+
 }  // namespace

@@ -217,10 +217,11 @@ TEST(TripMap, RoundTripKeepsEveryField) {
     f.codigo = "VIA-2024-000007";
     f.origen = "Puebla";
     f.destino = "Guadalajara";
+    f.cfdiCancelados = 2;
     const Trip trip = Trip::create(f);
 
     const QJsonObject map = trip.toMap();
-    EXPECT_EQ(map.size(), 18);  // with ambito and dentro50km
+    EXPECT_EQ(map.size(), 19);  // with ambito, dentro50km and cfdiCancelados
     EXPECT_EQ(map.value("estatus").toString(), "cerrado");
     EXPECT_EQ(map.value("fechaFin").toString(), "2025-01-02T05:06:07.890Z");
     const Trip back = Trip::fromMap(map);
@@ -230,6 +231,7 @@ TEST(TripMap, RoundTripKeepsEveryField) {
     EXPECT_EQ(back.createdAt(), f.createdAt);
     EXPECT_EQ(back.cerradoAt(), f.cerradoAt);
     EXPECT_EQ(back.codigo(), "VIA-2024-000007");
+    EXPECT_EQ(back.cfdiCancelados(), 2);
 }
 
 TEST(TripMap, NoneStaysNoneAndOldKeysAreAccepted) {

@@ -9,6 +9,7 @@
 #include "core/widgets/material_icons.h"
 #include "core/widgets/plain_label.h"
 #include "core/widgets/text_style.h"
+#include "records/sat_status.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -174,9 +175,7 @@ TripBudgetSummaryCard::TripBudgetSummaryCard(const TripBudgetSummary& s, std::fu
     if (const int cancelled = s.cancelledInvoiceCount(); cancelled > 0) {
         auto* row = new QHBoxLayout;
         row->addWidget(MaterialIcons::label(QStringLiteral("cancel"), c.error, 16, this));
-        auto* text = plainLabel(
-            cancelled == 1 ? QStringLiteral("1 CFDI cancelado") : QStringLiteral("%1 CFDI cancelados").arg(cancelled),
-            this);
+        auto* text = plainLabel(cancelledInvoicesText(cancelled), this);
         text->setObjectName(QStringLiteral("budget_cancelled_cfdi_text"));
         text->setToolTip(QStringLiteral("El SAT reporta estos comprobantes como cancelados: no son deducibles."));
         setTextStyle(text, TextSize::bodySmall, QFont::DemiBold);

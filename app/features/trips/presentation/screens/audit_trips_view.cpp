@@ -55,6 +55,10 @@ AuditTripsView::AuditTripsView(TripsRepository* tripsRepository, UsersRepository
         statusFilter = filter;
         _render();
     });
+    connect(_header, &AuditHeaderBar::cancelledInvoicesFilterChanged, this, [this](bool onlyThose) {
+        onlyWithCancelledInvoices = onlyThose;
+        _render();
+    });
     column->addWidget(_header);
 
     _body = new QStackedWidget(this);
@@ -135,7 +139,8 @@ QHash<QString, User> AuditTripsView::_usersMap() const {
 }
 
 QList<AuditUserGroup> AuditTripsView::_groupedUsersWithTrips() const {
-    return groupAuditTrips(trips, _usersMap(), static_cast<AuditStatusFilter>(statusFilter), searchQuery);
+    return groupAuditTrips(trips, _usersMap(), static_cast<AuditStatusFilter>(statusFilter), searchQuery,
+                           onlyWithCancelledInvoices);
 }
 
 const QList<AuditUserGroup>& AuditTripsView::groups() const { return _list->groups(); }
@@ -192,10 +197,11 @@ void AuditTripsView::_render() {
     _list->setGroups(std::move(groups), signedInId, open);
     if (_list->groups().isEmpty()) {
         delete _emptyPage;
-        _emptyPage = new EmptyStateView(
-            statusFilter != 0 ? QStringLiteral("No se encontraron viajes en la bandeja de auditoría.")
-                              : QStringLiteral("No hay colaboradores con viajes activos en este momento."),
-            QString(), QStringLiteral("person_search"), {}, {}, _body);
+        _emptyPage =
+            new EmptyStateView(statusFilter != 0 || onlyWithCancelledInvoices
+                                   ? QStringLiteral("No se encontraron viajes en la bandeja de auditoría.")
+                                   : QStringLiteral("No hay colaboradores con viajes activos en este momento."),
+                               QString(), QStringLiteral("person_search"), {}, {}, _body);
         _body->addWidget(_emptyPage);
         _body->setCurrentWidget(_emptyPage);
         return;

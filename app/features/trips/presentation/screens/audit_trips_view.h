@@ -25,7 +25,8 @@ class TripsRepository;
 class UsersRepository;
 
 // The accountant's tray: every trip of the company grouped by its owner, with
-// a search and a status filter. Opening a trip goes through the main screen.
+// a search, a status filter and a filter for cancelled invoices. Opening a
+// trip goes through the main screen.
 class AuditTripsView : public QWidget {
     Q_OBJECT
 public:
@@ -65,6 +66,7 @@ private:
     std::optional<QString> errorMessage;
     QString searchQuery;
     int statusFilter = 0;
+    bool onlyWithCancelledInvoices = false;
     QSet<QString> expandedUserIds;
     bool expandAll = false;
     LatestLoad _loads{this};

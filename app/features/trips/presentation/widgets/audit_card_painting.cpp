@@ -15,8 +15,16 @@ AuditColors AuditColors::current() {
     const StatusColors status = StatusColors::of(theme);
     // Icons on a green or blue-grey disc: white on the dark shades of the light theme, dark on the light ones.
     const QColor onDisc = status.onSuccess;
-    return {status.success,         onDisc,           status.blueGrey,  onDisc,
-            status.amberBackground, status.amberText, s.surfaceVariant, s.onSurfaceVariant};
+    return {.green = status.success,
+            .onGreen = onDisc,
+            .blueGrey = status.blueGrey,
+            .onBlueGrey = onDisc,
+            .amberBackground = status.amberBackground,
+            .amberText = status.amberText,
+            .greyBackground = s.surfaceVariant,
+            .greyText = s.onSurfaceVariant,
+            .errorText = s.error,
+            .errorBackground = StatusColors::tint(s.error, theme)};
 }
 
 namespace {

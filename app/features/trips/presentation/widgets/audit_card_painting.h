@@ -11,7 +11,8 @@ namespace kovalta {
 
 // The audit cards' colours of meaning, from the theme's status colours.
 struct AuditColors {
-    QColor green, onGreen, blueGrey, onBlueGrey, amberBackground, amberText, greyBackground, greyText;
+    QColor green, onGreen, blueGrey, onBlueGrey, amberBackground, amberText, greyBackground, greyText, errorText,
+        errorBackground;
 
     static AuditColors current();
 };

@@ -42,7 +42,8 @@ QHash<QString, User> auditUsersMap(const QList<Trip>& trips, const QList<User>& 
 }
 
 QList<AuditUserGroup> groupAuditTrips(const QList<Trip>& trips, const QHash<QString, User>& usersById,
-                                      AuditStatusFilter filter, const QString& searchQuery) {
+                                      AuditStatusFilter filter, const QString& searchQuery,
+                                      bool onlyWithCancelledInvoices) {
     QList<QString> order;
     QHash<QString, QList<const Trip*>> byOwner;
     for (const Trip& t : trips) {
@@ -70,7 +71,7 @@ QList<AuditUserGroup> groupAuditTrips(const QList<Trip>& trips, const QHash<QStr
             const bool inFilter =
                 filter == AuditStatusFilter::all ||
                 (filter == AuditStatusFilter::activeOnly ? isActive : t->estatus() == TripStatus::cerrado);
-            if (!inFilter) continue;
+            if (!inFilter || (onlyWithCancelledInvoices && t->cfdiCancelados() == 0)) continue;
             if (userMatches || t->nombre().toLower().contains(q) || contains(t->codigo(), q) || contains(t->notas(), q))
                 shown << *t;
         }

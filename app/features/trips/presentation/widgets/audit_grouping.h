@@ -27,10 +27,12 @@ QHash<QString, User> auditUsersMap(const QList<Trip>& trips, const QList<User>& 
                                    const std::optional<User>& signedIn);
 
 // Trips grouped by owner (groups in the order of their first trip), filtered
-// by status and by the search text, owners with more active trips first,
-// then by name regardless of case. Owners with nothing to show are left out.
+// by status, by the search text and, when asked, to those with cancelled
+// invoices; owners with more active trips first, then by name regardless of
+// case. Owners with nothing to show are left out.
 QList<AuditUserGroup> groupAuditTrips(const QList<Trip>& trips, const QHash<QString, User>& usersById,
-                                      AuditStatusFilter filter, const QString& searchQuery);
+                                      AuditStatusFilter filter, const QString& searchQuery,
+                                      bool onlyWithCancelledInvoices = false);
 
 // "1 activo", "3 activos".
 QString activeTripsText(qsizetype count);

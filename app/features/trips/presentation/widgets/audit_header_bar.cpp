@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
@@ -48,6 +49,17 @@ AuditHeaderBar::AuditHeaderBar(int statusFilter, QWidget* parent) : QWidget(pare
     auto* filter = newTripStatusFilter(QStringLiteral("audit"), statusFilter, false, this);
     connect(filter, &SegmentedButtons::picked, this, &AuditHeaderBar::statusFilterChanged);
     controls->addWidget(filter);
+
+    // A toggle beside the status: both narrow the list together.
+    auto* cancelled = new QPushButton(MaterialIcons::icon(QStringLiteral("cancel"), scheme.error, 18),
+                                      QStringLiteral("Con CFDI cancelados"), this);
+    cancelled->setObjectName(QStringLiteral("audit_filter_cancelled_cfdi"));
+    cancelled->setAccessibleName(QStringLiteral("Con CFDI cancelados"));
+    cancelled->setToolTip(QStringLiteral("Mostrar solo los viajes con comprobantes que el SAT reporta cancelados"));
+    cancelled->setProperty("role", QStringLiteral("chip"));
+    cancelled->setCheckable(true);
+    connect(cancelled, &QPushButton::toggled, this, &AuditHeaderBar::cancelledInvoicesFilterChanged);
+    controls->addWidget(cancelled);
     column->addLayout(controls);
 }
 

@@ -10,11 +10,13 @@ class QLineEdit;
 namespace kovalta {
 
 // The audit tray's header: title, the count of active trips, the search
-// field and the status filter.
+// field, the status filter and the toggle that keeps only trips with
+// cancelled invoices.
 class AuditHeaderBar : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kWideHintWidth = 650;
+    // From this width on the long hint fits the search field beside both filters.
+    static constexpr int kWideHintWidth = 1000;
 
     explicit AuditHeaderBar(int statusFilter, QWidget* parent = nullptr);
 
@@ -25,6 +27,7 @@ Q_SIGNALS:
     // The text without surrounding blanks.
     void searchChanged(const QString& query);
     void statusFilterChanged(int filter);
+    void cancelledInvoicesFilterChanged(bool onlyThose);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

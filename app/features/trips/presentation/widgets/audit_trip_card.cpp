@@ -4,6 +4,7 @@
 #include "core/common/money.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/text_style.h"
+#include "records/sat_status.h"
 #include "features/trips/presentation/widgets/audit_card_painting.h"
 
 #include <QPainter>
@@ -21,6 +22,12 @@ QString detailsOf(const Trip& trip) {
              formatDate(trip.fechaInicio()), formatDate(trip.fechaFin()));
 }
 
+// What a screen reader says of the card: its name, then what needs attention.
+QString spokenName(const Trip& trip) {
+    if (trip.cfdiCancelados() == 0) return trip.nombre();
+    return QStringLiteral("%1, %2").arg(trip.nombre(), cancelledInvoicesText(trip.cfdiCancelados()));
+}
+
 QColor statusColor(bool active) {
     const AuditColors colors = AuditColors::current();
     return active ? colors.green : colors.blueGrey;
@@ -34,7 +41,7 @@ void AuditTripCard::setTrip(const Trip& trip, bool own) {
     _own = own;
     setObjectName(QStringLiteral("audit_trip_card_") + trip.id());
     setText(trip.nombre());
-    setAccessibleName(trip.nombre());
+    setAccessibleName(spokenName(trip));
     setAccessibleDescription(detailsOf(trip));
     update();
 }
@@ -45,8 +52,14 @@ QList<Pill> AuditTripCard::_chips() const {
     const bool active = _isActive();
     QColor background = statusColor(active);
     background.setAlphaF(0.16f);
-    return {{active ? QStringLiteral("Activo (En captura)") : QStringLiteral("Cerrado para revisión"),
-             statusColor(active), background}};
+    QList<Pill> chips{{active ? QStringLiteral("Activo (En captura)") : QStringLiteral("Cerrado para revisión"),
+                       statusColor(active), background}};
+    if (const int cancelled = _trip->cfdiCancelados(); cancelled > 0) {
+        const AuditColors colors = AuditColors::current();
+        chips.append(
+            {cancelledInvoicesText(cancelled), colors.errorText, colors.errorBackground, QStringLiteral("cancel")});
+    }
+    return chips;
 }
 
 void AuditTripCard::paintEvent(QPaintEvent*) {

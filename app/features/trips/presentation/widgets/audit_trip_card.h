@@ -12,8 +12,9 @@ namespace kovalta {
 struct Pill;
 
 // One trip inside its owner's card in the audit tray: status disc, name,
-// code, budget and dates, and its status chips. Clicking it (or Enter, Space,
-// a screen reader's press) opens the trip; screen readers hear the trip's name.
+// code, budget and dates, and its chips (status, cancelled invoices). Clicking
+// it (or Enter, Space, a screen reader's press) opens the trip; screen readers
+// hear the trip's name and its count of cancelled invoices.
 class AuditTripCard : public CardButton {
     Q_OBJECT
 public:
