@@ -4,8 +4,11 @@
 #include "core/network/http_api_client.h"
 #include "features/expenses/data/repositories/expenses_repository.h"
 #include "features/expenses/data/sync/sync_service.h"
+#include "features/expenses/domain/services/receipt_file_service.h"
+#include "features/expenses/domain/services/receipt_opener.h"
 #include "features/expenses/presentation/dialogs/cfdi_bulk_import_dialog.h"
 #include "features/expenses/presentation/widgets/cfdi_import_rows_model.h"
+#include "features/trips/presentation/screens/trip_bulk_import_flow.h"
 #include "support/accessibility.h"
 #include "support/cfdi_import_files.h"
 #include "support/dialog_screenshots.h"
@@ -17,6 +20,7 @@
 #include "support/test_files.h"
 #include "support/widget_driver.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
@@ -226,6 +230,59 @@ TEST_F(BulkImportAgainstServer, AnOfflineImportWaitsInTheOutboxAndIsSentOnce) {
     for (const QJsonValue& value : stored)
         EXPECT_TRUE(server.get(value.toObject().value("ruta_archivo_pdf").toString())
                         .body.contains(value.toObject().value("uuid_cfdi").toString().toUtf8()));
+}
+
+// From the trip's button: files picked, a ZIP's entries extracted, and its
+// folder gone once every expense reached the server; kept while one waits.
+TEST_F(BulkImportAgainstServer, ImportedZipsLeaveNoFilesBehindOnceTheServerHasTheirExpenses) {
+    for (const bool online : {true, false}) {
+        SCOPED_TRACE(online ? "online" : "offline");
+        if (!online) server.stop();
+        CfdiSample s;
+        s.uuid = sampleUuid(online ? 1 : 2);
+        const QString zip = platform.dir.filePath(QStringLiteral("lote_%1.zip").arg(online));
+        writeZip(zip, {{QStringLiteral("f.xml"), cfdiXml(s)}});
+        platform.dialogs->filesAnswers.push_back({zip});
+
+        const User ana = User::create({.id = this->ana.id,
+                                       .nombre = QStringLiteral("Ana López"),
+                                       .email = this->ana.email,
+                                       .createdAt = QDateTime::currentDateTime(),
+                                       .updatedAt = QDateTime::currentDateTime()});
+        const Trip trip = sampleTrip(tripId, this->ana.id);
+        ReceiptFileService files;
+        ReceiptOpener opener(&files, trip, &ana);
+        TripExpenseFlowContext context{.screen = &host,
+                                       .expenses = &expenses,
+                                       .opener = &opener,
+                                       .upload = {},
+                                       .trip = trip,
+                                       .reloadExpenses = []() -> QCoro::Task<> { co_return; }};
+        bool done = false;
+        auto flow = [](TripExpenseFlowContext c, bool* done) -> QCoro::Task<> {
+            co_await importManyCfdi(std::move(c), BulkImportPerson{.name = QStringLiteral("Ana López")}, {});
+            *done = true;
+        };
+        flow(context, &done);
+        answerDialog(QStringLiteral("cfdi_bulk_pick_files_button"));
+        auto* dialog =
+            qobject_cast<CfdiBulkImportDialog*>(waitForWindowWith(QStringLiteral("cfdi_bulk_import_button")));
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(waitFor([&] { return dialog->stage() == CfdiBulkImportDialog::Stage::table; }));
+        importAndWait(dialog);
+        click(dialog, QStringLiteral("cfdi_bulk_close_button"));
+        ASSERT_TRUE(waitFor([&] { return done; }));
+
+        const QDir imports(platform.folders->documents + QStringLiteral("/kovalta_importaciones"));
+        if (online) {
+            EXPECT_EQ(onServer().size(), 1);
+            EXPECT_FALSE(imports.exists()) << "nothing of the import is left on this computer";
+        } else {
+            EXPECT_EQ(runTask(sync.getQueue()).size(), 1);
+            EXPECT_EQ(imports.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1)
+                << "the waiting expense still needs its extracted XML";
+        }
+    }
 }
 
 TEST_F(BulkImportAgainstServer, Screenshots) {

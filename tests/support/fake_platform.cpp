@@ -31,6 +31,14 @@ QCoro::Task<std::optional<QString>> FakeFileDialogs::saveFile(QString, QString s
 
 QCoro::Task<std::optional<QString>> FakeFileDialogs::pickFolder(QString, QString) { co_return next(folderAnswers); }
 
+QCoro::Task<QStringList> FakeFileDialogs::pickFiles(QString, FileFilter filter) {
+    filtersShown << filter;
+    if (filesAnswers.empty()) co_return QStringList();
+    QStringList answer = std::move(filesAnswers.front());
+    filesAnswers.pop_front();
+    co_return answer;
+}
+
 QCoro::Task<std::optional<PickedFile>> FakeFileDialogs::pickImage(FileFilter filter) {
     filtersShown << filter;
     co_return next(pickAnswers);

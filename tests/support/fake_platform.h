@@ -19,12 +19,14 @@ public:
     std::deque<std::optional<PickedFile>> pickAnswers;
     std::deque<std::optional<QString>> saveAnswers;
     std::deque<std::optional<QString>> folderAnswers;
+    std::deque<QStringList> filesAnswers;  // an empty list answers "cancelled"
     QList<FileFilter> filtersShown;
     QStringList suggestedNames;
 
     QCoro::Task<std::optional<PickedFile>> pickFile(QString title, FileFilter filter, bool withContent) override;
     QCoro::Task<std::optional<QString>> saveFile(QString title, QString suggestedName, FileFilter filter) override;
     QCoro::Task<std::optional<QString>> pickFolder(QString title, QString startFolder) override;
+    QCoro::Task<QStringList> pickFiles(QString title, FileFilter filter) override;
     QCoro::Task<std::optional<PickedFile>> pickImage(FileFilter filter) override;
 };
 

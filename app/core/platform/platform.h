@@ -34,6 +34,8 @@ public:
     // Nothing when the user cancels.
     virtual QCoro::Task<std::optional<QString>> saveFile(QString title, QString suggestedName, FileFilter filter) = 0;
     virtual QCoro::Task<std::optional<QString>> pickFolder(QString title, QString startFolder) = 0;
+    // Several existing files at once; none when the user cancels.
+    virtual QCoro::Task<QStringList> pickFiles(QString title, FileFilter filter) = 0;
 };
 
 class ImagePicker {

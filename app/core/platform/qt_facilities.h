@@ -15,6 +15,7 @@ public:
     QCoro::Task<std::optional<PickedFile>> pickFile(QString title, FileFilter filter, bool withContent) override;
     QCoro::Task<std::optional<QString>> saveFile(QString title, QString suggestedName, FileFilter filter) override;
     QCoro::Task<std::optional<QString>> pickFolder(QString title, QString startFolder) override;
+    QCoro::Task<QStringList> pickFiles(QString title, FileFilter filter) override;
 };
 
 class QtImagePicker : public ImagePicker {

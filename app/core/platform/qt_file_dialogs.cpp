@@ -81,6 +81,14 @@ QCoro::Task<std::optional<QString>> QtFileDialogs::pickFolder(QString title, QSt
     co_return files.first();
 }
 
+QCoro::Task<QStringList> QtFileDialogs::pickFiles(QString title, FileFilter filter) {
+    auto* dialog = makeDialog(title);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setNameFilter(qtNameFilter(filter));
+    co_return co_await runDialog(dialog);
+}
+
 QCoro::Task<std::optional<PickedFile>> QtImagePicker::pickImage(FileFilter filter) {
     co_return co_await pickOne(QStringLiteral("Seleccionar imagen"), std::move(filter), true);
 }

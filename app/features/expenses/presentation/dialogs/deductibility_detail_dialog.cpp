@@ -93,6 +93,8 @@ DeductibilityDetailDialog::DeductibilityDetailDialog(const TripDeductibility& d,
             setCell(days, row, 5, formatCents(use.excessCents), true);
         }
         fitRows(days);
+        // Short figures only: shared out evenly rather than leaving the last column the rest of the width.
+        days->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
         column->addWidget(days);
     }
 

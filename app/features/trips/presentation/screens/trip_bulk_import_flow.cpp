@@ -10,27 +10,13 @@
 #include "features/expenses/presentation/dialogs/cfdi_bulk_import_dialog.h"
 
 #include <QDir>
-#include <QFileDialog>
+#include <QFileInfo>
 #include <QPointer>
 #include <QPushButton>
-#include <QCoroSignal>
 
 namespace kovalta {
 
 namespace {
-
-QCoro::Task<QStringList> pickFiles(QWidget* parent) {
-    auto* dialog = new QFileDialog(parent, QStringLiteral("Importar varios CFDI"));
-    dialog->setFileMode(QFileDialog::ExistingFiles);
-    dialog->setNameFilter(QStringLiteral("CFDI, PDF, fotos y ZIP (*.xml *.pdf *.zip *.jpg *.jpeg *.png *.webp)"));
-    QPointer guard(dialog);
-    dialog->open();
-    const int result = co_await qCoro(dialog, &QFileDialog::finished);
-    QStringList picked;
-    if (guard && result == QDialog::Accepted) picked = dialog->selectedFiles();
-    if (guard) dialog->deleteLater();
-    co_return picked;
-}
 
 // Files (or ZIPs) or one folder: a file dialog offers one or the other.
 QCoro::Task<QStringList> pickImportSources(QWidget* parent) {
@@ -56,10 +42,15 @@ QCoro::Task<QStringList> pickImportSources(QWidget* parent) {
     QPointer screen(parent);
     const int choice = co_await openAndWait(chooser);
     if (!screen) co_return QStringList();
-    if (choice == files) co_return co_await pickFiles(parent);
-    if (choice != folder) co_return QStringList();
     const auto dialogs = platform::Platform::current().fileDialogs;
-    if (!dialogs) co_return QStringList();
+    if (!dialogs || (choice != files && choice != folder)) co_return QStringList();
+    if (choice == files) {
+        const platform::FileFilter filter{
+            QStringLiteral("CFDI, PDF, fotos y ZIP"),
+            {QStringLiteral("xml"), QStringLiteral("pdf"), QStringLiteral("zip"), QStringLiteral("jpg"),
+             QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("webp")}};
+        co_return co_await dialogs->pickFiles(QStringLiteral("Importar varios CFDI"), filter);
+    }
     const auto picked = co_await dialogs->pickFolder(QStringLiteral("Carpeta con los CFDI"), QDir::homePath());
     co_return picked ? QStringList{*picked} : QStringList();
 }
@@ -73,6 +64,33 @@ QString importFolder() {
         // The temporary folder still serves this run.
     }
     return QStringLiteral("%1/kovalta_importaciones/%2").arg(base, newUuidV4());
+}
+
+// The import's saves: those still running, and whether one stayed on this computer with its receipts.
+struct ImportSaves {
+    int running = 0;
+    bool keptHere = false;
+};
+
+// Saves as a single expense is saved.
+QCoro::Task<ChangeResult> saveNoting(ExpensesRepository* expenses, LocalReceipts local,
+                                     std::shared_ptr<ImportSaves> saves, Expense expense) {
+    ++saves->running;
+    try {
+        const ChangeResult result = co_await expenses->createExpense(std::move(expense), local);
+        --saves->running;
+        if (result.outcome != ChangeOutcome::stored) saves->keptHere = true;
+        co_return result;
+    } catch (...) {
+        --saves->running;  // neither sent nor kept: it needs none of the files
+        throw;
+    }
+}
+
+// The files extracted for an import are needed only until its expenses reach the server.
+void removeImportFolder(const QString& folder) {
+    QDir(folder).removeRecursively();
+    QDir().rmdir(QFileInfo(folder).path());  // only once no other import's folder is left in it
 }
 
 }  // namespace
@@ -92,14 +110,18 @@ QCoro::Task<> importManyCfdi(TripExpenseFlowContext context, BulkImportPerson pe
     checks.companyRfc = person.companyRfc;
     ExpensesRepository* expenses = context.expenses;
     const LocalReceipts local = context.opener->localReceipts();
+    const auto saves = std::make_shared<ImportSaves>();
+    const QString workDir = importFolder();
     CfdiBulkImportServices services{
         .lookUp = [expenses](QStringList uuids) { return expenses->lookUpFiscalUuids(std::move(uuids)); },
-        .save = [expenses, local](Expense expense) { return expenses->createExpense(std::move(expense), local); },
+        .save = [expenses, local,
+                 saves](Expense expense) { return saveNoting(expenses, local, saves, std::move(expense)); },
         .imported = context.reloadExpenses,
-        .workDir = importFolder()};
+        .workDir = workDir};
     expenses->beginSaveRun();
     co_await CfdiBulkImportDialog::show(context.screen, std::move(inputs), std::move(checks), std::move(services));
     co_await expenses->endSaveRun();
+    if (saves->running == 0 && !saves->keptHere) removeImportFolder(workDir);
 }
 
 }  // namespace kovalta
